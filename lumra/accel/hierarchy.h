@@ -1,0 +1,4 @@
+// The bounding hierarchy built in place over scene.primitives.
+#pragma once
+
+void BuildHierarchy();

@@ -1,0 +1,162 @@
+#include "command_line.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "fatal.h"
+#include "scene.h"
+
+namespace {
+
+[[noreturn]] void UsageExit() {
+    PrintUsage();
+    ExitProgram(-1);
+}
+
+// Copies a file name into a fixed field; a name that does not fit is a usage
+// error rather than a silent truncation.
+void SetName(char* field, std::size_t size, const char* value) {
+    std::size_t length = std::strlen(value);
+    if (length >= size) UsageExit();
+    std::memcpy(field, value, length + 1);
+}
+
+bool Is(const char* arg, const char* shortName, const char* longName) {
+    return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+}
+
+}  // namespace
+
+int ParseInt(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+void PrintBanner() {
+    std::printf("\n LUMRA v0.1 beta 14 (win32-intel-multithreaded)");
+    std::printf("\n Written by the LUMRA developers.");
+    std::printf("\n");
+}
+
+void PrintUsage() {
+    static const char* const lines[] = {
+        "\n Usage: lumra [options] scenefile [...]\n\n",
+        " Example: lumra -i scene.lms\n\n",
+        " Options:\n",
+        "  -3ds/--3ds         filename    read filename as 3ds input\n",
+        "  -c/--camera        integer     specify which camera to use to render\n",
+        "  -i/--input         filename    read filename as input\n",
+        "  -o/--ouput         filename    write output to 'filename' (no extension)\n",
+        "  -w/--width         integer     specify with of the output image\n",
+        "  -h/--height        integer     specify height of the output image\n",
+        "  -r/--resolution    int int     specify width and height of the output image\n",
+        "  -t/--thread        int         specify the number thread to use (2, 4 or 8)\n",
+        "  -j/--jitter                    activate jittering\n",
+        "  -aaa/--aaadatpive  double      activate adaptive anti-aliasing\n",
+        "  -aaq/--aaquick                 activate quick anti-aliasing\n",
+        "  -aan/--aanone                  deactivate anti-aliasing\n",
+        "  -tga/--tga                     TGA output image\n",
+        "  -bmp/--bmp                     BMP output image\n",
+        "  -ppm/--ppm                     PPM output image\n",
+        "  -tif/--tiff                    TIFF output image\n",
+        "  -png/--png                     PNG output image\n",
+        "  -jpg/--jpeg                    JPEG output image\n",
+        "  -screen/--screen               output to screen\n",
+        "  -?/--help                      this help message\n\n",
+        " Report bugs to:         bugs@lumra.invalid\n",
+        " Send suggestions to:    ideas@lumra.invalid\n",
+    };
+    for (const char* line : lines) std::fputs(line, stdout);
+}
+
+void ParseCommandLine(int argc, const char* const* argv) {
+    if (argc < 2) UsageExit();
+    Settings& s = scene.settings;
+    bool inputGiven = false;
+    // Options that take values consume the next arguments whatever they look
+    // like: "-o -i" names the output "-i".
+    int i = 1;
+    auto value = [&]() -> const char* {
+        if (i + 1 >= argc) UsageExit();
+        return argv[++i];
+    };
+    for (; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            if (std::strcmp(arg, "/?") == 0) UsageExit();
+            continue;  // a bare file name is not the scene file
+        }
+        if (Is(arg, "-?", "--help")) {
+            UsageExit();
+        } else if (Is(arg, "-i", "--input")) {
+            SetName(s.input_name, sizeof s.input_name, value());
+            inputGiven = true;
+        } else if (Is(arg, "-3ds", "--3ds")) {
+            SetName(s.input_name, sizeof s.input_name, value());
+            s.mode_3ds = 1;
+            inputGiven = true;
+        } else if (Is(arg, "-o", "--output")) {
+            SetName(s.output_name, sizeof s.output_name, value());
+        } else if (Is(arg, "-c", "--camera")) {
+            int n = ParseInt(value());
+            s.camera_index = n == INT_MAX ? n : n + 1;
+        } else if (Is(arg, "-w", "--width")) {
+            s.width = ParseInt(value());
+        } else if (Is(arg, "-h", "--height")) {
+            s.height = ParseInt(value());
+        } else if (Is(arg, "-r", "--resolution")) {
+            s.width = ParseInt(value());
+            s.height = ParseInt(value());
+        } else if (Is(arg, "-t", "--thread")) {
+            s.threadCount = ParseInt(value());
+            if (s.threadCount != 2 && s.threadCount != 4 && s.threadCount != 8) {
+                std::printf(" Invalid number of threads: defaulting to 2 threads\n");
+                s.threadCount = 2;
+            }
+        } else if (Is(arg, "-pqs", "--pqsize")) {
+            s.queueSize = ParseInt(value());
+            if (s.queueSize <= 100) {
+                std::printf("\n Defaulting priority queue size to 100\n");
+                s.queueSize = 100;
+            }
+        } else if (Is(arg, "-aaa", "--aaadaptive")) {
+            s.aa_type = 2;
+            s.aa_distance = ParseInt(value());
+            if (s.aa_distance == 0) UsageExit();
+        } else if (Is(arg, "-aaq", "--aaquick")) {
+            s.aa_type = 1;
+        } else if (Is(arg, "-aan", "--aanone")) {
+            s.aa_type = 0;
+        } else if (Is(arg, "-j", "--jitter")) {
+            s.jitter = 1;
+        } else if (Is(arg, "-tga", "--tga")) {
+            s.output_type = kOutputTga;
+        } else if (Is(arg, "-bmp", "--bmp")) {
+            s.output_type = kOutputBmp;
+        } else if (Is(arg, "-ppm", "--ppm")) {
+            s.output_type = kOutputPpm;
+        } else if (Is(arg, "-png", "--png")) {
+            s.output_type = kOutputPng;
+        } else if (Is(arg, "-jpg", "--jpeg")) {
+            s.output_type = kOutputJpeg;
+        } else if (Is(arg, "-tif", "--tiff")) {
+            s.output_type = kOutputTiff;
+        } else if (Is(arg, "-screen", "--screen")) {
+            s.output_type = kOutputScreen;
+        } else {
+            UsageExit();
+        }
+    }
+    if (!inputGiven) UsageExit();
+}

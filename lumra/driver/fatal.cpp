@@ -1,0 +1,14 @@
+#include "fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void ExitProgram(int status) {
+    std::fflush(stdout);
+    throw ProgramExit{status};
+}
+
+void FatalExit(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -1,0 +1,45 @@
+// lumra: renders a scene file or a 3DS model into an image.
+#include <cstdio>
+
+#include "command_line.h"
+#include "fatal.h"
+#include "lumra/accel/hierarchy.h"
+#include "lumra/parser/load_3ds_scene.h"
+#include "lumra/parser/scene_loader.h"
+#include "render_loop.h"
+#include "scene.h"
+
+namespace {
+
+int Run(int argc, const char* const* argv) {
+    ResetScene();
+    PrintBanner();
+    if (argc < 2) {
+        PrintUsage();
+        return -1;
+    }
+    // The first pass learns the input; the second, after loading, lets every
+    // option override what the scene file set.
+    ParseCommandLine(argc, argv);
+    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(scene.settings.input_name)
+                                               : LoadScene(scene.settings.input_name);
+    if (loaded != 0) return -1;
+    ParseCommandLine(argc, argv);
+    std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
+    BuildHierarchy();
+    RenderScene();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status;
+    try {
+        status = Run(argc, argv);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,18 @@
+// Constructors of the shapes. Each returns the new record, pushed on
+// scene.primitives and counted in scene.primitiveCount, or nullptr when
+// memory is exhausted. The caller copies the surface with CopySurface.
+#pragma once
+
+#include "lumra/driver/scene.h"
+
+Primitive* NewSphere(const Vector3& center, double radius);
+Primitive* NewPlane(const Vector3& normal, double offset);
+Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, double cap_radius);
+Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRadius,
+                   double outerRadius);
+// Takes over `vertices` (count entries, allocated with malloc).
+Primitive* NewPolygon(Vector3* vertices, int count);
+// Takes over `vertices` (three entries, allocated with malloc).
+Primitive* NewTriangle(Vector3* vertices);
+// data: V0, N0, V1, N1, V2, N2. Copied; the normals in data may be changed.
+Primitive* NewPatch(Vector3* data);

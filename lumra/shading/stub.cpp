@@ -1,0 +1,17 @@
+// Placeholder until shading and the pixel loops land.
+#include "camera.h"
+#include "pixel_loops.h"
+#include "trace.h"
+
+CameraFrame cameraFrame;
+
+void SetupCamera() {}
+void PrimaryRay(double, double, Ray&) {}
+void SampleCamera(const Ray&, Color& color, int&) { color = {0, 0, 0}; }
+double TraceRay(const Ray&, Color& color, int&) {
+    color = {0, 0, 0};
+    return 1e10;
+}
+void RenderRowsPlain(int) {}
+void RenderRowsQuick(int) {}
+void RenderRowsAdaptive(int) {}

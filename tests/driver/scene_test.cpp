@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "lumra/driver/scene.h"
+
+namespace {
+
+TEST(SceneModel, StartValues) {
+    ResetScene();
+    const Settings& s = scene.settings;
+    EXPECT_EQ(s.output_type, kOutputBmp);
+    EXPECT_EQ(s.aa_type, 0);
+    EXPECT_EQ(s.aa_distance, 20);
+    EXPECT_EQ(s.threadCount, 2);
+    EXPECT_EQ(s.queueSize, 128);
+    EXPECT_EQ(s.width, 0);
+    EXPECT_EQ(s.output_name[0], '\0');
+    EXPECT_EQ(scene.leafSize, 4);
+    EXPECT_EQ(scene.primitives, nullptr);
+    EXPECT_EQ(scene.SlabNormals[1].y, 1.0);
+    EXPECT_EQ(scene.SlabNormals[2].x, 0.0);
+}
+
+TEST(SceneModel, ListPushKeepsNewestFirst) {
+    ResetScene();
+    Primitive* a = AllocRecord<Primitive>();
+    Primitive* b = AllocRecord<Primitive>();
+    Primitive* head = nullptr;
+    ListPush(head, a);
+    EXPECT_EQ(head, a);
+    EXPECT_EQ(a->next, nullptr);
+    ListPush(head, b);
+    EXPECT_EQ(head, b);
+    EXPECT_EQ(b->next, a);
+    EXPECT_EQ(FreeList(head), 2);
+    EXPECT_EQ(head, nullptr);
+}
+
+TEST(SceneModel, Normalize) {
+    Vector3 v{3, 0, 4};
+    Normalize(v);
+    EXPECT_DOUBLE_EQ(v.x, 0.6);
+    EXPECT_DOUBLE_EQ(v.y, 0.0);
+    EXPECT_DOUBLE_EQ(v.z, 0.8);
+    Vector3 zero{0, 0, 0};
+    Normalize(zero);
+    EXPECT_TRUE(std::isnan(zero.x));
+}
+
+TEST(SceneModel, NextRandomSequenceFromSeedOne) {
+    ResetRandom();
+    // s = 1 * 214013 + 2531011 = 2745024 -> (s >> 16) & 0x7fff = 41, and so on.
+    std::vector<int> first;
+    for (int i = 0; i < 5; ++i) first.push_back(NextRandom());
+    EXPECT_EQ(first, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+    // Every thread starts from the same seed.
+    std::vector<int> other;
+    std::thread([&] {
+        for (int i = 0; i < 5; ++i) other.push_back(NextRandom());
+    }).join();
+    EXPECT_EQ(other, first);
+}
+
+TEST(SceneModel, LightsAreVisitedNewestFirst) {
+    ResetScene();
+    NewLight({0, 0, 0}, {1, 1, 1}, 0, 2, 0, 0, 0, 0, 0, {0, 0, -2});
+    NewLight({1, 0, 0}, {0.5, 0.5, 0.5}, 1, 0, 1, 2.5, 8, std::cos(5 * M_PI / 180),
+             std::cos(15 * M_PI / 180), {3, 0, 4});
+    const Light* b = static_cast<const Light*>(scene.lights);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->type, kLight);
+    EXPECT_EQ(b->position.x, 1.0);
+    EXPECT_DOUBLE_EQ(b->direction.x, 0.6);
+    EXPECT_EQ(b->color().red, 0.5);
+    EXPECT_EQ(b->light_samples, 8);
+    EXPECT_NEAR(b->cos_min, 0.996195, 1e-6);
+    EXPECT_NEAR(b->cos_max, 0.965926, 1e-6);
+    const Light* a = static_cast<const Light*>(b->next);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->direction.z, -1.0);
+    EXPECT_EQ(a->next, nullptr);
+}
+
+TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
+    ResetScene();
+    NewLight({1, 2, 3}, {1, 1, 1}, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0});
+    const Light* light = static_cast<const Light*>(scene.lights);
+    EXPECT_EQ(light->direction.x, 0.0);
+    EXPECT_EQ(light->direction.y, 0.0);
+    EXPECT_EQ(light->direction.z, 0.0);
+}
+
+TEST(SceneModel, CopySurfaceCopiesEveryField) {
+    Primitive record{};
+    Surface s{{0.1, 0.2, 0.3}, 0.4, 0.5, 2, 0.6, 20, 0.7, 1, 9, 0.25, 0.8, 1.5};
+    CopySurface(&record, s);
+    EXPECT_EQ(record.surface.color.blue, 0.3);
+    EXPECT_EQ(record.surface.reflection_samples, 9);
+    EXPECT_EQ(record.surface.refraction_index, 1.5);
+}
+
+}  // namespace

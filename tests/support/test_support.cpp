@@ -1,0 +1,83 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "lumra/driver/fatal.h"
+
+std::string ProgramPath(const std::string& name) { return std::string(LUMRA_BIN_DIR) + "/" + name; }
+
+std::string SourcePath(const std::string& relative) {
+    return std::string(LUMRA_SOURCE_DIR) + "/" + relative;
+}
+
+std::string TestDataDir() {
+    std::string dir = LUMRA_TESTDATA_DIR;
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
+    return dir;
+}
+
+RunResult RunCommand(const std::string& command, const std::string& directory) {
+    std::string dir = MakeTempDir();
+    std::string out = dir + "/stdout", err = dir + "/stderr";
+    std::string full = "( ";
+    if (!directory.empty()) full += "cd '" + directory + "' && ";
+    full += command + " ) </dev/null >'" + out + "' 2>'" + err + "'";
+    int raw = std::system(full.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.output = ReadFile(out);
+    result.errors = ReadFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    rmdir(dir.c_str());
+    return result;
+}
+
+RunResult RunInProcess(const std::function<void()>& body) {
+    RunResult result{0, "", ""};
+    testing::internal::CaptureStdout();
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        result.status = exit.status;
+    }
+    std::fflush(stdout);
+    result.output = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+std::string MakeTempDir() {
+    char pattern[] = "/tmp/lumra-test-XXXXXX";
+    char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return "/tmp";
+    }
+    return dir;
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream file(path, std::ios::binary);
+    file << contents;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return buffer.str();
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}

@@ -1,0 +1,32 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct RunResult {
+    int status;          // exit status as the shell sees it (0..255)
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+// Path of a built program (lumra, 3ds2lms, gl3ds2lms).
+std::string ProgramPath(const std::string& name);
+// Path below the source tree (examples, fixtures).
+std::string SourcePath(const std::string& relative);
+// Folder of the shared 3DS files; empty when it is not on this machine.
+std::string TestDataDir();
+
+// Runs `command` through /bin/sh in `directory` (the current one when empty)
+// and collects its exit status and both output streams.
+RunResult RunCommand(const std::string& command, const std::string& directory = "");
+
+// Runs `body` in this process, catching ProgramExit; returns the status it
+// ended with (0 when it returned) and what it printed on standard output.
+RunResult RunInProcess(const std::function<void()>& body);
+
+// A fresh empty folder under the system's temporary folder.
+std::string MakeTempDir();
+void WriteFile(const std::string& path, const std::string& contents);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
