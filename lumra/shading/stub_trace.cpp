@@ -1,6 +1,5 @@
-// Placeholder until shading and the pixel loops land.
+// Placeholder until shading lands.
 #include "camera.h"
-#include "pixel_loops.h"
 #include "trace.h"
 
 CameraFrame cameraFrame;
@@ -12,6 +11,3 @@ double TraceRay(const Ray&, Color& color, int&) {
     color = {0, 0, 0};
     return 1e10;
 }
-void RenderRowsPlain(int) {}
-void RenderRowsQuick(int) {}
-void RenderRowsAdaptive(int) {}
