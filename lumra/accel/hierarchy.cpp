@@ -13,6 +13,7 @@ namespace {
 // Building never goes on with a missing node: without memory for one the run
 // ends here, before any rendering starts.
 [[noreturn]] void OutOfNodeMemory() {
+    std::fflush(stdout);
     std::fputs("\n\n LUMRA is out of memory while building the bounding hierarchy...\n", stderr);
     FatalExit(1);
 }
@@ -22,6 +23,7 @@ namespace {
 // count and the list disagree, and the build stops instead of reading past
 // the end.
 [[noreturn]] void ShortList(const char* where, int missing) {
+    std::fflush(stdout);
     std::fprintf(stderr, "NULL top in %s, count = %ld\n", where, static_cast<long>(missing));
     FatalExit(1);
 }

@@ -7,12 +7,17 @@
 #include "lumra/driver/fatal.h"
 #include "priority_queue.h"
 
+// The fatal messages come after whatever the run has printed so far, so
+// standard output is flushed before they are written.
+
 void QueueOutOfMemory() {
+    std::fflush(stdout);
     std::fputs("\n\n LUMRA is out of memory...\n", stderr);
     FatalExit(1);
 }
 
 void QueueOutOfSpace() {
+    std::fflush(stdout);
     std::fputs(
         "\n\n LUMRA is out of space...\n Please use the -pqs or --pqsize switch to increase the "
         "priority queue size\n",
