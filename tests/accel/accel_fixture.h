@@ -19,6 +19,8 @@ struct Block : Primitive {
 extern std::vector<const Primitive*> intersectLog;
 
 int IntersectBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
+// The same test without the log (safe on several threads).
+int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
 
 class AccelTest : public testing::Test {
 protected:

@@ -5,6 +5,10 @@ std::vector<const Primitive*> intersectLog;
 
 int IntersectBlock(const Primitive* primitive, const Ray& ray, Hit& hit) {
     intersectLog.push_back(primitive);
+    return HitBlock(primitive, ray, hit);
+}
+
+int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit) {
     const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     double tNear = -1e30;

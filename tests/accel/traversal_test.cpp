@@ -215,6 +215,43 @@ TEST_F(TraversalTest, AgreesWithTestingEveryPrimitive) {
     }
 }
 
+// Render threads call FindNearest at once, each with its own queue: they
+// must find what one thread finds alone.
+TEST_F(TraversalTest, ConcurrentCallsAgreeWithASingleThread) {
+    AddRandomBlocks(400, 19);
+    // The call log is not thread-safe: these blocks answer without it.
+    for (Primitive* p = scene.primitives; p != nullptr; p = p->next) p->intersect = HitBlock;
+    BuildHierarchy();
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<Ray> rays;
+    for (int i = 0; i < 4000; ++i) {
+        Ray ray{{unit(random) * 15, unit(random) * 15, -20}, {unit(random), unit(random), 1}};
+        Normalize(ray.direction);
+        rays.push_back(ray);
+    }
+    auto trace = [&](std::vector<Hit>& hits) {
+        for (const Ray& ray : rays) {
+            Hit hit = kUntouched;
+            FindNearest(ray, 1e10, hit, nullptr);
+            hits.push_back(hit);
+        }
+    };
+    std::vector<Hit> expected;
+    trace(expected);
+    std::vector<std::vector<Hit>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back([&] { trace(result); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) {
+        ASSERT_EQ(result.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(result[i].distance, expected[i].distance) << "ray " << i;
+            ASSERT_EQ(result[i].primitive, expected[i].primitive) << "ray " << i;
+        }
+    }
+}
+
 // Equal keys decide which box opens first, so the exact heap order matters.
 TEST(PriorityQueueTest, PopsInKeyOrderWithTheHeapsTieOrder) {
     QueueEntry entries[16];
