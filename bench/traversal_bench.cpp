@@ -38,10 +38,7 @@ bool BuildMesh() {
             for (auto& corner : corners) {
                 auto* vertices = static_cast<Vector3*>(std::malloc(3 * sizeof(Vector3)));
                 for (int k = 0; k < 3; ++k) vertices[k] = corner[k];
-                if (NewTriangle(vertices) == nullptr) {
-                    std::free(vertices);
-                    return false;
-                }
+                if (NewTriangle(vertices) == nullptr) return false;  // takes the array
             }
         }
     }
