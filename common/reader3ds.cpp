@@ -70,10 +70,12 @@ struct Reader {
         stopped = true;
     }
 
-    // True when `n` more bytes lie inside `chunk`; otherwise stops the walk.
+    // True when `n` more bytes lie inside `chunk` and inside the file;
+    // otherwise stops the walk.
     bool Need(const ChunkHeader& chunk, size_t n) {
         if (stopped) return false;
-        if (pos > chunk.End() || chunk.End() - pos < n) {
+        size_t end = std::min(chunk.End(), size);
+        if (pos > end || end - pos < n) {
             Stop();
             return false;
         }
@@ -101,8 +103,17 @@ struct Reader {
         for (int i = 0; i < n; i++) out[i] = Float();
     }
 
-    // Reads the header of a chunk that must lie inside [pos, parentEnd) and
-    // inside the file. Stops the walk and returns false otherwise.
+    // True when the whole of `chunk` is in the file; otherwise stops the walk.
+    bool Complete(const ChunkHeader& chunk) {
+        if (chunk.End() > size) Stop();
+        return !stopped;
+    }
+
+    // Reads the header of a chunk that must lie inside its parent, which
+    // ends at `parentEnd`. The chunk may run past the end of the file (a
+    // file cut short): what it holds is then read up to the cut. Stops the
+    // walk and returns false when there is no whole header or the length
+    // does not fit.
     bool Header(size_t parentEnd, ChunkHeader& chunk) {
         if (stopped) return false;
         size_t end = std::min(parentEnd, size);
@@ -113,7 +124,7 @@ struct Reader {
         chunk.start = pos;
         chunk.id = U16();
         chunk.length = U32();
-        if (chunk.length < 6 || chunk.End() > end) {
+        if (chunk.length < 6 || chunk.End() > parentEnd) {
             Stop();
             return false;
         }
@@ -121,12 +132,14 @@ struct Reader {
     }
 
     void SkipRest(const ChunkHeader& chunk) {
+        if (!Complete(chunk)) return;
         if (pos < chunk.End()) pos = chunk.End();
     }
 
     // Copies the rest of `chunk` into a string field of `capacity` bytes,
     // truncated so that the field always ends in a NUL.
     void RestAsString(const ChunkHeader& chunk, char* field, size_t capacity) {
+        if (!Complete(chunk)) return;
         size_t n = chunk.End() > pos ? chunk.End() - pos : 0;
         size_t kept = std::min(n, capacity - 1);
         std::memcpy(field, data + pos, kept);
@@ -139,17 +152,24 @@ struct Reader {
     // end of the chunk.
     void CString(const ChunkHeader& chunk, char* field, size_t capacity) {
         size_t kept = 0;
-        while (pos < chunk.End()) {
+        size_t end = std::min(chunk.End(), size);
+        bool terminated = false;
+        while (pos < end) {
             unsigned char c = data[pos++];
-            if (c == 0) break;
+            if (c == 0) {
+                terminated = true;
+                break;
+            }
             if (kept < capacity - 1) field[kept++] = char(c);
         }
         std::memset(field + kept, 0, capacity - kept);
+        if (!terminated) Complete(chunk);
     }
 
     // Reads the rest of `chunk` as raw bytes into `count` floats (already
     // zero-filled); bytes beyond the array are skipped.
     void RestIntoFloats(const ChunkHeader& chunk, std::vector<float>& out) {
+        if (!Complete(chunk)) return;
         size_t n = chunk.End() > pos ? chunk.End() - pos : 0;
         size_t kept = std::min(n, out.size() * sizeof(float));
         for (size_t i = 0; i + 4 <= kept; i += 4) out[i / 4] = Float();
@@ -177,6 +197,7 @@ void Reader::MainWalk(const ChunkHeader& parent) {
         if (!Header(parent.End(), chunk)) return;
         switch (chunk.id) {
         case kVersion: {
+            if (!Complete(chunk)) return;
             if (chunk.length >= 8) {
                 unsigned version = data[pos] | (data[pos + 1] << 8);
                 if (version > 3) std::printf(" This 3DS file is over version 3 so it may load incorrectly\n");
@@ -191,16 +212,19 @@ void Reader::MainWalk(const ChunkHeader& parent) {
                 ChunkHeader first;
                 if (!Header(chunk.End(), first)) return;
                 SkipRest(first);
+                if (stopped) return;
                 MainWalk(chunk);
             }
             break;
         }
         case kNamedObject: {
+            char name[sizeof(Mesh3ds::name)];
+            CString(chunk, name, sizeof name);
+            if (stopped) return;
             model->meshes.emplace_back();
             model->meshCount = int(model->meshes.size());
-            size_t mesh = model->meshes.size() - 1;
-            CString(chunk, model->meshes[mesh].name, sizeof model->meshes[mesh].name);
-            ObjectWalk(chunk, mesh);
+            std::memcpy(model->meshes.back().name, name, sizeof name);
+            ObjectWalk(chunk, model->meshes.size() - 1);
             break;
         }
         case kMaterial: {
@@ -230,6 +254,7 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
             unsigned count = U16();
             std::vector<float> vertices(size_t(count) * 3, 0.0f);
             RestIntoFloats(chunk, vertices);
+            if (stopped) return;
             mesh.vertices = std::move(vertices);
             mesh.vertexCount = int(count);
             break;
@@ -252,6 +277,7 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
             break;
         }
         case kFaceMaterial: {
+            if (!Complete(chunk)) return;
             char name[256];
             CString(chunk, name, sizeof name);
             for (int i = 0; i < model->materialCount; i++) {
@@ -270,6 +296,7 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
             unsigned count = U16();
             std::vector<float> coords(size_t(count) * 2, 0.0f);
             RestIntoFloats(chunk, coords);
+            if (stopped) return;
             mesh.texCoords = std::move(coords);
             mesh.texCoordCount = int(count);
             break;
@@ -326,7 +353,7 @@ void Reader::LightWalk(const ChunkHeader& parent, size_t lightIndex) {
             break;
         case kLightOff:
             // The flag byte is taken only when the chunk holds one.
-            if (chunk.length > 6) light.off = data[pos];
+            if (chunk.length > 6 && Need(chunk, 1)) light.off = data[pos];
             SkipRest(chunk);
             break;
         default:
@@ -350,7 +377,7 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
             // are met (and skipped) by this walker.
             if (pos < chunk.End()) {
                 ChunkHeader color;
-                if (!Header(chunk.End(), color)) return;
+                if (!Header(chunk.End(), color) || !Complete(color)) return;
                 size_t n = color.length - 6u;
                 std::memcpy(material.diffuse, data + pos, std::min(n, sizeof material.diffuse));
                 SkipRest(color);
