@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/chunk_writer3ds.h"
@@ -362,6 +363,60 @@ TEST_F(Reader3dsTest, DamagedFirstChunksStillLoadAnEmptyModel) {
     // An empty primary chunk is not damaged.
     Loaded empty = Load(Chunk(0x4D4D).Bytes());
     EXPECT_EQ(empty.output, Reading() + " Computing normals...\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage to a file holding every chunk kind the reader takes: every
+// variant loads without crashing and leaves a consistent model.
+TEST_F(Reader3dsTest, RandomlyDamagedFilesGiveConsistentModels) {
+    std::string sound = File({
+        Material({MaterialName("wood"), Diffuse({Color24(1, 2, 3), Chunk(0x0012, "abc")}), TextureMap("w.jpg")}),
+        Object("Camera01", {Camera({1, 2, 3, 4, 5, 6, 0, 50})}),
+        Object("Spot", {Light(1, 2, 3, {Chunk(0x4610, Floats({0, 0, 0, 30, 40}), {Chunk(0x4656, F32(1))}),
+                                        Chunk(0x0010, Floats({1, 1, 1})), Chunk(0x4620, "x")})}),
+        Object("mesh", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}),
+                                 Faces({0, 1, 2, 1, 2, 3}, {FaceGroup("wood", {0, 1}), Chunk(0x4150, U32(1))}),
+                                 TexCoords({0, 0, 1, 0, 0, 1, 1, 1})})}),
+    });
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 1500; round++) {
+        std::string damaged = sound;
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; e++) {
+            size_t at = 6 + next() % (damaged.size() - 6);
+            damaged[at] = char(next() & 0xFF);
+        }
+        if (round % 3 == 0) damaged.resize(6 + next() % (damaged.size() - 6));
+        Loaded loaded = Load(damaged);
+        ASSERT_EQ(loaded.result, 1) << round;
+        const Model3ds& m = loaded.model;
+        ASSERT_EQ(size_t(m.meshCount), m.meshes.size());
+        ASSERT_EQ(size_t(m.materialCount), m.materials.size());
+        ASSERT_EQ(size_t(m.cameraCount), m.cameras.size());
+        ASSERT_EQ(size_t(m.lightCount), m.lights.size());
+        for (const Mesh3ds& mesh : m.meshes) {
+            ASSERT_EQ(mesh.vertices.size(), size_t(mesh.vertexCount) * 3);
+            ASSERT_EQ(mesh.faces.size(), size_t(mesh.faceCount));
+            ASSERT_EQ(mesh.normals.size(), size_t(mesh.vertexCount) * 3);
+            ASSERT_GE(mesh.texCoords.size(), size_t(mesh.vertexCount) * 2);
+            ASSERT_NE(std::memchr(mesh.name, 0, sizeof mesh.name), nullptr);
+            for (const Face3ds& f : mesh.faces) {
+                for (uint32_t i : f.index) ASSERT_LT(i, uint32_t(mesh.vertexCount));
+            }
+            for (float n : mesh.normals) ASSERT_FALSE(std::isnan(n)) << round;
+        }
+        size_t first = loaded.output.find("truncated or damaged");
+        if (first != std::string::npos) {
+            EXPECT_EQ(loaded.output.find("truncated or damaged", first + 1), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
