@@ -86,6 +86,12 @@ int RunConverter(int argc, const char* const* argv) {
         return 0;
     }
 
+    if (!SceneLanguageName(settings.outputName.c_str())) {
+        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
+                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
+                    settings.outputName.c_str());
+    }
+
     Model3ds model;
     if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0) == 0) {
         std::printf(" An error occured\n");

@@ -32,6 +32,17 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
 
 }  // namespace
 
+bool SceneLanguageName(const char* name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(name[0])) return false;
+    for (const char* p = name + 1; *p != 0; p++) {
+        char c = *p;
+        bool ok = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == ':' || c == '/' || c == '\\';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 double LensToFov(float lens, double factor) {
     // A lens that is not a number is taken as the shortest one.
     if (!(lens >= 15.0f)) lens = 15.0f;

@@ -44,3 +44,8 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
 void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
                          const char* objectsPath, const char* outputName,
                          ExportLayout layout = ExportLayout::Converter);
+
+// True when `name` can stand in a string of the scene language, and so in
+// the output_name and include lines of a parameters file: a letter first,
+// then letters, digits and '_', '.', ':', '/' or '\\'.
+bool SceneLanguageName(const char* name);

@@ -195,6 +195,18 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
     EXPECT_NE(parameters.find("\ninclude \"out/car.inc\"\n"), std::string::npos);
 }
 
+TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
+    WriteModel();
+    RunResult run = Run("-i three.3ds -o 9lives");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name 9lives in a scene file; use a name "
+                                        "that starts with a letter and holds only letters, digits, '_', '.', ':' "
+                                        "and '/'\n\n Reading three.3ds...\n"),
+              0u);
+    EXPECT_TRUE(FileExists(dir_ + "/9lives.inc"));
+    EXPECT_EQ(Run("-i three.3ds -o out9/car_2.x").output.find("Warning"), std::string::npos);
+}
+
 TEST_F(ConverterRun, UnwritableOutputStillEndsWithStatusOne) {
     WriteModel();
     RunResult run = Run("-i three.3ds -o nofolder/car");

@@ -221,3 +221,16 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneLanguageName, NamesTheRendererCanRead) {
+    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y"}) {
+        EXPECT_TRUE(SceneLanguageName(good)) << good;
+    }
+    for (const char* bad : {"", "/tmp/car", "./out/car", "2car", "my car", "car-1", "_car", "out/\"x"}) {
+        EXPECT_FALSE(SceneLanguageName(bad)) << bad;
+    }
+}
+
+}  // namespace
