@@ -25,8 +25,11 @@ struct Mesh3ds {
     char name[256] = {};      // object name, always NUL-terminated
     std::vector<float> vertices;   // x, y, z per vertex
     std::vector<float> normals;    // x, y, z per vertex; empty unless computed
-    std::vector<float> texCoords;  // u, v per texture coordinate
+    std::vector<float> texCoords;  // u, v per texture coordinate; padded with
+                                   // zeros to at least vertexCount pairs, so
+                                   // every face index names a pair
     std::vector<Face3ds> faces;    // only faces whose indices are < vertexCount
+                                   // (the reader drops the others)
 };
 
 struct Material3ds {
