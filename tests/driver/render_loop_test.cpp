@@ -1,7 +1,11 @@
 #include "lumra/driver/render_loop.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,35 @@ TEST(Progress, MarkCountMatchesScaleWidth) {
         EXPECT_EQ(CountOf(r.output, kMark), expected) << "height " << height;
     }
     ResetScene();
+}
+
+TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
+    std::string dir = MakeTempDir();
+    ResetScene();
+    scene.settings.width = 8;
+    scene.settings.height = 6;
+    scene.settings.output_type = kOutputPpm;
+    std::snprintf(scene.settings.output_name, kOutputNameSize, "%s/picture", dir.c_str());
+    EXPECT_EXIT(
+        {
+            // Every new thread asks for a terabyte of stack, which no thread
+            // gets; the report goes to standard output, shown here on the
+            // error stream. Without a display no message box can open.
+            dup2(2, 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            pthread_attr_t huge;
+            pthread_attr_init(&huge);
+            pthread_attr_setstacksize(&huge, size_t{1} << 40);
+            pthread_setattr_default_np(&huge);
+            RenderScene();
+            std::fprintf(stderr, "returned\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "CreateThread\\(\\) failed\\.");
+    ResetScene();
+    std::remove((dir + "/picture.ppm").c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
