@@ -95,7 +95,12 @@ TEST_F(Polygon_, UnitSquare) {
     EXPECT_VEC_NEAR(poly->vertices[2], 1, 1, 0);
     EXPECT_VEC_NEAR(p->normal(p, {0.5, 0.5, 0}), 0, 0, -1);
     for (double from : {5.0, -5.0})
-        CheckVertical(p, {{0.5, 0.5, 1}, {1.5, 0.5, 0}, {-0.5, 0.5, 0}, {0.5, 1.5, 0}, {0.9, 0.1, 1}},
+        CheckVertical(p,
+                      {{0.5, 0.5, 1}, {1.5, 0.5, 0}, {-0.5, 0.5, 0}, {0.5, 1.5, 0}, {0.9, 0.1, 1},
+                       // The outline is half open: points on the top and
+                       // right edges are inside, on the bottom and left
+                       // edges outside.
+                       {0.5, 1, 1}, {1, 0.5, 1}, {0.5, 0, 0}, {0, 0.5, 0}},
                       from);
     // Zero thickness: no tolerance added.
     EXPECT_EQ(p->slabMin[2], 0);
