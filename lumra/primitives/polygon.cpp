@@ -14,10 +14,8 @@ Primitive* NewPolygon(Vector3* vertices, int count) {
     std::size_t size = sizeof(Polygon) + static_cast<std::size_t>(count) * sizeof(Vector3) +
                        static_cast<std::size_t>(count) * sizeof(ProjectedEdge);
     Polygon* p = static_cast<Polygon*>(AllocRecordBytes(size));
-    if (p == nullptr) {
-        std::free(vertices);
-        return nullptr;
-    }
+    // On failure the array stays with the caller.
+    if (p == nullptr) return nullptr;
     p->vertices = reinterpret_cast<Vector3*>(p + 1);
     ProjectedEdge* edges = reinterpret_cast<ProjectedEdge*>(p->vertices + count);
     p->edges = edges;

@@ -30,10 +30,8 @@ void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, co
 
 Primitive* NewTriangle(Vector3* vertices) {
     Triangle* tr = AllocRecord<Triangle>();
-    if (tr == nullptr) {
-        std::free(vertices);
-        return nullptr;
-    }
+    // On failure the array stays with the caller.
+    if (tr == nullptr) return nullptr;
     // The vertices are kept in the record, so the triangle is released with
     // it.
     for (int j = 0; j < 3; ++j) tr->vertices[j] = vertices[j];

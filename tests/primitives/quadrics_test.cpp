@@ -149,6 +149,9 @@ TEST_F(Cone_, TrueConeNormalLeansOnTheSlope) {
     RunCases(c, {
         {"height 1", {-5, 0, 1}, {1, 0, 0}, 1, 4, 0, {-r, 0, r}},
         {"height 1.5 from y", {0, -5, 1.5}, {0, 1, 0}, 1, 4.5, 0, {0, -r, r}},
+        // Parallel to a side line: the quadratic term is exactly 0.
+        {"one root only", {-5, 0, 4}, {1, 0, -1}, 1, 3.5 * std::sqrt(2.0), 0, {-r, 0, r}},
+        {"one root, below the base", {-5, 0, 1}, {1, 0, -1}, 0, 0, 0, {}},
     });
     // The apex has no radial direction: the normal is along the axis, not
     // non-numbers.
