@@ -44,7 +44,7 @@ inline bool ShapesBuilt() {
 }
 
 class SceneLanguageTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ResetScene();
         ResetLexer();
