@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "lumra/primitives/primitives.h"
 #include "lumra/shading/trace.h"
 #include "lumra/shading/vector_math.h"
 #include "shading_fixture.h"
@@ -235,6 +236,20 @@ TEST_F(TraceTest, RefractionAbsorbsOnlyAfterAnEnteringHit) {
     // Leaving: no absorption.
     ExpectColor(Trace({{0, -1, 0}, {0, 1, 0}}), 0.2, 0.4, 0.6);
 
+    // At 30 degrees the ratio is the index itself when entering and its
+    // inverse when leaving: the sine of the refracted ray is 1.5 x 0.5 going
+    // in and 0.5 / 1.5 going out.
+    std::vector<Ray> rays;
+    recordedRays = &rays;
+    Trace({{0, 1, 0}, {0.5, -std::sqrt(0.75), 0}});
+    Trace({{0, -1, 0}, {0.5, std::sqrt(0.75), 0}});
+    recordedRays = nullptr;
+    ASSERT_EQ(rays.size(), 4u);
+    EXPECT_NEAR(rays[1].direction.x, 0.75, kTol);
+    EXPECT_LT(rays[1].direction.y, 0);
+    EXPECT_NEAR(rays[3].direction.x, 0.5 / 1.5, kTol);
+    EXPECT_GT(rays[3].direction.y, 0);
+
     // An index of exactly 1 disables refraction.
     ResetScene();
     glass.refraction_index = 1;
@@ -400,6 +415,21 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
         EXPECT_EQ(a[i].red, alone[i].red);
         EXPECT_EQ(b[i].green, alone[i].green);
     }
+}
+
+TEST_F(TraceTest, GlassSphereAbsorbsAlongItsDiameter) {
+    // Through the centre of a real sphere: refracted straight in, leaving
+    // at the far side 2 units later, out to a white background.
+    Surface glass = MatteSurface({1, 0.5, 0.25}, 0, 0);
+    glass.refraction = 1;
+    glass.refraction_index = 1.5;
+    Primitive* sphere = NewSphere({0, 0, 0}, 1);
+    ASSERT_NE(sphere, nullptr);
+    CopySurface(sphere, glass);
+    scene.settings.background = {1, 1, 1};
+    double t = 0;
+    ExpectColor(Trace({{0, 0, -5}, {0, 0, 1}}, &t), 1, 0.25, 0.0625, 1e-9);
+    EXPECT_NEAR(t, 4, 1e-12);
 }
 
 }  // namespace
