@@ -1,6 +1,8 @@
 #include "hierarchy.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "lumra/driver/fatal.h"
 
@@ -28,6 +30,27 @@ namespace {
     FatalExit(1);
 }
 
+// Child groups are carved from large blocks, one after the other in the order
+// the nodes are made: one allocation per block instead of one per node, and
+// the groups of neighbouring nodes end up next to each other. Like the node
+// records, they live until the program ends.
+void* NodeBlock(std::size_t size) {
+    constexpr std::size_t kChunk = 1 << 20;
+    static char* cursor = nullptr;
+    static std::size_t left = 0;
+    size = (size + alignof(ChildBox) - 1) / alignof(ChildBox) * alignof(ChildBox);
+    if (size > left) {
+        std::size_t chunk = size > kChunk ? size : kChunk;
+        cursor = static_cast<char*>(std::aligned_alloc(alignof(ChildBox), chunk));
+        left = cursor != nullptr ? chunk : 0;
+        if (cursor == nullptr) return nullptr;
+    }
+    void* block = cursor;
+    cursor += size;
+    left -= size;
+    return block;
+}
+
 // Wraps the n (2..leafSize) records after `link` into a new bounding node
 // that takes their place on the list.
 void MakeNode(Primitive** link, int n) {
@@ -41,14 +64,39 @@ void MakeNode(Primitive** link, int n) {
 
     Primitive* node = AllocRecord<Primitive>();
     if (node == nullptr) OutOfNodeMemory();
-    NodeChildren* children = AllocRecord<NodeChildren>();
-    if (children == nullptr) {
+    // The group and its child copies share one block: the header, then the
+    // copies on their own cache lines.
+    constexpr std::size_t kHeader = (sizeof(NodeChildren) + alignof(ChildBox) - 1) /
+                                    alignof(ChildBox) * alignof(ChildBox);
+    void* block = NodeBlock(kHeader + sizeof(ChildBox) * n);
+    if (block == nullptr) {
         std::free(node);
         OutOfNodeMemory();
     }
+    auto* children = new (block) NodeChildren{};
+    auto* boxes = reinterpret_cast<ChildBox*>(static_cast<char*>(block) + kHeader);
     node->type = kBoundingNode;
     children->count = n;
     children->first = first;
+    int packed = 1;
+    {
+        int k = 0;
+        for (Primitive* child = first; k < n; child = child->next, ++k) {
+            ChildBox* box = new (&boxes[k]) ChildBox{};
+            for (int axis = 0; axis < 3; ++axis) {
+                box->slabMin[axis] = child->slabMin[axis];
+                box->slabMax[axis] = child->slabMax[axis];
+            }
+            box->record = child;
+            box->group = nullptr;
+            if (child->type == kBoundingNode) {
+                box->group = child->children;
+                if (child->children == nullptr || !child->children->packed) packed = 0;
+            }
+        }
+    }
+    children->boxes = boxes;
+    children->packed = packed;
     node->children = children;
 
     // The node takes the group's place; the group keeps its order as the

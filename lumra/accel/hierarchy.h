@@ -9,10 +9,32 @@
 
 #include "lumra/driver/scene.h"
 
+struct NodeChildren;
+
+// A copy of one child of a bounding node as the traversal reads it: the
+// child's box, the child itself and, when the child is a bounding node, its
+// own child group. A node keeps these copies side by side, in child-list
+// order, so that opening a node reads one block of memory instead of
+// following the list through every child record. Each copy fills one cache
+// line.
+struct alignas(64) ChildBox {
+    double slabMin[3];
+    double slabMax[3];
+    Primitive* record;
+    const NodeChildren* group;  // the child's children when it is a bounding node, else null
+};
+
 // The child group of a bounding node.
 struct NodeChildren {
     int count;         // number of children the node was made with (2 to 4)
     Primitive* first;  // first child; the children are linked through `next`
+    // `count` copies of the children in list order, made with the node (null
+    // for a group made elsewhere). Boxes and links of records under a node
+    // never change once the node exists, so the copies stay exact.
+    const ChildBox* boxes;
+    // Nonzero when every group below this one, this one included, has its
+    // copies: the traversal can then walk the subtree through them alone.
+    int packed;
 };
 
 // Builds the tree over scene.primitives. Runs once, on the main thread,

@@ -1,21 +1,30 @@
 // The min-heap of boxes that FindNearest opens nearest first.
 #pragma once
 
+#include <type_traits>
+
 #include "lumra/driver/scene.h"
 
-struct QueueEntry {
-    double key;         // distance at which the ray enters the record's box
-    Primitive* record;  // a bounding node or a primitive
+// One queued box. The heap itself only looks at the key; what `record`
+// points to (a Primitive, or the traversal's copy of a child's box) is up to
+// the caller.
+template <class Record>
+struct HeapEntry {
+    double key;      // distance at which the ray enters the record's box
+    Record* record;  // a bounding node or a primitive
 };
+using QueueEntry = HeapEntry<Primitive>;
 
 // A complete binary tree stored in `entries`, indexed from 1 (entry 0 is not
 // used). A push that would make `count` reach `size` ends the run, so at most
 // size - 1 entries are ever held; `entries` has room for `size` entries.
-struct PriorityQueue {
-    QueueEntry* entries;
+template <class Record>
+struct BasicPriorityQueue {
+    HeapEntry<Record>* entries;
     int count;
     int size;
 };
+using PriorityQueue = BasicPriorityQueue<Primitive>;
 
 // The fatal ends of the queue; they print their message and end the whole
 // process with status 1 from whichever thread calls them.
@@ -23,11 +32,13 @@ struct PriorityQueue {
 [[noreturn]] void QueueOutOfSpace();
 [[noreturn]] void QueueEmpty();
 
-inline void QueuePush(PriorityQueue& queue, double key, Primitive* record) {
+template <class Record>
+inline void QueuePush(BasicPriorityQueue<Record>& queue, double key,
+                      std::type_identity_t<Record>* record) {
     int index = ++queue.count;
     if (index >= queue.size) [[unlikely]]
         QueueOutOfSpace();
-    QueueEntry* heap = queue.entries;
+    HeapEntry<Record>* heap = queue.entries;
     // Sift up: move parents down until the new key is not strictly below its
     // parent's, then drop the entry into the hole.
     while (index > 1) {
@@ -40,12 +51,13 @@ inline void QueuePush(PriorityQueue& queue, double key, Primitive* record) {
     heap[index].record = record;
 }
 
-inline QueueEntry QueuePop(PriorityQueue& queue) {
+template <class Record>
+inline HeapEntry<Record> QueuePop(BasicPriorityQueue<Record>& queue) {
     if (queue.count == 0) [[unlikely]]
         QueueEmpty();
-    QueueEntry* heap = queue.entries;
-    QueueEntry result = heap[1];
-    QueueEntry moved = heap[queue.count];
+    HeapEntry<Record>* heap = queue.entries;
+    HeapEntry<Record> result = heap[1];
+    HeapEntry<Record> moved = heap[queue.count];
     int count = --queue.count;
     heap[1] = moved;
     if (count < 2) return result;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "hierarchy.h"
 #include "lumra/driver/fatal.h"
@@ -44,6 +45,8 @@ struct QueueStore {
     ~QueueStore() { std::free(entries); }
 };
 
+static_assert(sizeof(HeapEntry<const ChildBox>) == sizeof(QueueEntry));
+
 thread_local QueueStore queueStore;
 
 [[gnu::noinline]] QueueEntry* GrowQueue(QueueStore& store, int size) {
@@ -75,11 +78,11 @@ struct SlabRay {
 // Narrows [tNear, tFar] by the slab of one axis. Only a strictly nearer exit
 // or a strictly farther entry counts; a value that is not a number fails its
 // comparison and changes nothing.
-inline void ClipSlab(const Primitive* record, const SlabRay& ray, int axis, double& tNear,
-                     double& tFar) {
+template <class Box>
+inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, double& tNear, double& tFar) {
     double r = ray.inverse[axis];
-    double t1 = (record->slabMin[axis] - ray.origin[axis]) * r;
-    double t2 = (record->slabMax[axis] - ray.origin[axis]) * r;
+    double t1 = (box->slabMin[axis] - ray.origin[axis]) * r;
+    double t2 = (box->slabMax[axis] - ray.origin[axis]) * r;
     double enter = t2;
     double leave = t1;
     if (t1 < t2) {
@@ -90,33 +93,34 @@ inline void ClipSlab(const Primitive* record, const SlabRay& ray, int axis, doub
     tNear = enter > tNear ? enter : tNear;
 }
 
-// Pushes `record` with the distance at which the ray enters its box when the
+// Pushes `entry` with the distance at which the ray enters `box` when the
 // ray crosses the box between 0.001 and the limit.
-template <bool kAllAxes>
-inline void TestBox(Primitive* record, const SlabRay& ray, PriorityQueue& queue) {
+template <bool kAllAxes, class Box, class Record>
+inline void TestBox(const Box* box, std::type_identity_t<Record>* entry, const SlabRay& ray,
+                    BasicPriorityQueue<Record>& queue) {
     double tNear = -1e10;
     double tFar = ray.limit;
     if constexpr (kAllAxes) {
-        ClipSlab(record, ray, 0, tNear, tFar);
-        ClipSlab(record, ray, 1, tNear, tFar);
-        ClipSlab(record, ray, 2, tNear, tFar);
+        ClipSlab(box, ray, 0, tNear, tFar);
+        ClipSlab(box, ray, 1, tNear, tFar);
+        ClipSlab(box, ray, 2, tNear, tFar);
     } else {
-        for (int k = 0; k < ray.axisCount; ++k) ClipSlab(record, ray, ray.axes[k], tNear, tFar);
+        for (int k = 0; k < ray.axisCount; ++k) ClipSlab(box, ray, ray.axes[k], tNear, tFar);
     }
     // tNear only grows and tFar only shrinks, so testing once after the
     // three axes gives the same answer as testing after each.
     if (tNear > tFar || tFar < 0.001) return;
-    QueuePush(queue, tNear, record);
+    QueuePush(queue, tNear, entry);
 }
 
-// The best-first walk from the root node.
+// The best-first walk from the root node, following the child lists.
 template <bool kAllAxes>
 int Traverse(Primitive* root, const Ray& ray, const SlabRay& slab, PriorityQueue& queue,
              Hit& hit, const Primitive* skip) {
     double best = slab.limit;
     const Primitive* bestRecord = nullptr;
 
-    TestBox<kAllAxes>(root, slab, queue);
+    TestBox<kAllAxes>(root, root, slab, queue);
     while (queue.count != 0) {
         QueueEntry entry = QueuePop(queue);
         // Every box still queued starts at least this far away; a box that
@@ -126,9 +130,51 @@ int Traverse(Primitive* root, const Ray& ray, const SlabRay& slab, PriorityQueue
         if (record->type == kBoundingNode) {
             for (Primitive* child = record->children->first; child != nullptr;
                  child = child->next) {
-                if (child != skip) TestBox<kAllAxes>(child, slab, queue);
+                if (child != skip) TestBox<kAllAxes>(child, child, slab, queue);
             }
         } else {
+            Hit local;
+            if (record->intersect(record, ray, local) != 0 && local.distance < best) {
+                hit = local;
+                best = local.distance;
+                bestRecord = record;
+            }
+        }
+    }
+    return bestRecord != nullptr ? 1 : 0;
+}
+
+// The same walk over the nodes' packed child copies: the queue holds the
+// copy of each box it was given, so neither the box tests nor the decision
+// between node and primitive touch the records of nodes. Boxes are tested,
+// pushed and popped in exactly the order of the walk above.
+template <bool kAllAxes>
+int TraversePacked(Primitive* root, const Ray& ray, const SlabRay& slab,
+                   BasicPriorityQueue<const ChildBox>& queue, Hit& hit, const Primitive* skip) {
+    double best = slab.limit;
+    const Primitive* bestRecord = nullptr;
+
+    ChildBox rootBox;
+    for (int axis = 0; axis < 3; ++axis) {
+        rootBox.slabMin[axis] = root->slabMin[axis];
+        rootBox.slabMax[axis] = root->slabMax[axis];
+    }
+    rootBox.record = root;
+    rootBox.group = root->children;
+
+    TestBox<kAllAxes>(&rootBox, &rootBox, slab, queue);
+    while (queue.count != 0) {
+        HeapEntry<const ChildBox> entry = QueuePop(queue);
+        if (entry.key > best) break;
+        const ChildBox* box = entry.record;
+        if (const NodeChildren* group = box->group) {
+            const ChildBox* child = group->boxes;
+            const ChildBox* end = child + group->count;
+            for (; child != end; ++child) {
+                if (child->record != skip) TestBox<kAllAxes>(child, child, slab, queue);
+            }
+        } else {
+            const Primitive* record = box->record;
             Hit local;
             if (record->intersect(record, ray, local) != 0 && local.distance < best) {
                 hit = local;
@@ -167,6 +213,14 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     }
     slab.limit = limit;
 
+    const NodeChildren* group = root->children;
+    if (group != nullptr && group->packed) {
+        // The queue array holds plain entries of the same size either way.
+        BasicPriorityQueue<const ChildBox> packed{
+            reinterpret_cast<HeapEntry<const ChildBox>*>(entries), 0, size};
+        if (slab.axisCount == 3) return TraversePacked<true>(root, ray, slab, packed, hit, skip);
+        return TraversePacked<false>(root, ray, slab, packed, hit, skip);
+    }
     if (slab.axisCount == 3) return Traverse<true>(root, ray, slab, queue, hit, skip);
     return Traverse<false>(root, ray, slab, queue, hit, skip);
 }
