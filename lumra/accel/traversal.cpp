@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hierarchy.h"
 #include "lumra/driver/fatal.h"
 #include "priority_queue.h"
@@ -77,36 +81,67 @@ struct SlabRay {
 
 // Narrows [tNear, tFar] by the slab of one axis. Only a strictly nearer exit
 // or a strictly farther entry counts; a value that is not a number fails its
-// comparison and changes nothing.
+// comparison and changes nothing. In full:
+//   t1 = (slabMin - origin) * r, t2 = (slabMax - origin) * r
+//   enter = t1 < t2 ? t1 : t2,   leave = t2 > t1 ? t2 : t1
+//   tFar = leave < tFar ? leave : tFar,   tNear = enter > tNear ? enter : tNear
+#if defined(__SSE2__)
+// The SSE2 scalar min/max instructions compute a < b ? a : b and
+// a > b ? a : b exactly, operand order included (with a not-a-number or two
+// zeros the second operand is the result). Using them directly keeps the
+// compiler from turning the selections into branches, which the box data
+// make hard to predict; the arithmetic is the same scalar double arithmetic.
+using Interval = __m128d;
+inline Interval Start(double value) { return _mm_set_sd(value); }
+inline double Value(Interval v) { return _mm_cvtsd_f64(v); }
+
 template <class Box>
-inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, double& tNear, double& tFar) {
+inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, Interval& tNear,
+                     Interval& tFar) {
+    const __m128d r = _mm_load_sd(&ray.inverse[axis]);
+    const __m128d o = _mm_load_sd(&ray.origin[axis]);
+    const __m128d t1 = _mm_mul_sd(_mm_sub_sd(_mm_load_sd(&box->slabMin[axis]), o), r);
+    const __m128d t2 = _mm_mul_sd(_mm_sub_sd(_mm_load_sd(&box->slabMax[axis]), o), r);
+    const __m128d enter = _mm_min_sd(t1, t2);
+    const __m128d leave = _mm_max_sd(t2, t1);
+    tFar = _mm_min_sd(leave, tFar);
+    tNear = _mm_max_sd(enter, tNear);
+}
+#else
+using Interval = double;
+inline Interval Start(double value) { return value; }
+inline double Value(Interval v) { return v; }
+
+template <class Box>
+inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, Interval& tNear,
+                     Interval& tFar) {
     double r = ray.inverse[axis];
     double t1 = (box->slabMin[axis] - ray.origin[axis]) * r;
     double t2 = (box->slabMax[axis] - ray.origin[axis]) * r;
-    double enter = t2;
-    double leave = t1;
-    if (t1 < t2) {
-        enter = t1;
-        leave = t2;
-    }
+    double enter = t1 < t2 ? t1 : t2;
+    double leave = t2 > t1 ? t2 : t1;
     tFar = leave < tFar ? leave : tFar;
     tNear = enter > tNear ? enter : tNear;
 }
+#endif
 
 // Pushes `entry` with the distance at which the ray enters `box` when the
 // ray crosses the box between 0.001 and the limit.
 template <bool kAllAxes, class Box, class Record>
 inline void TestBox(const Box* box, std::type_identity_t<Record>* entry, const SlabRay& ray,
                     BasicPriorityQueue<Record>& queue) {
-    double tNear = -1e10;
-    double tFar = ray.limit;
+    Interval nearBound = Start(-1e10);
+    Interval farBound = Start(ray.limit);
     if constexpr (kAllAxes) {
-        ClipSlab(box, ray, 0, tNear, tFar);
-        ClipSlab(box, ray, 1, tNear, tFar);
-        ClipSlab(box, ray, 2, tNear, tFar);
+        ClipSlab(box, ray, 0, nearBound, farBound);
+        ClipSlab(box, ray, 1, nearBound, farBound);
+        ClipSlab(box, ray, 2, nearBound, farBound);
     } else {
-        for (int k = 0; k < ray.axisCount; ++k) ClipSlab(box, ray, ray.axes[k], tNear, tFar);
+        for (int k = 0; k < ray.axisCount; ++k)
+            ClipSlab(box, ray, ray.axes[k], nearBound, farBound);
     }
+    const double tNear = Value(nearBound);
+    const double tFar = Value(farBound);
     // tNear only grows and tFar only shrinks, so testing once after the
     // three axes gives the same answer as testing after each.
     if (tNear > tFar || tFar < 0.001) return;
