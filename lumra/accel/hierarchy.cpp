@@ -38,10 +38,10 @@ void* NodeBlock(std::size_t size) {
     constexpr std::size_t kChunk = 1 << 20;
     static char* cursor = nullptr;
     static std::size_t left = 0;
-    size = (size + alignof(ChildBox) - 1) / alignof(ChildBox) * alignof(ChildBox);
+    size = (size + alignof(NodeChildren) - 1) / alignof(NodeChildren) * alignof(NodeChildren);
     if (size > left) {
         std::size_t chunk = size > kChunk ? size : kChunk;
-        cursor = static_cast<char*>(std::aligned_alloc(alignof(ChildBox), chunk));
+        cursor = static_cast<char*>(std::aligned_alloc(alignof(NodeChildren), chunk));
         left = cursor != nullptr ? chunk : 0;
         if (cursor == nullptr) return nullptr;
     }
@@ -64,38 +64,30 @@ void MakeNode(Primitive** link, int n) {
 
     Primitive* node = AllocRecord<Primitive>();
     if (node == nullptr) OutOfNodeMemory();
-    // The group and its child copies share one block: the header, then the
-    // copies on their own cache lines.
-    constexpr std::size_t kHeader = (sizeof(NodeChildren) + alignof(ChildBox) - 1) /
-                                    alignof(ChildBox) * alignof(ChildBox);
-    void* block = NodeBlock(kHeader + sizeof(ChildBox) * n);
+    void* block = NodeBlock(sizeof(NodeChildren));
     if (block == nullptr) {
         std::free(node);
         OutOfNodeMemory();
     }
     auto* children = new (block) NodeChildren{};
-    auto* boxes = reinterpret_cast<ChildBox*>(static_cast<char*>(block) + kHeader);
     node->type = kBoundingNode;
     children->count = n;
     children->first = first;
-    int packed = 1;
-    {
+    int packed = n <= kPackedChildren ? 1 : 0;
+    if (packed) {
         int k = 0;
         for (Primitive* child = first; k < n; child = child->next, ++k) {
-            ChildBox* box = new (&boxes[k]) ChildBox{};
             for (int axis = 0; axis < 3; ++axis) {
-                box->slabMin[axis] = child->slabMin[axis];
-                box->slabMax[axis] = child->slabMax[axis];
+                children->slabMin[axis][k] = child->slabMin[axis];
+                children->slabMax[axis][k] = child->slabMax[axis];
             }
-            box->record = child;
-            box->group = nullptr;
+            children->records[k] = child;
             if (child->type == kBoundingNode) {
-                box->group = child->children;
+                children->groups[k] = child->children;
                 if (child->children == nullptr || !child->children->packed) packed = 0;
             }
         }
     }
-    children->boxes = boxes;
     children->packed = packed;
     node->children = children;
 

@@ -9,32 +9,30 @@
 
 #include "lumra/driver/scene.h"
 
-struct NodeChildren;
-
-// A copy of one child of a bounding node as the traversal reads it: the
-// child's box, the child itself and, when the child is a bounding node, its
-// own child group. A node keeps these copies side by side, in child-list
-// order, so that opening a node reads one block of memory instead of
-// following the list through every child record. Each copy fills one cache
-// line.
-struct alignas(64) ChildBox {
-    double slabMin[3];
-    double slabMax[3];
-    Primitive* record;
-    const NodeChildren* group;  // the child's children when it is a bounding node, else null
-};
+// Most children a group can keep copies of (the usual leaf size).
+constexpr int kPackedChildren = 4;
 
 // The child group of a bounding node.
-struct NodeChildren {
+//
+// Besides the child list, a group made by BuildLevel keeps a copy of what
+// the traversal reads of its children, child k in lane k: the box, the
+// record and, for a child that is a bounding node, that child's own group.
+// Opening a node then reads one block of memory instead of following the
+// list through every child record, and the boxes of all children can be
+// tested together. Boxes and links of records under a node never change
+// once the node exists, so the copies stay exact.
+struct alignas(64) NodeChildren {
     int count;         // number of children the node was made with (2 to 4)
     Primitive* first;  // first child; the children are linked through `next`
-    // `count` copies of the children in list order, made with the node (null
-    // for a group made elsewhere). Boxes and links of records under a node
-    // never change once the node exists, so the copies stay exact.
-    const ChildBox* boxes;
-    // Nonzero when every group below this one, this one included, has its
-    // copies: the traversal can then walk the subtree through them alone.
+    // Nonzero when this group and every group below it hold their copies
+    // (a group made elsewhere, or one of more than kPackedChildren
+    // children, has none): the traversal can then walk the subtree through
+    // the copies alone.
     int packed;
+    alignas(16) double slabMin[3][kPackedChildren];  // [axis][child]; unused lanes are 0
+    double slabMax[3][kPackedChildren];
+    Primitive* records[kPackedChildren];
+    const NodeChildren* groups[kPackedChildren];  // null for a child that is not a node
 };
 
 // Builds the tree over scene.primitives. Runs once, on the main thread,

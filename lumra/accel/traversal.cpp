@@ -1,5 +1,6 @@
 #include "traversal.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -48,8 +49,6 @@ struct QueueStore {
     int capacity = 0;
     ~QueueStore() { std::free(entries); }
 };
-
-static_assert(sizeof(HeapEntry<const ChildBox>) == sizeof(QueueEntry));
 
 thread_local QueueStore queueStore;
 
@@ -179,37 +178,121 @@ int Traverse(Primitive* root, const Ray& ray, const SlabRay& slab, PriorityQueue
     return bestRecord != nullptr ? 1 : 0;
 }
 
-// The same walk over the nodes' packed child copies: the queue holds the
-// copy of each box it was given, so neither the box tests nor the decision
-// between node and primitive touch the records of nodes. Boxes are tested,
-// pushed and popped in exactly the order of the walk above.
+// What the packed walk queues: a child group (a bounding node, tagged with
+// the low bit, which the group's alignment leaves free) or a primitive.
+struct PackedRef;
+
+inline const PackedRef* GroupRef(const NodeChildren* group) {
+    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
+}
+inline const PackedRef* PrimitiveRef(const Primitive* record) {
+    return reinterpret_cast<const PackedRef*>(record);
+}
+
+// The slab test of every child of a group at once, lane k for child k:
+// the same operations as ClipSlab, in the same order, on each lane. Returns
+// a bit per child that the ray misses (tNear > tFar or tFar < 0.001, tested
+// once after all axes since tNear only grows and tFar only shrinks) and
+// stores every child's entry distance in tNear.
+#if defined(__SSE2__)
+template <bool kAllAxes>
+inline void ClipPair(const NodeChildren* group, int lane, const SlabRay& ray, __m128d& nearBound,
+                     __m128d& farBound) {
+    auto clip = [&](int axis) {
+        const __m128d r = _mm_set1_pd(ray.inverse[axis]);
+        const __m128d o = _mm_set1_pd(ray.origin[axis]);
+        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_load_pd(&group->slabMin[axis][lane]), o), r);
+        const __m128d t2 = _mm_mul_pd(_mm_sub_pd(_mm_load_pd(&group->slabMax[axis][lane]), o), r);
+        const __m128d enter = _mm_min_pd(t1, t2);
+        const __m128d leave = _mm_max_pd(t2, t1);
+        farBound = _mm_min_pd(leave, farBound);
+        nearBound = _mm_max_pd(enter, nearBound);
+    };
+    if constexpr (kAllAxes) {
+        clip(0);
+        clip(1);
+        clip(2);
+    } else {
+        for (int k = 0; k < ray.axisCount; ++k) clip(ray.axes[k]);
+    }
+}
+
+template <bool kAllAxes>
+inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
+    const __m128d limit = _mm_set1_pd(ray.limit);
+    const __m128d start = _mm_set1_pd(-1e10);
+    const __m128d tolerance = _mm_set1_pd(0.001);
+    __m128d nearBound = start;
+    __m128d farBound = limit;
+    ClipPair<kAllAxes>(group, 0, ray, nearBound, farBound);
+    _mm_store_pd(&tNear[0], nearBound);
+    int missed = _mm_movemask_pd(
+        _mm_or_pd(_mm_cmpgt_pd(nearBound, farBound), _mm_cmplt_pd(farBound, tolerance)));
+    if (group->count > 2) {
+        nearBound = start;
+        farBound = limit;
+        ClipPair<kAllAxes>(group, 2, ray, nearBound, farBound);
+        _mm_store_pd(&tNear[2], nearBound);
+        missed |= _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(nearBound, farBound),
+                                            _mm_cmplt_pd(farBound, tolerance)))
+                  << 2;
+    }
+    return missed;
+}
+#else
+template <bool kAllAxes>
+inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
+    int missed = 0;
+    for (int lane = 0; lane < group->count; ++lane) {
+        double nearBound = -1e10;
+        double farBound = ray.limit;
+        const int axisCount = kAllAxes ? 3 : ray.axisCount;
+        for (int k = 0; k < axisCount; ++k) {
+            const int axis = kAllAxes ? k : ray.axes[k];
+            double r = ray.inverse[axis];
+            double t1 = (group->slabMin[axis][lane] - ray.origin[axis]) * r;
+            double t2 = (group->slabMax[axis][lane] - ray.origin[axis]) * r;
+            double enter = t1 < t2 ? t1 : t2;
+            double leave = t2 > t1 ? t2 : t1;
+            farBound = leave < farBound ? leave : farBound;
+            nearBound = enter > nearBound ? enter : nearBound;
+        }
+        tNear[lane] = nearBound;
+        if (nearBound > farBound || farBound < 0.001) missed |= 1 << lane;
+    }
+    return missed;
+}
+#endif
+
+// The same walk over the groups' packed child copies. Opening a node tests
+// all its children's boxes together, then pushes the crossed ones in child
+// order, so boxes are pushed and popped in exactly the order of the walk
+// above; node records are never touched.
 template <bool kAllAxes>
 int TraversePacked(Primitive* root, const Ray& ray, const SlabRay& slab,
-                   BasicPriorityQueue<const ChildBox>& queue, Hit& hit, const Primitive* skip) {
+                   BasicPriorityQueue<const PackedRef>& queue, Hit& hit, const Primitive* skip) {
     double best = slab.limit;
     const Primitive* bestRecord = nullptr;
 
-    ChildBox rootBox;
-    for (int axis = 0; axis < 3; ++axis) {
-        rootBox.slabMin[axis] = root->slabMin[axis];
-        rootBox.slabMax[axis] = root->slabMax[axis];
-    }
-    rootBox.record = root;
-    rootBox.group = root->children;
-
-    TestBox<kAllAxes>(&rootBox, &rootBox, slab, queue);
+    TestBox<kAllAxes>(root, GroupRef(root->children), slab, queue);
     while (queue.count != 0) {
-        HeapEntry<const ChildBox> entry = QueuePop(queue);
+        HeapEntry<const PackedRef> entry = QueuePop(queue);
         if (entry.key > best) break;
-        const ChildBox* box = entry.record;
-        if (const NodeChildren* group = box->group) {
-            const ChildBox* child = group->boxes;
-            const ChildBox* end = child + group->count;
-            for (; child != end; ++child) {
-                if (child->record != skip) TestBox<kAllAxes>(child, child, slab, queue);
+        const std::uintptr_t ref = reinterpret_cast<std::uintptr_t>(entry.record);
+        if (ref & 1) {
+            const auto* group = reinterpret_cast<const NodeChildren*>(ref - 1);
+            alignas(16) double tNear[kPackedChildren];
+            const int missed = ClipGroup<kAllAxes>(group, slab, tNear);
+            const int count = group->count;
+            for (int k = 0; k < count; ++k) {
+                if (missed & (1 << k)) continue;
+                const Primitive* child = group->records[k];
+                if (child == skip) continue;
+                const NodeChildren* below = group->groups[k];
+                QueuePush(queue, tNear[k], below != nullptr ? GroupRef(below) : PrimitiveRef(child));
             }
         } else {
-            const Primitive* record = box->record;
+            const auto* record = reinterpret_cast<const Primitive*>(ref);
             Hit local;
             if (record->intersect(record, ray, local) != 0 && local.distance < best) {
                 hit = local;
@@ -248,11 +331,12 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     }
     slab.limit = limit;
 
+    static_assert(sizeof(HeapEntry<const PackedRef>) == sizeof(QueueEntry));
     const NodeChildren* group = root->children;
     if (group != nullptr && group->packed) {
         // The queue array holds plain entries of the same size either way.
-        BasicPriorityQueue<const ChildBox> packed{
-            reinterpret_cast<HeapEntry<const ChildBox>*>(entries), 0, size};
+        BasicPriorityQueue<const PackedRef> packed{
+            reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
         if (slab.axisCount == 3) return TraversePacked<true>(root, ray, slab, packed, hit, skip);
         return TraversePacked<false>(root, ray, slab, packed, hit, skip);
     }
