@@ -121,14 +121,14 @@ Vector3 ConeNormal(const Primitive* primitive, const Vector3& point) {
     // then along the axis.
     double rr = r.x * r.x + r.y * r.y + r.z * r.z;
     if (rr > 0) {
-        Normalize(r);
+        NormalizeInline(r);
     } else {
         r = {0, 0, 0};
     }
     const double k = c->slope;
     Vector3 n = {r.x - k * a.x, r.y - k * a.y, r.z - k * a.z};
     if (n.x == 0 && n.y == 0 && n.z == 0) return a;
-    Normalize(n);
+    NormalizeInline(n);
     return n;
 }
 

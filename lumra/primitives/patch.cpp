@@ -112,7 +112,7 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
         const double* f = p->barycentric[2];
         return {f[0], f[1], f[2]};
     }
-    Normalize(n);
+    NormalizeInline(n);
     return n;
 }
 

@@ -117,6 +117,15 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point);
 void PatchPrint(const Primitive* primitive);
 
 // Helpers shared by the shapes.
+// Normalize (scene.h) written out where the render path calls it per ray:
+// the same operations in the same order, without the call.
+inline void NormalizeInline(Vector3& v) {
+    double s = 1.0 / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    v.x *= s;
+    v.y *= s;
+    v.z *= s;
+}
+
 inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vector3 Cross(const Vector3& a, const Vector3& b) {

@@ -46,7 +46,7 @@ int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
 Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
     const Sphere* s = static_cast<const Sphere*>(primitive);
     Vector3 n = Sub(point, s->center);
-    Normalize(n);
+    NormalizeInline(n);
     return n;
 }
 

@@ -61,7 +61,7 @@ void PrimaryRay(double x, double y, Ray& ray) {
         dir = {cc * D.x + sa * R.x + sb * V.x, cc * D.y + sa * R.y + sb * V.y,
                cc * D.z + sa * R.z + sb * V.z};
     }
-    Normalize(dir);
+    NormalizeInline(dir);
     ray.direction = dir;
 }
 

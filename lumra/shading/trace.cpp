@@ -23,7 +23,7 @@ Vector3 RandomUnitOffset() {
     double r2 = NextRandom() / 32767.0;
     double r3 = NextRandom() / 32767.0;
     Vector3 v = {0.5 - r1, 0.5 - r2, 0.5 - r3};
-    Normalize(v);
+    NormalizeInline(v);
     return v;
 }
 
@@ -34,7 +34,7 @@ Vector3 RandomUnitOffset() {
 Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
     double c = std::fabs(Dot(N, D));
     Vector3 R = {D.x / c + 2 * N.x, D.y / c + 2 * N.y, D.z / c + 2 * N.z};
-    Normalize(R);
+    NormalizeInline(R);
     if (!(std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z))) return D;
     return R;
 }

@@ -24,8 +24,17 @@ inline Vector3 AddScaled(const Vector3& a, double s, const Vector3& v) {
     return {a.x + s * v.x, a.y + s * v.y, a.z + s * v.z};
 }
 
+// Normalize (scene.h) written out where the render path calls it per ray:
+// the same operations in the same order, without the call.
+inline void NormalizeInline(Vector3& v) {
+    double s = 1.0 / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    v.x *= s;
+    v.y *= s;
+    v.z *= s;
+}
+
 inline Vector3 Normalized(Vector3 v) {
-    Normalize(v);
+    NormalizeInline(v);
     return v;
 }
 
