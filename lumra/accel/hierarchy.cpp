@@ -121,17 +121,32 @@ void FindAxis(Primitive* first, int n) {
     double largest[3] = {-1e10, -1e10, -1e10};
     double sum[3] = {0, 0, 0};
 
+    // The axes are written out and the updates are selections (a value that
+    // is not a number fails both comparisons and changes nothing), which
+    // compile to min/max instructions instead of branches.
+    double small0 = smallest[0], small1 = smallest[1], small2 = smallest[2];
+    double large0 = largest[0], large1 = largest[1], large2 = largest[2];
+    double sum0 = sum[0], sum1 = sum[1], sum2 = sum[2];
     Primitive* record = first;
     for (int found = 0; found < n; ++found) {
         if (record == nullptr) ShortList("FindAxis", n - found - 1);
-        for (int axis = 0; axis < 3; ++axis) {
-            double s = record->slabMin[axis] + record->slabMax[axis];
-            if (s < smallest[axis]) smallest[axis] = s;
-            if (s > largest[axis]) largest[axis] = s;
-            sum[axis] += s;
-        }
+        const double s0 = record->slabMin[0] + record->slabMax[0];
+        const double s1 = record->slabMin[1] + record->slabMax[1];
+        const double s2 = record->slabMin[2] + record->slabMax[2];
+        small0 = s0 < small0 ? s0 : small0;
+        small1 = s1 < small1 ? s1 : small1;
+        small2 = s2 < small2 ? s2 : small2;
+        large0 = s0 > large0 ? s0 : large0;
+        large1 = s1 > large1 ? s1 : large1;
+        large2 = s2 > large2 ? s2 : large2;
+        sum0 += s0;
+        sum1 += s1;
+        sum2 += s2;
         record = record->next;
     }
+    smallest[0] = small0, smallest[1] = small1, smallest[2] = small2;
+    largest[0] = large0, largest[1] = large1, largest[2] = large2;
+    sum[0] = sum0, sum[1] = sum1, sum[2] = sum2;
 
     // Ties go to x, then y, then z.
     double spread[3];
