@@ -36,9 +36,11 @@ Primitive* NewPatch(Vector3* data) {
     // matrix with rows e1, e2, n over its determinant.
     const double m[3][3] = {{e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, {n.x, n.y, n.z}};
     double cofactor[3][3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         int r0 = i == 0 ? 1 : 0;
         int r1 = i == 2 ? 1 : 2;
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             int c0 = j == 0 ? 1 : 0;
             int c1 = j == 2 ? 1 : 2;

@@ -8,19 +8,27 @@
 namespace {
 // Extents of a three-vertex face, widened by the tolerance so that a face
 // lying in a coordinate plane still has a box of some thickness.
+// The smallest and largest of three coordinates, starting from the
+// unbounded extents; a coordinate that is not a number fails both
+// comparisons and is passed over. Written as selections, which compile to
+// min/max instructions.
+inline void CornerRange(double a, double b, double c, double& low, double& high) {
+    double lo = kUnbounded;
+    double hi = -kUnbounded;
+    lo = a < lo ? a : lo;
+    hi = a > hi ? a : hi;
+    lo = b < lo ? b : lo;
+    hi = b > hi ? b : hi;
+    lo = c < lo ? c : lo;
+    hi = c > hi ? c : hi;
+    low = lo - kSurfaceTolerance;
+    high = hi + kSurfaceTolerance;
+}
+
 void FaceExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2) {
-    const Vector3* corners[3] = {&v0, &v1, &v2};
-    for (int i = 0; i < 3; ++i) {
-        record->slabMin[i] = kUnbounded;
-        record->slabMax[i] = -kUnbounded;
-        for (const Vector3* v : corners) {
-            double c = Coordinate(*v, i);
-            if (c < record->slabMin[i]) record->slabMin[i] = c;
-            if (c > record->slabMax[i]) record->slabMax[i] = c;
-        }
-        record->slabMin[i] -= kSurfaceTolerance;
-        record->slabMax[i] += kSurfaceTolerance;
-    }
+    CornerRange(v0.x, v1.x, v2.x, record->slabMin[0], record->slabMax[0]);
+    CornerRange(v0.y, v1.y, v2.y, record->slabMin[1], record->slabMax[1]);
+    CornerRange(v0.z, v1.z, v2.z, record->slabMin[2], record->slabMax[2]);
 }
 }  // namespace
 
