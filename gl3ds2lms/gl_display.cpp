@@ -5,7 +5,9 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "common/scene_export.h"
@@ -175,8 +177,17 @@ void RenderAntialiased() {
 }
 
 void ReadWindowPixels(unsigned char* pixels, int width, int height) {
+    // The capture size may exceed the window after a resize by hand: only
+    // the part inside the window is read (Mesa's software path can crash
+    // reading beyond it), the rest stays black.
+    std::memset(pixels, 0, size_t(width) * size_t(height) * 3);
+    const int readWidth = std::min(width, glutGet(GLUT_WINDOW_WIDTH));
+    const int readHeight = std::min(height, glutGet(GLUT_WINDOW_HEIGHT));
+    if (readWidth <= 0 || readHeight <= 0) return;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    glReadPixels(0, 0, readWidth, readHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 void CreateTexture(int index, const char* fileName) {

@@ -9,6 +9,7 @@
 #   wait:FILE     wait until DIR/FILE exists and its size stays put
 #   gone:FILE     wait a moment and check that DIR/FILE does not appear
 #   resize:W:H    resize the window by hand
+#   drag:X1:Y1:X2:Y2  drag with the left button held
 #   sleep:S       sleep S seconds
 #   exit          wait for the program to end; prints "exit=STATUS"
 # Lines printed: "window=ID" once the window is up, "timeout:ACTION" when a
@@ -49,6 +50,7 @@ find_window() {
     [ -n "$win" ]
 }
 stable() {
+    running || return 0  # nothing more will come
     [ -f "$1" ] || return 1
     a=$(wc -c <"$1")
     sleep 0.2
@@ -57,12 +59,22 @@ stable() {
 }
 ended() { ! running; }
 
-if ! poll 200 find_window; then
+status=""
+finish() {
+    if [ -z "$status" ]; then
+        wait "$pid"
+        status=$?
+        echo "exit=$status"
+    fi
+}
+
+# The window, or the program's end (a start-up failure), whichever comes first.
+window_or_end() { find_window || ! running; }
+if ! poll 200 window_or_end || ! find_window; then
     if running; then
         echo "timeout:window"
     else
-        wait "$pid"
-        echo "exit=$?"
+        finish
         exit 0
     fi
 else
@@ -73,6 +85,7 @@ fi
 for action in "$@"; do
     case $action in
         key:*)
+            running || continue
             xdotool windowfocus "$win" 2>/dev/null
             xdotool key --delay 30 "${action#key:}"
             sleep 0.1
@@ -84,6 +97,16 @@ for action in "$@"; do
             sleep 0.5
             [ -e "${action#gone:}" ] && echo "present:${action#gone:}"
             ;;
+        drag:*)
+            running || continue
+            set -- $(echo "${action#drag:}" | tr ':' ' ')
+            xdotool mousemove --window "$win" "$1" "$2" mousedown 1
+            sleep 0.1
+            xdotool mousemove --window "$win" "$3" "$4"
+            sleep 0.1
+            xdotool mouseup 1
+            sleep 0.1
+            ;;
         resize:*)
             size=${action#resize:}
             xdotool windowsize "$win" "${size%%:*}" "${size#*:}"
@@ -94,8 +117,7 @@ for action in "$@"; do
             ;;
         exit)
             if poll 150 ended; then
-                wait "$pid"
-                echo "exit=$?"
+                finish
             else
                 echo "timeout:exit"
             fi
