@@ -170,6 +170,22 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     EXPECT_FALSE(Has(run.output, "Computing normals"));  // -t loads no normals
 }
 
+TEST(PreviewerWindow, FullScreenAndBack) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("RotatingCube.3DS");
+    std::string dir = MakeTempDir();
+    // n before any f keeps the window and capture size; f reads the window
+    // size at once (the full-screen request completes later), so the second
+    // f saves it and n goes back to it.
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240",
+                          "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
+                          "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(320u, 240u));
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms001.bmp"), std::make_pair(1280u, 1024u));
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms002.bmp"), std::make_pair(320u, 240u));
+}
+
 TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("RotatingCube.3DS");
