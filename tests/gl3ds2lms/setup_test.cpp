@@ -9,39 +9,14 @@
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/previewer.h"
 #include "gl3ds2lms/view_logic.h"
+#include "gl3ds2lms/model_bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::string Chunk(unsigned id, const std::string& payload) {
-    std::string out;
-    unsigned length = unsigned(payload.size()) + 6;
-    out += char(id & 0xFF);
-    out += char(id >> 8);
-    for (int i = 0; i < 4; i++) out += char((length >> (8 * i)) & 0xFF);
-    return out + payload;
-}
-
-std::string Floats(std::initializer_list<float> values) {
-    std::string out;
-    for (float v : values) out.append(reinterpret_cast<const char*>(&v), 4);
-    return out;
-}
-
-std::string U16(unsigned v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-
-std::string Camera(const char* name, float x, float lens) {
-    return Chunk(0x4000, std::string(name) + '\0' +
-                             Chunk(0x4700, Floats({x, 0, 0, 0, 0, 0, 0, lens})));
-}
-
 // Two cameras at x = 100 and x = 0.5 and one triangle inside the unit box.
 std::string TwoCameraModel() {
-    std::string mesh = Chunk(0x4100, Chunk(0x4110, U16(3) + Floats({-1, -1, -1, 1, 1, 1, 1, -1, 0})) +
-                                         Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)));
-    std::string editor = Chunk(0x3D3E, Floats({3})) + Camera("First", 100, 50) + Camera("Second", 0.5f, 35) +
-                         Chunk(0x4000, std::string("Box") + '\0' + mesh);
-    return Chunk(0x4D4D, Chunk(0x3D3D, editor));
+    return Model3dsFile(CameraObject("First", 100, 50) + CameraObject("Second", 0.5f, 35) + TriangleObject("Box"));
 }
 
 TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gl3ds2lms/model_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -246,6 +247,19 @@ TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     EXPECT_TRUE(Has(run.report, "exit=0")) << run.report;
     EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n")) << run.output;
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
+}
+
+TEST(PreviewerWindow, NineModelLights) {
+    REQUIRE_WINDOW_TOOLS();
+    std::string dir = MakeTempDir();
+    std::string objects = TriangleObject("Box");
+    for (int i = 0; i < 9; i++) objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
+    WriteFile(dir + "/lights.3ds", Model3dsFile(objects));
+    WindowRun run = Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t9\n"));
+    EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n"));
 }
 
 TEST(PreviewerWindow, ModelLightsAndMouse) {
