@@ -1,0 +1,92 @@
+// The block parsers of the scene language and the loader state they share:
+// the current surface that new objects copy and the counts of everything
+// read in one load.
+#pragma once
+
+#include "lexer.h"
+#include "lumra/driver/scene.h"
+
+struct LoaderCounts {
+    int cameras;
+    int settings;
+    int surfaces;
+    int lights;
+    int spheres;
+    int rings;
+    int planes;
+    int cones;
+    int cylinders;
+    int discs;
+    int polygons;
+    int triangles;
+    int patches;
+};
+
+// Include files may nest this deep (the main scene file is level 1); a
+// deeper include, such as a file that includes itself, is a parser error.
+constexpr int kMaxIncludeDepth = 64;
+
+struct Loader {
+    Surface surface;  // the current surface
+    LoaderCounts counts;
+    int depth;  // files open at once
+};
+
+extern Loader loader;
+
+// The surface of an empty `surface` block: black, every coefficient 0,
+// sharp reflection with 10 samples and radius 1, refraction index 1. It is
+// also the current surface before the first `surface` block.
+Surface DefaultSurface();
+
+// Reads one file and, recursively, what it includes. Returns 0 at its end.
+int ParseSceneFile(const char* path);
+// The rest of a `declare` statement.
+void ParseDeclare(SceneFile& file);
+
+// Each reads its block from the opening brace to the closing brace.
+void ParseSurface(SceneFile& file);
+void ParseLight(SceneFile& file);
+void ParseCamera(SceneFile& file);
+void ParseSettings(SceneFile& file);
+
+void ParseSphere(SceneFile& file);
+void ParseCylinder(SceneFile& file);
+void ParseCone(SceneFile& file);
+void ParsePlane(SceneFile& file);
+void ParseDisc(SceneFile& file);
+void ParseRing(SceneFile& file);
+void ParsePolygon(SceneFile& file);
+void ParseTriangle(SceneFile& file);
+void ParsePatch(SceneFile& file);  // `patch` and `smooth_triangle`
+
+// Helpers shared by the block parsers (and the 3DS settings block).
+void ExpectOpenBrace(SceneFile& file);
+struct EnumWord {
+    const char* word;
+    int code;
+};
+// Reads a string and returns the code of the word that equals it exactly;
+// any other word ends the run with `message`.
+int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* message);
+template <int N>
+int ReadEnum(SceneFile& file, const EnumWord (&words)[N], const char* message) {
+    return ReadEnum(file, words, N, message);
+}
+
+extern const EnumWord kReflectionTypes[2];
+extern const EnumWord kLightTypes[2];
+extern const EnumWord kShadowTypes[2];
+extern const EnumWord kAttenuationTypes[3];
+extern const EnumWord kProjectionTypes[2];
+extern const EnumWord kOutputTypes[7];
+extern const EnumWord kJitterWords[2];
+extern const EnumWord kAntialiasingTypes[3];
+
+// The settings-block entries that the scene's settings block and the 3DS
+// settings block share: reads the value of `keyword` into scene.settings
+// and returns true, or returns false when `keyword` is none of them.
+// output_type and output_name are left to the caller.
+bool ReadCommonSetting(SceneFile& file, int keyword);
+// Resets what every settings block starts from.
+void SetSettingsDefaults();

@@ -1,0 +1,416 @@
+#include "lexer.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "lumra/driver/fatal.h"
+
+Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
+
+const Keyword kKeywords[] = {
+    {"include", kKwInclude},
+    {"declare", kKwDeclare},
+    {"camera", kKwCamera},
+    {"position", kKwPosition},
+    {"look_at", kKwLookAt},
+    {"up", kKwUp},
+    {"fov", kKwFov},
+    {"ratio", kKwRatio},
+    {"aperture", kKwAperture},
+    {"focal_length", kKwFocalLength},
+    {"samples", kKwSamples},
+    {"light", kKwLight},
+    {"projection_type", kKwProjectionType},
+    {"attenuation_type", kKwAttenuationType},
+    {"shadow_type", kKwShadowType},
+    {"light_samples", kKwLightSamples},
+    {"camera_samples", kKwCameraSamples},
+    {"camera_index", kKwCameraIndex},
+    {"light_type", kKwLightType},
+    {"min_angle", kKwMinAngle},
+    {"max_angle", kKwMaxAngle},
+    {"direction", kKwDirection},
+    {"target", kKwTarget},
+    {"focal_point", kKwFocalPoint},
+    {"settings", kKwSettings},
+    {"background", kKwBackground},
+    {"display", kKwDisplay},
+    {"resolution", kKwDisplay},
+    {"output_type", kKwOutputType},
+    {"output_name", kKwOutputName},
+    {"jitter", kKwJitter},
+    {"aa_jitter", kKwJitter},
+    {"antialiasing", kKwAntialiasing},
+    {"aa_type", kKwAntialiasing},
+    {"aa_distance", kKwAaDistance},
+    {"haze_color", kKwHazeColor},
+    {"haze_factor", kKwHazeFactor},
+    {"jpeg_quality", kKwJpegQuality},
+    {"input_name", kKwInputName},
+    {"global_illumination", kKwGlobalIllumination},
+    {"distribution", kKwDistribution},
+    {"brightness", kKwBrightness},
+    {"hammersley", kKwHammersley},
+    {"halton", kKwHalton},
+    {"surface", kKwSurface},
+    {"reflection", kKwReflection},
+    {"refraction", kKwRefraction},
+    {"refraction_index", kKwRefractionIndex},
+    {"color", kKwColor},
+    {"ambient", kKwAmbient},
+    {"brilliance", kKwBrilliance},
+    {"roughness", kKwRoughness},
+    {"diffuse", kKwDiffuse},
+    {"specular", kKwSpecular},
+    {"reflection_type", kKwReflectionType},
+    {"reflection_samples", kKwReflectionSamples},
+    {"reflection_radius", kKwReflectionRadius},
+    {"plane", kKwPlane},
+    {"normal", kKwNormal},
+    {"distance", kKwDistance},
+    {"sphere", kKwSphere},
+    {"center", kKwCenter},
+    {"radius", kKwRadius},
+    {"cone", kKwCone},
+    {"base", kKwBase},
+    {"cap", kKwCap},
+    {"base_radius", kKwBaseRadius},
+    {"cap_radius", kKwCapRadius},
+    {"ring", kKwRing},
+    {"internal_radius", kKwInternalRadius},
+    {"external_radius", kKwExternalRadius},
+    {"disc", kKwDisc},
+    {"polygon", kKwPolygon},
+    {"vertex", kKwVertex},
+    {"cylinder", kKwCylinder},
+    {"triangle", kKwTriangle},
+    {"patch", kKwPatch},
+    {"smooth_triangle", kKwSmoothTriangle},
+    {"modify", kKwModify},
+};
+const int kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
+
+namespace {
+
+// Character classes of the lexer, one table lookup per character. Only the
+// plain ASCII letters and digits count; bytes above 127 are in no class.
+enum : unsigned char {
+    kSpace = 1,
+    kLetter = 2,
+    kWordTail = 4,    // may continue a word
+    kNumberHead = 8,  // may start a number
+    kNumberTail = 16,  // may continue a number
+};
+
+struct CharClasses {
+    unsigned char bits[256] = {};
+    constexpr CharClasses() {
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) bits[c] |= kSpace;
+        for (int c = 'a'; c <= 'z'; ++c) bits[c] |= kLetter | kWordTail;
+        for (int c = 'A'; c <= 'Z'; ++c) bits[c] |= kLetter | kWordTail;
+        for (int c = '0'; c <= '9'; ++c) bits[c] |= kWordTail | kNumberHead | kNumberTail;
+        // `/` is accepted like `\` inside a word, so Unix paths read as words.
+        for (int c : {'_', '.', '\\', ':', '/'}) bits[c] |= kWordTail;
+        for (int c : {'+', '-', '.'}) bits[c] |= kNumberHead | kNumberTail;
+        for (int c : {'e', 'E'}) bits[c] |= kNumberTail;
+    }
+};
+constexpr CharClasses kClasses;
+
+inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & bit) != 0; }
+
+// Keyword lookup by a small open-addressing hash table, built once.
+constexpr unsigned kSlots = 256;  // power of two, well above the keyword count
+
+unsigned HashWord(const char* word, std::size_t length) {
+    unsigned h = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(word[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+struct KeywordTable {
+    const Keyword* slots[kSlots] = {};
+    unsigned char lengths[kSlots] = {};
+    KeywordTable() {
+        for (int i = 0; i < kKeywordCount; ++i) {
+            std::size_t length = std::strlen(kKeywords[i].text);
+            unsigned slot = HashWord(kKeywords[i].text, length) & (kSlots - 1);
+            while (slots[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
+            slots[slot] = &kKeywords[i];
+            lengths[slot] = static_cast<unsigned char>(length);
+        }
+    }
+};
+
+const KeywordTable& Keywords() {
+    static const KeywordTable table;
+    return table;
+}
+
+[[noreturn]] void TokenTooLong() { ParserError(" token longer than 255 characters"); }
+
+[[noreturn]] void LexicalError(int c) {
+    std::printf("\n Syntaxic analyser stopped on character: '%c'", c);
+    std::printf("\n Please review the script");
+    ParserError("");
+}
+
+}  // namespace
+
+int KeywordCode(const char* word, std::size_t length) {
+    const KeywordTable& table = Keywords();
+    unsigned slot = HashWord(word, length) & (kSlots - 1);
+    while (table.slots[slot] != nullptr) {
+        if (table.lengths[slot] == length && std::memcmp(table.slots[slot]->text, word, length) == 0)
+            return table.slots[slot]->code;
+        slot = (slot + 1) & (kSlots - 1);
+    }
+    return kTokenWord;
+}
+
+void ResetLexer() {
+    FreeList(lexer.colors);
+    lexer.token = kTokenEnd;
+    lexer.tokenText[0] = 0;
+    lexer.numberMode = kDecimalMode;
+    lexer.decimalValue = 0;
+    lexer.integerValue = 0;
+    lexer.stringValue[0] = 0;
+    lexer.vectorValue = {0, 0, 0};
+    lexer.colorValue = {0, 0, 0};
+    lexer.lineNumber = 1;
+}
+
+SceneFile* SceneFile::Open(const char* path) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) return nullptr;
+    // A folder opens on Linux but cannot be read: treat it as unopenable.
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    SceneFile* file = new SceneFile(stream);
+    if (file->buffer_ == nullptr) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+SceneFile::SceneFile(std::FILE* stream)
+    : stream_(stream), buffer_(static_cast<unsigned char*>(std::malloc(kBufferSize))) {}
+
+SceneFile::~SceneFile() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+}
+
+int SceneFile::Refill() {
+    if (ended_ || buffer_ == nullptr) return EOF;
+    size_ = std::fread(buffer_, 1, kBufferSize, stream_);
+    pos_ = 0;
+    if (size_ == 0) {
+        ended_ = true;
+        return EOF;
+    }
+    return buffer_[pos_++];
+}
+
+double ConvertDecimal(const char* text, std::size_t length) {
+    // The longest leading part of the form [sign] digits [. digits]
+    // [e [sign] digits]; the rest of the token is ignored.
+    std::size_t p = 0;
+    bool plus = false;
+    if (p < length && (text[p] == '+' || text[p] == '-')) {
+        plus = text[p] == '+';
+        ++p;
+    }
+    std::size_t digits = 0;
+    while (p < length && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
+    if (p < length && text[p] == '.') {
+        ++p;
+        while (p < length && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    if (p < length && (text[p] == 'e' || text[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < length && (text[q] == '+' || text[q] == '-')) ++q;
+        if (q < length && text[q] >= '0' && text[q] <= '9') {
+            while (q < length && text[q] >= '0' && text[q] <= '9') ++q;
+            p = q;
+        }
+    }
+    const char* begin = text + (plus ? 1 : 0);
+    double value = 0.0;
+    std::from_chars_result result = std::from_chars(begin, text + p, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: infinity or (near) zero, as
+        // the C library gives it.
+        char copy[kTokenSize];
+        std::memcpy(copy, text, p);
+        copy[p] = 0;
+        value = std::strtod(copy, nullptr);
+    }
+    return value;
+}
+
+int ConvertInteger(const char* text, std::size_t length) {
+    std::size_t p = 0;
+    bool negative = false;
+    if (p < length && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    long long value = 0;
+    for (; p < length && text[p] >= '0' && text[p] <= '9'; ++p) {
+        value = value * 10 + (text[p] - '0');
+        // Saturate instead of overflowing.
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+int NextToken(SceneFile& file) {
+    char* text = lexer.tokenText;
+    text[0] = 0;
+    for (;;) {
+        int c = file.Get();
+        while (Is(c, kSpace)) {
+            if (c == '\n') ++lexer.lineNumber;
+            c = file.Get();
+        }
+        switch (c) {
+            case EOF:
+                return lexer.token = kTokenEnd;
+            case '{':
+                return lexer.token = kTokenOpenBrace;
+            case '}':
+                return lexer.token = kTokenCloseBrace;
+            case '<':
+                return lexer.token = kTokenLess;
+            case '>':
+                return lexer.token = kTokenGreater;
+            case '#':
+                return lexer.token = kTokenHash;
+            case '"':
+                return lexer.token = kTokenQuote;
+            case ';':
+                // To the end of the line; end of input also ends it.
+                do c = file.Get();
+                while (c != '\n' && c != EOF);
+                if (c == '\n') ++lexer.lineNumber;
+                continue;
+            case '[':
+                // To the first `]` (no nesting); end of input also ends it.
+                do {
+                    c = file.Get();
+                    if (c == '\n') ++lexer.lineNumber;
+                } while (c != ']' && c != EOF);
+                continue;
+            default:
+                break;
+        }
+        std::size_t length = 0;
+        if (Is(c, kLetter)) {
+            text[length++] = static_cast<char>(c);
+            for (c = file.Get(); Is(c, kWordTail); c = file.Get()) {
+                if (length == kTokenSize - 1) TokenTooLong();
+                text[length++] = static_cast<char>(c);
+            }
+            if (c != EOF) file.Unget();
+            text[length] = 0;
+            return lexer.token = KeywordCode(text, length);
+        }
+        if (Is(c, kNumberHead)) {
+            text[length++] = static_cast<char>(c);
+            for (c = file.Get(); Is(c, kNumberTail); c = file.Get()) {
+                if (length == kTokenSize - 1) TokenTooLong();
+                text[length++] = static_cast<char>(c);
+            }
+            if (c != EOF) file.Unget();
+            text[length] = 0;
+            if (lexer.numberMode == kIntegerMode)
+                lexer.integerValue = ConvertInteger(text, length);
+            else
+                lexer.decimalValue = ConvertDecimal(text, length);
+            return lexer.token = kTokenNumber;
+        }
+        LexicalError(c);
+    }
+}
+
+void ParserError(const char* message) {
+    if (message[0] == 0)
+        std::printf("\n Parser Error - line: %d\n", lexer.lineNumber);
+    else
+        std::printf("\n Parser Error - line: %d - %s\n", lexer.lineNumber, message);
+    ExitProgram(-1);
+}
+
+void ReadString(SceneFile& file) {
+    lexer.numberMode = kDecimalMode;
+    if (NextToken(file) != kTokenQuote) ParserError(" string expected");
+    NextToken(file);
+    // tokenText always fits stringValue: both hold 255 characters.
+    std::memcpy(lexer.stringValue, lexer.tokenText, std::strlen(lexer.tokenText) + 1);
+    if (NextToken(file) != kTokenQuote) ParserError(" '\"' string delimiter expected");
+}
+
+void ReadDecimal(SceneFile& file) {
+    lexer.numberMode = kDecimalMode;
+    if (NextToken(file) != kTokenNumber) ParserError(" Decimal value expected");
+}
+
+void ReadInteger(SceneFile& file) {
+    lexer.numberMode = kIntegerMode;
+    if (NextToken(file) != kTokenNumber) ParserError(" Integer value expected");
+}
+
+void ReadVector(SceneFile& file) {
+    lexer.numberMode = kDecimalMode;
+    if (NextToken(file) != kTokenLess)
+        ParserError(" Opening backet '<' expected before x component");
+    if (NextToken(file) != kTokenNumber) ParserError(" x component expected");
+    lexer.vectorValue.x = lexer.decimalValue;
+    if (NextToken(file) != kTokenNumber) ParserError(" y component expected");
+    lexer.vectorValue.y = lexer.decimalValue;
+    if (NextToken(file) != kTokenNumber) ParserError(" z componente expected");
+    lexer.vectorValue.z = lexer.decimalValue;
+    if (NextToken(file) != kTokenGreater)
+        ParserError(" Closing bracket '>' expected after z component");
+}
+
+void ReadColor(SceneFile& file) {
+    lexer.numberMode = kDecimalMode;
+    if (NextToken(file) == kTokenHash) {
+        NextToken(file);
+        for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next) {
+            if (std::strcmp(d->name, lexer.tokenText) == 0) {
+                lexer.colorValue = {d->r, d->g, d->b};
+                return;
+            }
+        }
+        ParserError(" Color declaration not found");
+    }
+    if (lexer.token != kTokenNumber) ParserError(" Red component expected");
+    lexer.colorValue.red = lexer.decimalValue;
+    if (NextToken(file) != kTokenNumber) ParserError(" Green component expected");
+    lexer.colorValue.green = lexer.decimalValue;
+    if (NextToken(file) != kTokenNumber) ParserError(" Blue component expeced");
+    lexer.colorValue.blue = lexer.decimalValue;
+}
+
+bool CopyFileName(char* out, std::size_t size, const char* name) {
+    std::size_t length = std::strlen(name);
+    if (length >= size) return false;
+    for (std::size_t i = 0; i <= length; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
+    return true;
+}

@@ -1,0 +1,281 @@
+// The object blocks: each reads its parameters, checks them, builds the
+// primitive, gives it the current surface and counts it.
+#include <cstdlib>
+
+#include "blocks.h"
+#include "lumra/primitives/primitives.h"
+
+namespace {
+
+[[noreturn]] void AllocationFailed() { ParserError(" memory allocation failed"); }
+
+// Gives a new primitive the current surface and counts it; a constructor
+// that could not allocate ends the run.
+void Finish(Primitive* primitive, int& count) {
+    if (primitive == nullptr) AllocationFailed();
+    CopySurface(primitive, loader.surface);
+    ++count;
+}
+
+Vector3 ReadVectorValue(SceneFile& file) {
+    ReadVector(file);
+    return lexer.vectorValue;
+}
+
+double ReadDecimalValue(SceneFile& file) {
+    ReadDecimal(file);
+    return lexer.decimalValue;
+}
+
+// A malloc'd vertex array that is freed unless a constructor took it over,
+// so an error exit leaves nothing behind.
+struct VertexArray {
+    Vector3* data = nullptr;
+    explicit VertexArray(std::size_t count)
+        : data(static_cast<Vector3*>(std::malloc(count * sizeof(Vector3)))) {}
+    ~VertexArray() { std::free(data); }
+    Vector3* Release() {
+        Vector3* taken = data;
+        data = nullptr;
+        return taken;
+    }
+};
+
+}  // namespace
+
+void ParseSphere(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 center{};
+    double radius = 0;
+    int centers = 0, radii = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwCenter:
+                center = ReadVectorValue(file);
+                ++centers;
+                break;
+            case kKwRadius:
+                radius = ReadDecimalValue(file);
+                if (radius <= 0) ParserError(" sphere radius must be greater than 0");
+                ++radii;
+                break;
+            default:
+                ParserError(" Unkown parameter in sphere structure");
+        }
+    }
+    if (centers != 1 || radii != 1) ParserError(" error in sphere structure declaration");
+    Finish(NewSphere(center, radius), loader.counts.spheres);
+}
+
+void ParseCylinder(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 base{}, cap{};
+    double radius = 0;
+    int bases = 0, caps = 0, radii = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwBase:
+                base = ReadVectorValue(file);
+                ++bases;
+                break;
+            case kKwCap:
+                cap = ReadVectorValue(file);
+                ++caps;
+                break;
+            case kKwRadius:
+                radius = ReadDecimalValue(file);
+                ++radii;
+                break;
+            default:
+                ParserError(" Unkown parameter in cylinder structure");
+        }
+    }
+    if (bases != 1 || caps != 1 || radii != 1) ParserError(" error in cylinder structure declaration");
+    if (radius <= 0) ParserError(" radius cannot be null or negative");
+    Finish(NewCone(base, radius, cap, radius), loader.counts.cylinders);
+}
+
+void ParseCone(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 base{}, cap{};
+    double baseRadius = 0, capRadius = 0;
+    int bases = 0, caps = 0, baseRadii = 0, capRadii = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwBase:
+                base = ReadVectorValue(file);
+                ++bases;
+                break;
+            case kKwCap:
+                cap = ReadVectorValue(file);
+                ++caps;
+                break;
+            case kKwBaseRadius:
+                baseRadius = ReadDecimalValue(file);
+                ++baseRadii;
+                break;
+            case kKwCapRadius:
+                capRadius = ReadDecimalValue(file);
+                ++capRadii;
+                break;
+            default:
+                ParserError(" Unkown parameter in cone structure");
+        }
+    }
+    if (bases != 1 || caps != 1 || baseRadii != 1 || capRadii != 1)
+        ParserError(" Error in cone structure");
+    if (baseRadius == 0 && capRadius == 0)
+        ParserError(" base radius and cap radius cannot be both null");
+    if (baseRadius < 0 || capRadius < 0) ParserError(" base radius or cap radius cannot be negative");
+    Finish(NewCone(base, baseRadius, cap, capRadius), loader.counts.cones);
+}
+
+void ParsePlane(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 normal{};
+    double distance = 0;
+    int normals = 0, distances = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwNormal:
+                normal = ReadVectorValue(file);
+                ++normals;
+                break;
+            case kKwDistance:
+                distance = ReadDecimalValue(file);
+                ++distances;
+                break;
+            default:
+                ParserError(" Unkown parameter in plane structure");
+        }
+    }
+    if (normals != 1 || distances != 1) ParserError(" error in plane structure declaration");
+    if (normal.x == 0 && normal.y == 0 && normal.z == 0)
+        ParserError(" plane normal cannot be <0 0 0>");
+    Finish(NewPlane({-normal.x, -normal.y, -normal.z}, -distance), loader.counts.planes);
+}
+
+void ParseDisc(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 center{}, normal{};
+    double radius = 0;
+    int centers = 0, normals = 0, radii = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwCenter:
+                center = ReadVectorValue(file);
+                ++centers;
+                break;
+            case kKwNormal:
+                normal = ReadVectorValue(file);
+                ++normals;
+                break;
+            case kKwRadius:
+                radius = ReadDecimalValue(file);
+                ++radii;
+                break;
+            default:
+                ParserError(" Unkown parameter in disc structure");
+        }
+    }
+    if (centers != 1 || normals != 1 || radii != 1)
+        ParserError(" missing parameter(s) in disc structure");
+    if (radius <= 0) ParserError(" radius cannot be null or negative");
+    Finish(NewRing(center, normal, 0, radius), loader.counts.discs);
+}
+
+void ParseRing(SceneFile& file) {
+    ExpectOpenBrace(file);
+    Vector3 center{}, normal{};
+    double inner = 0, outer = 0;
+    int centers = 0, normals = 0, inners = 0, outers = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwCenter:
+                center = ReadVectorValue(file);
+                ++centers;
+                break;
+            case kKwNormal:
+                normal = ReadVectorValue(file);
+                ++normals;
+                break;
+            case kKwInternalRadius:
+                inner = ReadDecimalValue(file);
+                ++inners;
+                break;
+            case kKwExternalRadius:
+                outer = ReadDecimalValue(file);
+                ++outers;
+                break;
+            default:
+                ParserError(" Unkown parameter in ring structure");
+        }
+    }
+    // The ring block shares the disc block's message for missing parameters.
+    if (centers != 1 || normals != 1 || inners != 1 || outers != 1)
+        ParserError(" missing parameter(s) in disc structure");
+    if (inner <= 0 || outer <= 0)
+        ParserError(" external and internal radius cannot be null or negative");
+    if (inner == outer) ParserError(" both radius are equal");
+    if (inner > outer) {
+        double swap = inner;
+        inner = outer;
+        outer = swap;
+    }
+    Finish(NewRing(center, normal, inner, outer), loader.counts.rings);
+}
+
+void ParsePolygon(SceneFile& file) {
+    ExpectOpenBrace(file);
+    ReadInteger(file);
+    int count = lexer.integerValue;
+    if (count <= 3) ParserError(" valid number of vertices expected");
+    VertexArray vertices(static_cast<std::size_t>(count));
+    if (vertices.data == nullptr) AllocationFailed();
+    int read = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        if (lexer.token != kKwVertex) ParserError(" Unkown parameter in polygon structure");
+        if (read == count) ParserError(" Too many vertices in polygon structure");
+        vertices.data[read++] = ReadVectorValue(file);
+    }
+    if (read < count) ParserError(" Too few vertices in polygon structure");
+    Finish(NewPolygon(vertices.Release(), count), loader.counts.polygons);
+}
+
+void ParseTriangle(SceneFile& file) {
+    VertexArray vertices(3);
+    if (vertices.data == nullptr) AllocationFailed();
+    ExpectOpenBrace(file);
+    int read = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        if (lexer.token != kKwVertex) ParserError(" Unkown parameter in triangle structure");
+        if (read == 3) ParserError(" Too many vertices in triangle structure");
+        vertices.data[read++] = ReadVectorValue(file);
+    }
+    if (read < 3) ParserError(" Too few vertices in triangle structure");
+    Finish(NewTriangle(vertices.Release()), loader.counts.triangles);
+}
+
+void ParsePatch(SceneFile& file) {
+    // Vertex i and normal i form pair i, however the two are interleaved.
+    Vector3 pairs[6];
+    ExpectOpenBrace(file);
+    int vertices = 0, normals = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        switch (lexer.token) {
+            case kKwNormal:
+                if (normals == 3) ParserError(" Too many normals in patch structure");
+                pairs[2 * normals++ + 1] = ReadVectorValue(file);
+                break;
+            case kKwVertex:
+                if (vertices == 3) ParserError(" Too many vertices in patch structure");
+                pairs[2 * vertices++] = ReadVectorValue(file);
+                break;
+            default:
+                ParserError(" Unkown parameter in patch structure");
+        }
+    }
+    if (vertices < 3) ParserError(" Too few vertices in patch structure");
+    if (normals < 3) ParserError(" Too few normals in patch structure");
+    Finish(NewPatch(pairs), loader.counts.patches);
+}

@@ -1,0 +1,172 @@
+#include "scene_loader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "blocks.h"
+#include "lumra/driver/fatal.h"
+
+Loader loader;
+
+Surface DefaultSurface() {
+    Surface s{};
+    s.reflection_type = 0;
+    s.reflection_samples = 10;
+    s.reflection_radius = 1.0;
+    s.refraction_index = 1.0;
+    return s;
+}
+
+namespace {
+
+// Keeps the include depth right on every way out of a file, the error exit
+// included.
+struct DepthGuard {
+    DepthGuard() { ++loader.depth; }
+    ~DepthGuard() { --loader.depth; }
+};
+
+void UnknownTerm() {
+    std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, lexer.tokenText);
+    ParserError(" Unkown term");
+}
+
+void ParseInclude(SceneFile& file) {
+    ReadString(file);
+    // stringValue holds at most 255 characters, so the name always fits.
+    char path[kTokenSize];
+    CopyFileName(path, sizeof path, lexer.stringValue);
+    if (loader.depth >= kMaxIncludeDepth) ParserError(" includes nested too deep (more than 64 files)");
+    ParseSceneFile(path);
+}
+
+}  // namespace
+
+int ParseSceneFile(const char* path) {
+    std::unique_ptr<SceneFile> file(SceneFile::Open(path));
+    if (!file) {
+        std::printf("\n Scene file: %s could no be opened\n", path);
+        ExitProgram(-1);
+    }
+    DepthGuard depth;
+    std::printf("\n Parsing %s", path);
+    LoaderCounts& counts = loader.counts;
+    for (NextToken(*file); lexer.token != kTokenEnd; NextToken(*file)) {
+        switch (lexer.token) {
+            case kKwInclude:
+                ParseInclude(*file);
+                break;
+            case kKwDeclare:
+                ParseDeclare(*file);
+                break;
+            case kKwCamera:
+                ParseCamera(*file);
+                ++counts.cameras;
+                break;
+            case kKwSettings:
+                ParseSettings(*file);
+                ++counts.settings;
+                break;
+            case kKwSurface:
+                ParseSurface(*file);
+                ++counts.surfaces;
+                break;
+            case kKwLight:
+                ParseLight(*file);
+                ++counts.lights;
+                break;
+            case kKwSphere:
+                ParseSphere(*file);
+                break;
+            case kKwCylinder:
+                ParseCylinder(*file);
+                break;
+            case kKwCone:
+                ParseCone(*file);
+                break;
+            case kKwPlane:
+                ParsePlane(*file);
+                break;
+            case kKwDisc:
+                ParseDisc(*file);
+                break;
+            case kKwRing:
+                ParseRing(*file);
+                break;
+            case kKwPolygon:
+                ParsePolygon(*file);
+                break;
+            case kKwTriangle:
+                ParseTriangle(*file);
+                break;
+            case kKwPatch:
+            case kKwSmoothTriangle:
+                ParsePatch(*file);
+                break;
+            default:
+                UnknownTerm();
+        }
+    }
+    return 0;
+}
+
+void ParseDeclare(SceneFile& file) {
+    ReadString(file);
+    if (std::strlen(lexer.stringValue) >= kColorNameSize)
+        ParserError(" color name longer than 67 characters");
+    if (NextToken(file) != kKwColor) ParserError(" Unkown element in declaration");
+    double rgb[3];
+    for (double& component : rgb) {
+        ReadDecimal(file);
+        component = lexer.decimalValue;
+    }
+    auto* declaration = static_cast<ColorDeclaration*>(std::calloc(1, sizeof(ColorDeclaration)));
+    if (declaration == nullptr) ParserError(" memory allocation failed");
+    std::strcpy(declaration->name, lexer.stringValue);
+    declaration->r = rgb[0];
+    declaration->g = rgb[1];
+    declaration->b = rgb[2];
+    ListPush(lexer.colors, declaration);
+}
+
+int LoadScene(const char* name) {
+    loader.counts = LoaderCounts{};
+    loader.depth = 0;
+    // Objects written before the first surface block get the defaults of an
+    // empty surface block rather than undefined values.
+    loader.surface = DefaultSurface();
+    FreeList(lexer.colors);
+
+    ParseSceneFile(name);
+
+    const LoaderCounts& c = loader.counts;
+    if (c.cameras == 0) {
+        std::printf(" Missing camera!");
+        return -1;
+    }
+    if (c.settings == 0) {
+        std::printf(" Missing settings!");
+        return -1;
+    }
+    if (c.surfaces == 0) {
+        std::printf(" Missing surface!");
+        return -1;
+    }
+    if (c.lights == 0) std::printf(" Warning: scene doesn't contain any light.");
+
+    std::printf("\n\n Number of sphere(s):\t\t%d\n", c.spheres);
+    std::printf(" Number of ring(s):\t\t%d\n", c.rings);
+    std::printf(" Number of plane(s):\t\t%d\n", c.planes);
+    std::printf(" Number of cone(s):\t\t%d\n", c.cones);
+    std::printf(" Number of cylinder(s):\t\t%d\n", c.cylinders);
+    std::printf(" Number of disc(s):\t\t%d\n", c.discs);
+    std::printf(" Number of polygon(s):\t\t%d\n", c.polygons);
+    std::printf(" Number of triangle(s):\t\t%d\n", c.triangles);
+    std::printf(" Number of patch(es):\t\t%d\n", c.patches);
+    std::printf(" Number of surface(s):\t\t%d\n", c.surfaces);
+    std::printf(" Number of light(s):\t\t%d\n", c.lights);
+
+    FreeList(lexer.colors);
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include <cmath>
+#include <cstring>
+
+#include "parser_fixture.h"
+
+namespace {
+
+class LoaderTest : public SceneLanguageTest {};
+
+std::string Statistics(int spheres, int rings, int planes, int cones, int cylinders, int discs,
+                       int polygons, int triangles, int patches, int surfaces, int lights) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "\n\n Number of sphere(s):\t\t%d\n Number of ring(s):\t\t%d\n"
+                  " Number of plane(s):\t\t%d\n Number of cone(s):\t\t%d\n"
+                  " Number of cylinder(s):\t\t%d\n Number of disc(s):\t\t%d\n"
+                  " Number of polygon(s):\t\t%d\n Number of triangle(s):\t\t%d\n"
+                  " Number of patch(es):\t\t%d\n Number of surface(s):\t\t%d\n"
+                  " Number of light(s):\t\t%d\n",
+                  spheres, rings, planes, cones, cylinders, discs, polygons, triangles, patches, surfaces,
+                  lights);
+    return text;
+}
+
+TEST_F(LoaderTest, RequiredBlocksAloneLoadWithLightWarning) {
+    int loaded = 1;
+    RunResult run = Load(
+        "camera { position <0 -10 0> look_at <0 0 0> }\n"
+        "settings { output_type \"tga\" output_name \"out\" }\n"
+        "surface { }\n",
+        &loaded);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(run.output, "\n Parsing scene.lms Warning: scene doesn't contain any light." +
+                              Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0));
+    EXPECT_EQ(scene.lights, nullptr);
+    EXPECT_EQ(lexer.colors, nullptr);
+}
+
+TEST_F(LoaderTest, MissingBlocksAreReportedInOrder) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", " Missing camera!"},
+        {"; nothing but a comment\n[ and another ]", " Missing camera!"},
+        {"settings { background 1 1 1 output_type \"tga\" output_name \"x\" } surface { }",
+         " Missing camera!"},
+        {"camera { position <1 1 1> look_at <0 0 0> } surface { }", " Missing settings!"},
+        {"camera { position <1 1 1> look_at <0 0 0> } settings { output_type \"tga\" output_name \"x\" }",
+         " Missing surface!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int loaded = 0;
+        RunResult run = Load(c.text, &loaded);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(loaded, -1);
+        EXPECT_EQ(run.output, std::string("\n Parsing scene.lms") + c.message);
+    }
+}
+
+TEST_F(LoaderTest, UnknownTopLevelTokens) {
+    struct Case {
+        const char* text;
+        const char* error;  // the line before the report
+        int line;
+    };
+    const Case cases[] = {
+        {"position <1 2 3>", "101 'position'", 1},
+        {"\nSphere { }", "0 'Sphere'", 2},
+        {"surface { }\n}", "11 ''", 2},
+        {"12", "1 '12'", 1},
+        {"direction", "119 'direction'", 1},
+        {"modify", "1000 'modify'", 1},
+        {"\"quoted\"", "15 ''", 1},
+        {"color 1 1 1", "304 'color'", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetLexer();
+        RunResult run = Load(c.text);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, std::string("\n Parsing scene.lms\n Scene parser returned error: ") + c.error +
+                                  "\n" + Report(c.line, " Unkown term"));
+    }
+}
+
+TEST_F(LoaderTest, DeclareStatements) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    std::string longName(68, 'n');
+    const std::string longDeclare = "declare \"" + longName + "\" color 1 1 1";
+    const Case cases[] = {
+        {"declare \"warm\" vector 1 0 0", 1, " Unkown element in declaration"},
+        {"declare \"warm\"\ncolor 1 0 #red", 2, " Decimal value expected"},
+        {"declare warm color 1 0 0", 1, " string expected"},
+        {"declare \"warm\" color 1 0", 1, " Decimal value expected"},
+        {longDeclare.c_str(), 1, " color name longer than 67 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetLexer();
+        RunResult run = Load(c.text);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(c.line, c.message));
+    }
+    // 67 characters fit; declared colors are not range-tested.
+    ResetLexer();
+    RunResult run = Load("declare \"" + std::string(67, 'n') + "\" color 7 -1 0.5\n" + kRequiredBlocks);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST_F(LoaderTest, LaterDeclarationHidesEarlierOne) {
+    RunResult run = Load(std::string(kRequiredBlocks) +
+                         "declare \"lamp\" color 1 0.5 0.5\n"
+                         "light { position <1 0 0> color #lamp }\n"
+                         "declare \"lamp\" color 0.5 0.5 1\n"
+                         "light { position <2 0 0> color # lamp }\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Newest first: the second lamp, then the first, then the required light.
+    const Light* second = static_cast<const Light*>(scene.lights);
+    const Light* first = static_cast<const Light*>(second->next);
+    EXPECT_EQ(second->color().blue, 1);
+    EXPECT_EQ(second->color().red, 0.5);
+    EXPECT_EQ(first->color().red, 1);
+    EXPECT_EQ(first->color().blue, 0.5);
+    EXPECT_EQ(lexer.colors, nullptr);  // freed after the load
+}
+
+TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
+    // A 40-line include, then an error on the first line after it.
+    std::string included;
+    for (int i = 0; i < 40; ++i) included += "; line\n";
+    WriteFile("forty.inc", included);
+    RunResult run = Load("include \"forty.inc\" sphere { radius 0 }");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Parsing forty.inc" +
+                              Report(41, " sphere radius must be greater than 0"));
+
+    // An error inside an included file counts the including file's lines
+    // read before the include.
+    ResetLexer();
+    WriteFile("bad.inc", "\n[ two\nlines ]\nplane { normal <0 0 0> distance 1 }");
+    run = Load("\n\ninclude\n\"bad.inc\"\n");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_TRUE(EndsWith(run.output, "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
+        << run.output;
+}
+
+TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
+    std::filesystem::create_directory("parts");
+    std::filesystem::create_directory("parts/more");
+    WriteFile("parts/lights.inc", "light { position <1 1 1> color 1 1 1 }\ninclude \"parts\\more\\deep.inc\"\n");
+    WriteFile("parts/more/deep.inc", "light { position <2 2 2> color 1 1 1 }\n");
+    int loaded = 1;
+    RunResult run = Load(std::string(kRequiredBlocks) + "include \"parts\\lights.inc\"\n", &loaded);
+    EXPECT_EQ(loaded, 0) << run.output;
+    EXPECT_EQ(run.output.substr(0, 65),
+              "\n Parsing scene.lms\n Parsing parts/lights.inc\n Parsing parts/more")
+        << run.output;
+    EXPECT_TRUE(EndsWith(run.output, Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3)));
+
+    ResetLexer();
+    run = Load("include \"parts/missing.inc\"");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n");
+    // A folder is no scene file.
+    ResetLexer();
+    run = Load("include \"parts\"");
+    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts could no be opened\n");
+}
+
+TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
+    RunResult run = LoadFile("nowhere.lms");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "\n Scene file: nowhere.lms could no be opened\n");
+}
+
+TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
+    int loaded = 1;
+    RunResult run = Load("\ninclude \"scene.lms\"", &loaded);
+    EXPECT_EQ(run.status, -1);
+    // 64 files are open at the limit; every one of them had read one line.
+    EXPECT_TRUE(EndsWith(run.output, Report(65, " includes nested too deep (more than 64 files)")))
+        << run.output.substr(run.output.size() - 200);
+    EXPECT_EQ(loader.depth, 0);
+
+    // Two files including each other stop the same way.
+    ResetLexer();
+    WriteFile("b.inc", "include \"a.inc\"");
+    WriteFile("a.inc", "include \"b.inc\"");
+    run = LoadFile("a.inc");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_TRUE(EndsWith(run.output, Report(1, " includes nested too deep (more than 64 files)")));
+}
+
+TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
+    RunResult run = Load(std::string(kRequiredBlocks) +
+                         "surface { color 1 0 0 }\nsurface { color 0 1 0 }\n"
+                         "light { position <5 5 5> color 2 2 2 }\n"
+                         "camera { position <0 -5 0> look_at <0 0 0> }\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(EndsWith(run.output, Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2)));
+    EXPECT_EQ(loader.counts.cameras, 2);
+    EXPECT_EQ(loader.counts.settings, 1);
+    EXPECT_EQ(scene.camera.position.y, -5);
+}
+
+// Needs the shapes: objects take the surface current when they are read,
+// across includes, and are counted by kind.
+TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
+    if (!ShapesBuilt()) GTEST_SKIP() << "shape constructors not built yet";
+    WriteFile("objects.inc", "sphere { center <0 0 0> radius 1 }\nsmooth_triangle { vertex <0 0 0> "
+                             "vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n");
+    int loaded = 1;
+    RunResult run = Load(
+        "sphere { center <0 0 0> radius 1 }\n"  // before any surface block: the defaults
+        "surface { color 1 0 0 ambient 0.25 }\n"
+        "sphere { center <0 0 0> radius 1 }\n"
+        "include \"objects.inc\"\n"
+        "surface { color 0 0 1 reflection_type \"fuzzy\" }\n"
+        "sphere { center <0 0 0> radius 1 }\n"
+        "plane { normal <0 0 1> distance 0 }\n"
+        "cone { base <0 0 0> cap <0 0 1> base_radius 1 cap_radius 0 }\n"
+        "cylinder { base <0 0 0> cap <0 0 1> radius 1 }\n"
+        "disc { center <0 0 0> normal <0 0 1> radius 1 }\n"
+        "ring { center <0 0 0> normal <0 0 1> internal_radius 2 external_radius 1 }\n"
+        "polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0> vertex <0 1 0> }\n"
+        "triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> }\n"
+        "patch { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n"
+        "camera { position <0 -10 0> look_at <0 0 0> }\n"
+        "settings { output_type \"tga\" output_name \"out\" }\n",
+        &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Parsing objects.inc Warning: scene doesn't contain any light." +
+                              Statistics(4, 1, 1, 1, 1, 1, 1, 1, 2, 2, 0));
+    EXPECT_EQ(scene.primitiveCount, 13);
+    // The list is newest first: walk it back to reading order.
+    std::vector<const Primitive*> order;
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) order.insert(order.begin(), p);
+    ASSERT_EQ(order.size(), 13u);
+    const int kinds[] = {kSphere, kSphere, kSphere, kPatch, kSphere, kPlane, kCone,
+                         kCone,   kRing,   kRing,   kPolygon, kTriangle, kPatch};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(order[i]->type, kinds[i]) << i;
+    Surface defaults = DefaultSurface();
+    EXPECT_EQ(std::memcmp(&order[0]->surface, &defaults, sizeof defaults), 0);
+    EXPECT_EQ(order[1]->surface.color.red, 1);
+    EXPECT_EQ(order[1]->surface.ambient, 0.25);
+    EXPECT_EQ(order[3]->surface.color.red, 1);  // the include inherits the current surface
+    for (int i = 4; i < 13; ++i) {
+        EXPECT_EQ(order[i]->surface.color.blue, 1) << i;
+        EXPECT_EQ(order[i]->surface.ambient, 0) << i;
+        EXPECT_EQ(order[i]->surface.reflection_type, 1) << i;
+    }
+}
+
+TEST_F(LoaderTest, FailedAllocationOfAPrimitiveEndsTheRun) {
+    if (ShapesBuilt()) GTEST_SKIP() << "needs constructors that fail to allocate (the placeholders)";
+    RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+}
+
+}  // namespace
