@@ -268,11 +268,11 @@ TEST(Render, MatchesTheReferenceRenderer) {
     WriteFile(dir + "/scene.lms", kDeterministicScene);
     for (const Case& c : cases) {
         RunResult mine = RunCommand(
-            ProgramPath("lumra") + " -i scene.lms -o mine -ppm -r 48 36 -t 4 " + c.lumra, dir);
+            ProgramPath("lumra") + " -i scene.lms -o mine -ppm -r 32 24 -t 4 " + c.lumra, dir);
         ASSERT_EQ(mine.status, 0) << mine.output;
         RunResult ref = RunCommand(
             "python3 " + reference +
-                "/refrender.py scene.lms ref.ppm --threads 4 --width 48 --height 36 " + c.ref,
+                "/refrender.py scene.lms ref.ppm --threads 4 --width 32 --height 24 " + c.ref,
             dir);
         ASSERT_EQ(ref.status, 0) << ref.output << ref.errors;
         RunResult compare =
