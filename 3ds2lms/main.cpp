@@ -1,7 +1,4 @@
 // 3ds2lms: converts a 3DS model into scene files for lumra.
-#include <cstdio>
+#include "3ds2lms/converter.h"
 
-int main() {
-    std::printf(" 3ds2lms is not built yet.\n");
-    return 0;
-}
+int main(int argc, char** argv) { return RunConverter(argc, argv); }

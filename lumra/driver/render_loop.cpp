@@ -1,12 +1,123 @@
-// Placeholder until rendering lands.
 #include "render_loop.h"
 
+#include <SDL.h>
+
+#include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "fatal.h"
+#include "lumra/output/output.h"
+#include "lumra/shading/camera.h"
+#include "lumra/shading/pixel_loops.h"
+#include "scene.h"
 
 int band_start[kMaxThreads];
 int band_end[kMaxThreads];
 
-void RenderScene() { std::printf(" Rendering is not built yet.\n"); }
-void ComputeBands(int) {}
-void ProgressHeader() {}
-void ProgressTick(int) {}
+namespace {
+
+// The progress mark: six U+2592 (medium shade) characters in UTF-8.
+constexpr char kProgressMark[] =
+    "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
+
+// Tells the user that a render thread could not be started: a message box
+// when there is a display, the same text on the console otherwise.
+void ReportThreadFailure() {
+    const char* text = "CreateThread() failed.";
+    std::fflush(stdout);
+    bool shown = false;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", text, nullptr) == 0;
+        SDL_Quit();
+    }
+    if (!shown) std::printf("\n %s\n", text);
+}
+
+void (*RowRenderer(int aa_type))(int) {
+    switch (aa_type) {
+        case 1:
+            return RenderRowsQuick;
+        case 2:
+            return RenderRowsAdaptive;
+        default:
+            return RenderRowsPlain;
+    }
+}
+
+}  // namespace
+
+void ComputeBands(int n) {
+    // The command line only lets 2, 4 or 8 through; anything else would
+    // overrun the tables.
+    if (n < 1) n = 1;
+    if (n > kMaxThreads) n = kMaxThreads;
+    const int h = scene.settings.height;
+    if (h % n != 0)
+        std::printf(
+            " Warning the height and the number of threads are incompatible.\n The number of "
+            "threads must be a multiplier of the height.\n");
+    // Each bound is k*H/n rounded down, so the bands meet and cover every row.
+    for (int k = 0; k < n; ++k) {
+        band_start[k] = static_cast<int>(static_cast<long long>(k) * h / n);
+        band_end[k] = static_cast<int>(static_cast<long long>(k + 1) * h / n);
+    }
+    std::printf(" Running %d threads\n", n);
+}
+
+void ProgressHeader() {
+    if (scene.settings.height % 10 == 0)
+        std::printf("\n 0%%------------------------------------------------------100%%\n ");
+    else
+        std::printf("\n 0%%------------------------------------------------------------100%%\n ");
+    std::fflush(stdout);
+}
+
+void ProgressTick(int y) {
+    // Images lower than ten rows mark every row.
+    int step = scene.settings.height / 10;
+    if (step < 1) step = 1;
+    if (y % step != 0) return;
+    // One call per mark: the stream's lock keeps the six characters together
+    // while other threads print theirs.
+    std::fputs(kProgressMark, stdout);
+    std::fflush(stdout);
+}
+
+void RenderScene() {
+    Settings& settings = scene.settings;
+    std::printf(" Multi-threaded version of LUMRA running.\n");
+    std::printf(" %d processor(s) are present on this machine.\n\n",
+                static_cast<int>(std::thread::hardware_concurrency()));
+    int count = settings.threadCount;
+    if (count < 1) count = 1;
+    if (count > kMaxThreads) count = kMaxThreads;
+    ComputeBands(count);
+    OpenOutput(settings.output_name, settings.width, settings.height);
+    ProgressHeader();
+    SetupCamera();
+
+    void (*renderer)(int) = RowRenderer(settings.aa_type);
+    std::thread threads[kMaxThreads];
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        try {
+            threads[i] = std::thread(renderer, i);
+        } catch (const std::system_error&) {
+            // Threads already running are not waited for: the process ends
+            // here, without touching the scene they read.
+            ReportThreadFailure();
+            FatalExit(1);
+        }
+    }
+    for (int i = 0; i < count; ++i) threads[i].join();
+    const auto stop = std::chrono::steady_clock::now();
+    const long long milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
+    std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
+
+    CloseOutput();
+    FreeList(scene.primitives);
+    FreeList(scene.lights);
+}

@@ -10,9 +10,15 @@ Primitive* NewPlane(const Vector3& normal, double offset);
 Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, double cap_radius);
 Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRadius,
                    double outerRadius);
-// Takes over `vertices` (count entries, allocated with malloc).
+// Takes over `vertices` (count entries, allocated with malloc): on success
+// the polygon keeps the vertices inside its own record (released with it by
+// FreeList) and frees the array; the caller must not use it afterwards. When
+// nullptr is returned the array is untouched and still the caller's.
 Primitive* NewPolygon(Vector3* vertices, int count);
-// Takes over `vertices` (three entries, allocated with malloc).
+// Takes over `vertices` (three entries, allocated with malloc) exactly as
+// NewPolygon does.
 Primitive* NewTriangle(Vector3* vertices);
-// data: V0, N0, V1, N1, V2, N2. Copied; the normals in data may be changed.
+// data: V0, N0, V1, N1, V2, N2. Copied; the normals in data are turned to the
+// side of the face normal (V0 - V1) x (V0 - V2), even when nullptr is
+// returned.
 Primitive* NewPatch(Vector3* data);

@@ -3,6 +3,37 @@
 
 #include "lumra/driver/scene.h"
 
+// Secondary rays nest at most this deep: a ray traced with a depth counter
+// above it is refused (black, distance 0).
+constexpr int kMaxTraceDepth = 5;
+// Distance reported for a ray that hits nothing.
+constexpr double kMissDistance = 1e10;
+
 // Fills `color` with the light arriving along `ray`; returns the distance of
 // the hit (1e10 on a miss, 0 when refused by depth).
 double TraceRay(const Ray& ray, Color& color, int& depth);
+
+// The color at a hit: `normal` is the unit normal turned towards the
+// incoming ray, `point` the hit point, `hit` what FindNearest reported.
+void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& normal,
+                const Vector3& point, Color& color, int& depth, const Hit& hit);
+
+// Sets lightRay to start at `point` and point at the light; returns the
+// distance from the point to the light's position.
+double LightDirection(const Light* light, const Vector3& point, Ray& lightRay);
+
+// The light's color as it arrives along lightRay (black when anything but
+// `primitive` lies nearer than `distance`).
+Color ShadowSharp(const Light* light, const Primitive* primitive, const Ray& lightRay,
+                  double distance);
+
+// The mean of light_samples shadow rays spread around the light's position
+// within about its radius.
+Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& lightRay,
+                   double distance);
+
+// The direction of `direction` refracted at a surface with unit `normal`
+// (facing the incoming ray) for the index ratio a / b. Returns 1 when
+// refracted, 0 on total internal reflection (out is then the mirror
+// direction).
+int Refract(double a, double b, const Vector3& direction, const Vector3& normal, Vector3& out);

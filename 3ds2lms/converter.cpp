@@ -1,0 +1,115 @@
+// The converter's command line and its run from loading to statistics.
+
+#include "3ds2lms/converter.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/model3ds.h"
+#include "common/scene_export.h"
+
+namespace {
+
+// The camera option's number, read like atoi but saturated to the int range
+// so that adding one cannot overflow.
+int CameraNumber(const char* text) {
+    errno = 0;
+    long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT_MAX - 1) value = INT_MAX - 1;
+    if (value < INT_MIN) value = INT_MIN;
+    return int(value);
+}
+
+}  // namespace
+
+void PrintConverterBanner() {
+    std::printf("\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n");
+}
+
+void PrintConverterUsage() {
+    std::printf("\n Usage: 3ds2lms [options]\n\n");
+    std::printf(" Example: 3ds2lms -i car.3ds -o cartest\n\n");
+    std::printf(" Options:\n");
+    std::printf("  -i/--input    string   specify the file to open\n");
+    std::printf("  -o/--output   string   specify the output file (no extension)\n");
+    std::printf("  -c/--camera   int      specify the initial camera to use\n");
+    std::printf("  -t/--triangle          triangles as output (default is patches)\n");
+    std::printf("  -?/--help              this help message\n\n");
+    std::printf(" Report bugs to:         lumra-bugs@example.org\n");
+    std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
+}
+
+ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings) {
+    if (argc <= 1) return ParseResult::Usage;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        bool help = std::strcmp(arg, "/?") == 0;
+        if (arg[0] != '-' && !help) continue;  // plain words are ignored
+        auto is = [arg](const char* a, const char* b) { return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0; };
+        if (help || is("-?", "--help")) return ParseResult::Usage;
+        if (is("-t", "--triangle")) {
+            settings.flatTriangles = 1;
+            continue;
+        }
+        bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
+        if (!input && !output && !camera) return ParseResult::Usage;
+        if (i + 1 >= argc) return ParseResult::Usage;
+        const char* value = argv[++i];
+        if (input) {
+            settings.inputFile = value;
+            settings.inputCount++;
+        } else if (output) {
+            settings.parametersFile = std::string(value) + ".lms";
+            settings.objectsFile = std::string(value) + ".inc";
+            settings.outputName = value;
+        } else {
+            settings.cameraIndex = CameraNumber(value) + 1;
+        }
+    }
+    return ParseResult::Run;
+}
+
+int RunConverter(int argc, const char* const* argv) {
+    ConverterSettings settings;
+    PrintConverterBanner();
+    if (ParseConverterArguments(argc, argv, settings) == ParseResult::Usage) {
+        PrintConverterUsage();
+        std::fflush(stdout);
+        return -1;
+    }
+    if (settings.inputCount == 0) {
+        std::printf("\n No input file specified.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+
+    if (!SceneLanguageName(settings.outputName.c_str())) {
+        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
+                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
+                    settings.outputName.c_str());
+    }
+
+    Model3ds model;
+    if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0) == 0) {
+        std::printf(" An error occured\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
+    WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
+                        settings.outputName.c_str(), ExportLayout::Converter);
+    int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
+                                        ExportLayout::Converter);
+
+    std::printf("\n Scene statistics for %s\n", settings.inputFile.c_str());
+    std::printf("    Number of cameras:\t\t%d\n", model.cameraCount);
+    std::printf("    Number of lights:\t\t%d\n", model.lightCount);
+    std::printf("    Number of materials:\t%d\n", model.materialCount);
+    std::printf("    Number of objects:\t\t%d\n", model.meshCount);
+    std::printf("    Number of faces:\t\t%d\n", facesWritten);
+    std::fflush(stdout);
+    return 1;
+}

@@ -1,0 +1,30 @@
+// The 3DS to scene-file converter.
+#pragma once
+
+#include <string>
+
+// What the command line asked for.
+struct ConverterSettings {
+    std::string inputFile = "model.3ds";
+    std::string parametersFile = "model.lms";
+    std::string objectsFile = "model.inc";
+    std::string outputName = "model";
+    int cameraIndex = 0;
+    int flatTriangles = 0;
+    int inputCount = 0;  // how many -i options were seen
+};
+
+// Outcome of reading the command line.
+enum class ParseResult { Run, Usage };
+
+// Reads the options into `settings`; Usage when the usage text is due (no
+// arguments, help, an unknown option or a missing option argument).
+ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings);
+
+void PrintConverterBanner();
+void PrintConverterUsage();
+
+// The whole program: banner, options, load, both files, statistics.
+// Returns the exit status: 1 after a conversion, 0 without input or when the
+// model does not load, -1 after the usage text.
+int RunConverter(int argc, const char* const* argv);

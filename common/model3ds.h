@@ -1,0 +1,97 @@
+// Model records filled by the 3DS reader, the reader itself, the model
+// bounds and the smooth vertex normals. Shared by lumra, 3ds2lms and
+// gl3ds2lms.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One triangle: three indices into its mesh's vertex array, in file order
+// (the file's 16-bit indices, zero-extended). The three spare words stay
+// zero; the file's per-face flags word is not kept.
+struct Face3ds {
+    uint32_t index[3] = {0, 0, 0};
+    uint32_t spare[3] = {0, 0, 0};
+};
+
+// One named object (chunk 0x4000). Light and camera objects get a mesh too,
+// with no vertices and no faces.
+struct Mesh3ds {
+    int vertexCount = 0;      // vertices.size() / 3
+    int faceCount = 0;        // faces.size()
+    int texCoordCount = 0;    // texCoords.size() / 2
+    int materialIndex = 0;    // index into Model3ds::materials (see MeshDiffuse)
+    int textured = 0;         // 1 once a face group named a material with a map
+    char name[256] = {};      // object name, always NUL-terminated
+    std::vector<float> vertices;   // x, y, z per vertex
+    std::vector<float> normals;    // x, y, z per vertex; empty unless computed
+    std::vector<float> texCoords;  // u, v per texture coordinate; padded with
+                                   // zeros to at least vertexCount pairs, so
+                                   // every face index names a pair
+    std::vector<Face3ds> faces;    // only faces whose indices are < vertexCount
+                                   // (the reader drops the others)
+};
+
+struct Material3ds {
+    char name[255] = {};           // chunk 0xA000, always NUL-terminated
+    char mapName[255] = {};        // chunk 0xA300; empty without a texture map
+    unsigned char diffuse[26] = {};  // raw data of the first colour chunk in 0xA020;
+                                     // bytes 0..2 are read as red, green, blue
+};
+
+struct Camera3ds {
+    float position[3] = {0, 0, 0};
+    float target[3] = {0, 0, 0};
+    float bank = 0;   // roll angle in degrees
+    float lens = 0;   // focal length in millimetres
+};
+
+struct Light3ds {
+    float position[3] = {0, 0, 0};
+    float target[3] = {0, 0, 0};   // spot target (0x4610)
+    float hotspot = 0;             // degrees (0x4610)
+    float falloff = 0;             // degrees (0x4610)
+    unsigned char off = 0;         // light-off flag (0x4620), unused
+    unsigned char spot = 0;        // 1 when a 0x4610 chunk was read
+    float color[4] = {0, 0, 0, 1.0f};  // 0x0010 colour; alpha 1 for OpenGL
+    unsigned char color24[3] = {0, 0, 0};  // 0x0011 colour, unused
+};
+
+struct Model3ds {
+    int lightCount = 0;
+    int cameraCount = 0;
+    int meshCount = 0;
+    int materialCount = 0;
+    std::vector<Material3ds> materials;  // file order
+    std::vector<Mesh3ds> meshes;         // file order, one per named object
+    std::vector<Camera3ds> cameras;      // file order
+    std::vector<Light3ds> lights;        // file order
+};
+
+// Reads the 3DS file `path` into `model` (which should be empty: counts 0).
+// Prints "\n Reading <path>...\n" and, on a version above 3, a warning; a
+// damaged file (ends early, inconsistent chunk lengths) stops the walk with
+// one warning and keeps what was read completely. Updates the model bounds
+// and, when computeNormals == 1, fills every mesh's normals.
+// Returns 1 on success, 0 when the file cannot be opened or does not start
+// with the primary chunk (the model is then left unchanged).
+int Load3dsFile(Model3ds* model, const char* path, int computeNormals);
+
+// Process-wide box around every vertex that a face uses, widened by every
+// load; starts at max (-1e12, -1e12, -1e12) and min (1e12, 1e12, 1e12).
+extern float modelMin[3];
+extern float modelMax[3];
+
+// Widens modelMin/modelMax by the vertices of every face of `model`.
+void UpdateBounds(Model3ds* model);
+
+// Fills every mesh's normals with the area-weighted unit normal of the faces
+// around each vertex (single precision). A vertex whose faces' vectors sum to
+// zero, or that no face uses, gets (0, 0, 1).
+void ComputeNormals(Model3ds* model);
+
+// Red, green, blue (0..255) that a mesh is drawn and exported with: the first
+// three diffuse bytes of its material, or kDefaultMeshColor when the model
+// has no material at all.
+extern const unsigned char kDefaultMeshColor[3];
+const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh);

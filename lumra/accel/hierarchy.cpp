@@ -1,0 +1,185 @@
+#include "hierarchy.h"
+
+#include <cstdio>
+
+#include "lumra/driver/fatal.h"
+
+int topCount;
+int splitAxis;
+double splitValue;
+
+namespace {
+
+// Building never goes on with a missing node: without memory for one the run
+// ends here, before any rendering starts.
+[[noreturn]] void OutOfNodeMemory() {
+    std::fflush(stdout);
+    std::fputs("\n\n LUMRA is out of memory while building the bounding hierarchy...\n", stderr);
+    FatalExit(1);
+}
+
+// The n records after a link cell are always there on a list built from
+// scene.primitives with primitiveCount records; a shorter list means the
+// count and the list disagree, and the build stops instead of reading past
+// the end.
+[[noreturn]] void ShortList(const char* where, int missing) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "NULL top in %s, count = %ld\n", where, static_cast<long>(missing));
+    FatalExit(1);
+}
+
+// Wraps the n (2..leafSize) records after `link` into a new bounding node
+// that takes their place on the list.
+void MakeNode(Primitive** link, int n) {
+    Primitive* first = *link;
+    Primitive* last = first;
+    for (int i = 1; i < n; ++i) {
+        if (last == nullptr) ShortList("BuildLevel", n - i);
+        last = last->next;
+    }
+    if (last == nullptr) ShortList("BuildLevel", 0);
+
+    Primitive* node = AllocRecord<Primitive>();
+    if (node == nullptr) OutOfNodeMemory();
+    NodeChildren* children = AllocRecord<NodeChildren>();
+    if (children == nullptr) {
+        std::free(node);
+        OutOfNodeMemory();
+    }
+    node->type = kBoundingNode;
+    children->count = n;
+    children->first = first;
+    node->children = children;
+
+    // The node takes the group's place; the group keeps its order as the
+    // child list.
+    node->next = last->next;
+    last->next = nullptr;
+    *link = node;
+
+    // The node's box is the union of its children's boxes. A child extent
+    // that is not a number fails both comparisons and is passed over.
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = 1e10;
+        double high = -1e10;
+        for (Primitive* child = first; child != nullptr; child = child->next) {
+            if (child->slabMin[axis] < low) low = child->slabMin[axis];
+            if (child->slabMax[axis] > high) high = child->slabMax[axis];
+        }
+        node->slabMin[axis] = low;
+        node->slabMax[axis] = high;
+    }
+
+    topCount -= n - 1;
+    scene.primitiveCount += 1;
+}
+
+}  // namespace
+
+void FindAxis(Primitive* first, int n) {
+    double smallest[3] = {1e10, 1e10, 1e10};
+    double largest[3] = {-1e10, -1e10, -1e10};
+    double sum[3] = {0, 0, 0};
+
+    Primitive* record = first;
+    for (int found = 0; found < n; ++found) {
+        if (record == nullptr) ShortList("FindAxis", n - found - 1);
+        for (int axis = 0; axis < 3; ++axis) {
+            double s = record->slabMin[axis] + record->slabMax[axis];
+            if (s < smallest[axis]) smallest[axis] = s;
+            if (s > largest[axis]) largest[axis] = s;
+            sum[axis] += s;
+        }
+        record = record->next;
+    }
+
+    // Ties go to x, then y, then z.
+    double spread[3];
+    for (int axis = 0; axis < 3; ++axis) spread[axis] = largest[axis] - smallest[axis];
+    int axis = 0;
+    if (spread[1] > spread[axis]) axis = 1;
+    if (spread[2] > spread[axis]) axis = 2;
+    splitAxis = axis;
+    splitValue = sum[axis] / n;
+}
+
+int BuildLevel(Primitive** link, int n) {
+    if (n <= 0) return 0;
+    // A single record stays where it is on the list.
+    if (n == 1) return 0;
+    if (n <= scene.leafSize) {
+        MakeNode(link, n);
+        return 0;
+    }
+
+    FindAxis(*link, n);
+    const int axis = splitAxis;
+    const double value = splitValue;
+
+    // Partition by the doubled center: strictly below the split value goes
+    // left, anything else (equal, above, not a number) goes right. Each record
+    // goes to the front of its group, so both groups come out reversed, and
+    // the first record a group receives is its last.
+    Primitive* left = nullptr;
+    Primitive* right = nullptr;
+    Primitive* leftLast = nullptr;
+    Primitive* rightLast = nullptr;
+    int leftCount = 0;
+    int rightCount = 0;
+    Primitive* record = *link;
+    for (int i = 0; i < n; ++i) {
+        Primitive* following = record->next;
+        if (record->slabMin[axis] + record->slabMax[axis] < value) {
+            if (left == nullptr) leftLast = record;
+            record->next = left;
+            left = record;
+            ++leftCount;
+        } else {
+            if (right == nullptr) rightLast = record;
+            record->next = right;
+            right = record;
+            ++rightCount;
+        }
+        record = following;
+    }
+    Primitive* rest = record;
+
+    // Balance an empty side with half the records, moved one at a time from
+    // the front of the other group to the front of the empty one.
+    if (leftCount == 0) {
+        for (int moved = 0; moved < n / 2; ++moved) {
+            Primitive* taken = right;
+            right = taken->next;
+            if (left == nullptr) leftLast = taken;
+            taken->next = left;
+            left = taken;
+            ++leftCount;
+            --rightCount;
+        }
+    } else if (rightCount == 0) {
+        for (int moved = 0; moved < n / 2; ++moved) {
+            Primitive* taken = left;
+            left = taken->next;
+            if (right == nullptr) rightLast = taken;
+            taken->next = right;
+            right = taken;
+            ++rightCount;
+            --leftCount;
+        }
+    }
+
+    // The right group comes first, then the left group, then the rest.
+    *link = right;
+    rightLast->next = left;
+    leftLast->next = rest;
+
+    BuildLevel(&rightLast->next, leftCount);
+    BuildLevel(link, rightCount);
+    return 1;
+}
+
+void BuildHierarchy() {
+    topCount = scene.primitiveCount;
+    while (BuildLevel(&scene.primitives, topCount) != 0) {
+    }
+}

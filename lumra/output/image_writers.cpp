@@ -1,0 +1,358 @@
+#include "image_writers.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "common/image_layouts.h"
+#include "lumra/driver/scene.h"
+
+namespace {
+
+// ---- State of the open writer (one at a time). Set by open on the main
+// thread before the render threads start; while rows arrive only the rows of
+// frameBuffer are written, each by the thread that rendered it.
+
+constexpr std::size_t kFileNameSize = 2048;
+
+unsigned char* frameBuffer = nullptr;
+int frameWidth = 0;
+int frameHeight = 0;
+std::FILE* outputFile = nullptr;
+char outputFileName[kFileNameSize];
+png_structp pngWrite = nullptr;
+png_infop pngInfo = nullptr;
+TIFF* tiffFile = nullptr;
+
+std::size_t RowBytes() { return static_cast<std::size_t>(frameWidth) * 3; }
+
+unsigned char* FrameRow(int y) { return frameBuffer + static_cast<std::size_t>(y) * RowBytes(); }
+
+void Remember(const char* fileName, int width, int height) {
+    std::snprintf(outputFileName, sizeof outputFileName, "%s", fileName);
+    frameWidth = width;
+    frameHeight = height;
+}
+
+// Creates the output file for raw bytes; prints why when it cannot.
+bool CreateFile() {
+    outputFile = std::fopen(outputFileName, "wb");
+    if (outputFile != nullptr) return true;
+    std::printf(" Cannot create output file %s: %s\n", outputFileName, std::strerror(errno));
+    return false;
+}
+
+// Gives up an open that went wrong part way: closes and removes the file made
+// so far so that no half-written picture is left behind.
+int AbandonOpen() {
+    std::free(frameBuffer);
+    frameBuffer = nullptr;
+    if (outputFile != nullptr) {
+        std::fclose(outputFile);
+        outputFile = nullptr;
+        std::remove(outputFileName);
+    }
+    return -1;
+}
+
+// The frame buffer starts cleared: a row that never arrives is written black.
+bool AllocateFrameBuffer() {
+    frameBuffer = static_cast<unsigned char*>(
+        std::calloc(static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(frameHeight), 3));
+    if (frameBuffer != nullptr) return true;
+    std::printf(" Memory allocation for the frame buffer of %s (%d x %d) failed.\n", outputFileName,
+                frameWidth, frameHeight);
+    return false;
+}
+
+bool RowInFrame(int y) { return frameBuffer != nullptr && y >= 0 && y < frameHeight; }
+
+// Stores a row unchanged: red, green, blue.
+void CopyRow(unsigned char* row, int y) {
+    if (RowInFrame(y)) std::memcpy(FrameRow(y), row, RowBytes());
+}
+
+// Stores a row as blue, green, red, reordering the caller's row in place.
+void SwapAndCopyRow(unsigned char* row, int y) {
+    if (!RowInFrame(y)) return;
+    const std::size_t bytes = RowBytes();
+    for (std::size_t p = 0; p < bytes; p += 3) {
+        unsigned char red = row[p];
+        row[p] = row[p + 2];
+        row[p + 2] = red;
+    }
+    std::memcpy(FrameRow(y), row, bytes);
+}
+
+void ReleaseFrameBuffer() {
+    std::free(frameBuffer);
+    frameBuffer = nullptr;
+}
+
+// Closes the stdio file of the BMP, TGA, PPM and JPEG writers; `written`
+// tells whether every byte went out. Reports a failure naming the file.
+int FinishFile(bool written) {
+    int error = written ? 0 : errno;
+    bool closed = std::fclose(outputFile) == 0;
+    if (!closed) error = errno;
+    outputFile = nullptr;
+    if (written && closed) return 0;
+    std::printf(" Writing output file %s failed: %s\n", outputFileName, std::strerror(error));
+    return -1;
+}
+
+// ---- BMP: header written at open, rows bottom row first at close.
+
+int OpenBmp(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    if (BmpRowSize(width) * static_cast<std::uint64_t>(height) > 0xFFFFFFFFu - kBmpHeaderSize) {
+        std::printf(" Output file %s: a BMP file cannot hold %d x %d pixels.\n", outputFileName, width,
+                    height);
+        return -1;
+    }
+    if (!CreateFile()) return -1;
+    unsigned char header[kBmpHeaderSize];
+    MakeBmpHeader(header, width, height);
+    std::fwrite(header, 1, kBmpHeaderSize, outputFile);  // errors show at close
+    if (!AllocateFrameBuffer()) return AbandonOpen();
+    return 0;
+}
+
+int CloseBmp() {
+    if (frameBuffer == nullptr) return 0;
+    bool written = WriteBmpPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
+                                  RowOrder::TopFirst);
+    written = written && std::ferror(outputFile) == 0;
+    ReleaseFrameBuffer();
+    return FinishFile(written);
+}
+
+// ---- TGA: header at open, rows top row first at close.
+
+int OpenTga(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    if (width > kTgaMaxSize || height > kTgaMaxSize) {
+        std::printf(" Output file %s: a TGA file cannot hold %d x %d pixels (at most %d each way).\n",
+                    outputFileName, width, height, kTgaMaxSize);
+        return -1;
+    }
+    if (!CreateFile()) return -1;
+    unsigned char header[kTgaHeaderSize];
+    MakeTgaHeader(header, width, height, TgaOrigin::TopLeft);
+    std::fwrite(header, 1, kTgaHeaderSize, outputFile);
+    if (!AllocateFrameBuffer()) return AbandonOpen();
+    return 0;
+}
+
+int CloseTga() {
+    if (frameBuffer == nullptr) return 0;
+    bool written = WriteTgaPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
+                                  RowOrder::TopFirst, TgaOrigin::TopLeft);
+    written = written && std::ferror(outputFile) == 0;
+    ReleaseFrameBuffer();
+    return FinishFile(written);
+}
+
+// ---- PPM: header at open, rows top row first at close.
+
+int OpenPpm(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    if (!CreateFile()) return -1;
+    std::fputs(MakePpmHeader(width, height).c_str(), outputFile);
+    if (!AllocateFrameBuffer()) return AbandonOpen();
+    return 0;
+}
+
+int ClosePpm() {
+    if (frameBuffer == nullptr) return 0;
+    bool written = WritePpmPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Rgb,
+                                  RowOrder::TopFirst);
+    written = written && std::ferror(outputFile) == 0;
+    ReleaseFrameBuffer();
+    return FinishFile(written);
+}
+
+// ---- PNG through libpng. The library reports errors by jumping back to the
+// return point set with setjmp; nothing between setjmp and the jump owns
+// anything that needs a destructor.
+
+int OpenPng(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    if (!CreateFile()) return -1;
+    pngWrite = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (pngWrite == nullptr) {
+        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
+        return AbandonOpen();
+    }
+    pngInfo = png_create_info_struct(pngWrite);
+    if (pngInfo == nullptr) {
+        png_destroy_write_struct(&pngWrite, nullptr);
+        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
+        return AbandonOpen();
+    }
+    if (setjmp(png_jmpbuf(pngWrite))) {
+        png_destroy_write_struct(&pngWrite, &pngInfo);
+        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
+        return AbandonOpen();
+    }
+    png_init_io(pngWrite, outputFile);
+    png_set_IHDR(pngWrite, pngInfo, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(pngWrite, pngInfo);
+    png_set_packing(pngWrite);
+    if (!AllocateFrameBuffer()) {
+        png_destroy_write_struct(&pngWrite, &pngInfo);
+        return AbandonOpen();
+    }
+    return 0;
+}
+
+// The row handed to libpng; kept outside ClosePng so that it survives the
+// library's jump back on an error.
+png_bytep pngRow = nullptr;
+
+int ClosePng() {
+    if (frameBuffer == nullptr) return 0;
+    // A library error while the rows go out (a full disk, say) comes back
+    // here: the picture is lost, and the caller must hear of it.
+    if (setjmp(png_jmpbuf(pngWrite))) {
+        std::free(pngRow);
+        pngRow = nullptr;
+        ReleaseFrameBuffer();
+        png_destroy_write_struct(&pngWrite, &pngInfo);
+        std::fclose(outputFile);
+        outputFile = nullptr;
+        std::printf(" Writing output file %s failed: PNG library error\n", outputFileName);
+        return -1;
+    }
+    pngRow = static_cast<png_bytep>(std::malloc(RowBytes()));
+    if (pngRow == nullptr) png_error(pngWrite, "out of memory for a row");
+    for (int y = 0; y < frameHeight; ++y) {
+        std::memcpy(pngRow, FrameRow(y), RowBytes());
+        png_write_rows(pngWrite, &pngRow, 1);
+    }
+    ReleaseFrameBuffer();
+    std::free(pngRow);
+    pngRow = nullptr;
+    png_write_end(pngWrite, pngInfo);
+    png_destroy_write_struct(&pngWrite, &pngInfo);
+    return FinishFile(std::ferror(outputFile) == 0);
+}
+
+// ---- JPEG through libjpeg, all of it at close. The library's standard
+// error manager prints its message and ends the program on an error.
+
+int OpenJpeg(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
+        std::printf(" Output file %s: a JPEG file cannot hold %d x %d pixels (at most %d each way).\n",
+                    outputFileName, width, height, static_cast<int>(JPEG_MAX_DIMENSION));
+        return -1;
+    }
+    if (!CreateFile()) return -1;
+    if (!AllocateFrameBuffer()) return AbandonOpen();
+    return 0;
+}
+
+// 0 or less means "not given": 90; above 100 is 100.
+int JpegQuality(int quality) {
+    if (quality <= 0) return 90;
+    if (quality > 100) return 100;
+    return quality;
+}
+
+int CloseJpeg() {
+    if (frameBuffer == nullptr) return 0;
+    const int quality = JpegQuality(scene.settings.jpeg_quality);
+    jpeg_compress_struct compress;
+    jpeg_error_mgr errors;
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    jpeg_stdio_dest(&compress, outputFile);
+    compress.image_width = static_cast<JDIMENSION>(frameWidth);
+    compress.image_height = static_cast<JDIMENSION>(frameHeight);
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, quality, TRUE);
+    jpeg_start_compress(&compress, TRUE);
+    while (compress.next_scanline < compress.image_height) {
+        JSAMPROW row = FrameRow(static_cast<int>(compress.next_scanline));
+        jpeg_write_scanlines(&compress, &row, 1);
+    }
+    jpeg_finish_compress(&compress);
+    int result = FinishFile(std::ferror(outputFile) == 0);
+    jpeg_destroy_compress(&compress);
+    ReleaseFrameBuffer();
+    return result;
+}
+
+// ---- TIFF through libtiff: uncompressed RGB, one row per strip.
+
+int OpenTiff(const char* fileName, int width, int height) {
+    Remember(fileName, width, height);
+    tiffFile = TIFFOpen(outputFileName, "w");
+    if (tiffFile == nullptr) {
+        std::printf(" Cannot create output file %s\n", outputFileName);
+        return -1;
+    }
+    TIFFSetField(tiffFile, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(tiffFile, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(tiffFile, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiffFile, TIFFTAG_COMPRESSION, 1);
+    TIFFSetField(tiffFile, TIFFTAG_PHOTOMETRIC, 2);
+    TIFFSetField(tiffFile, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiffFile, TIFFTAG_PLANARCONFIG, 1);
+    TIFFSetField(tiffFile, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tiffFile, TIFFTAG_IMAGEDESCRIPTION, "lumra pic!");
+    if (!AllocateFrameBuffer()) {
+        TIFFClose(tiffFile);
+        tiffFile = nullptr;
+        std::remove(outputFileName);
+        return -1;
+    }
+    return 0;
+}
+
+int CloseTiff() {
+    if (frameBuffer == nullptr) return 0;
+    for (int y = 0; y < frameHeight; ++y) {
+        if (TIFFWriteScanline(tiffFile, FrameRow(y), static_cast<std::uint32_t>(y), 0) < 0) {
+            ReleaseFrameBuffer();
+            TIFFClose(tiffFile);
+            tiffFile = nullptr;
+            std::printf(" Writing output file %s failed at row %d\n", outputFileName, y);
+            return -1;
+        }
+    }
+    // The directory goes out with the flush; a failure there loses the file.
+    bool flushed = TIFFFlush(tiffFile) != 0;
+    TIFFClose(tiffFile);
+    tiffFile = nullptr;
+    ReleaseFrameBuffer();
+    if (flushed) return 0;
+    std::printf(" Writing output file %s failed\n", outputFileName);
+    return -1;
+}
+
+const ImageWriter kWriters[] = {
+    {OpenTga, SwapAndCopyRow, CloseTga},   // kOutputTga
+    {OpenBmp, SwapAndCopyRow, CloseBmp},   // kOutputBmp
+    {OpenPpm, CopyRow, ClosePpm},          // kOutputPpm
+    {OpenPng, CopyRow, ClosePng},          // kOutputPng
+    {OpenJpeg, CopyRow, CloseJpeg},        // kOutputJpeg
+    {OpenTiff, CopyRow, CloseTiff},        // kOutputTiff
+};
+
+}  // namespace
+
+const ImageWriter& FileWriterFor(int outputType) { return kWriters[outputType]; }

@@ -1,0 +1,84 @@
+// Sends the rendered rows to the output chosen by scene.settings.output_type:
+// one of the image file writers or the screen window.
+#include "output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "image_writers.h"
+#include "lumra/driver/fatal.h"
+#include "lumra/driver/scene.h"
+#include "screen.h"
+
+namespace {
+
+// The file name is formed in a buffer of this size: name and extension
+// together take at most kNameBufferSize - 1 characters.
+constexpr std::size_t kNameBufferSize = 2048;
+
+const char* const kExtensions[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif"};
+
+// Fixed by OpenOutput on the main thread before the render threads start;
+// only read while rows arrive.
+int activeType = -1;
+int activeWidth = 0;
+
+bool IsFileType(int type) { return type >= kOutputTga && type <= kOutputTiff; }
+
+}  // namespace
+
+int OpenOutput(const char* name, int width, int height) {
+    const int type = scene.settings.output_type;
+    activeType = -1;
+    activeWidth = width;
+    if (type != kOutputScreen && !IsFileType(type)) {
+        std::printf(" Unknown output type %d.\n", type);
+        ExitProgram(-1);
+    }
+    if (width <= 0 || height <= 0) {
+        std::printf(" Cannot make a picture of %d x %d pixels.\n", width, height);
+        ExitProgram(-1);
+    }
+    char shownName[kNameBufferSize];
+    if (type == kOutputScreen) {
+        std::snprintf(shownName, sizeof shownName, "screen");
+        ScreenOpen(1);
+    } else {
+        const char* extension = kExtensions[type];
+        const std::size_t length = std::strlen(name) + std::strlen(extension);
+        if (length >= kNameBufferSize) {
+            std::printf(" Output file name is longer than %zu characters (%zu): %.60s...\n",
+                        kNameBufferSize - 1, length, name);
+            ExitProgram(-1);
+        }
+        std::memcpy(shownName, name, std::strlen(name));
+        std::strcpy(shownName + std::strlen(name), extension);
+        // Nothing is rendered for an output that cannot take the picture.
+        if (FileWriterFor(type).open(shownName, width, height) != 0) ExitProgram(-1);
+    }
+    activeType = type;
+    std::printf(" Rendering to: %s\n", shownName);
+    std::printf(" Resolution:   %d x %d\n", width, height);
+    return 0;
+}
+
+void WriteRow(unsigned char* row, int y) {
+    if (activeType == kOutputScreen) {
+        for (int x = 0; x < activeWidth; ++x) {
+            const unsigned char* pixel = row + 3 * x;
+            ScreenSetPixel(x, y, pixel[0], pixel[1], pixel[2]);
+        }
+    } else if (IsFileType(activeType)) {
+        FileWriterFor(activeType).row(row, y);
+    }
+}
+
+void CloseOutput() {
+    const int type = activeType;
+    activeType = -1;
+    if (type == kOutputScreen) {
+        ScreenClose();
+    } else if (IsFileType(type)) {
+        if (FileWriterFor(type).close() != 0) ExitProgram(-1);
+    }
+}

@@ -1,0 +1,234 @@
+#include "screen.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "lumra/driver/fatal.h"
+#include "lumra/driver/scene.h"
+
+std::recursive_mutex displayLock;
+
+namespace {
+
+// How long ScreenOpen waits for the display thread to report the window.
+constexpr auto kOpenTimeout = std::chrono::seconds(30);
+
+enum class DisplayState { Starting, Open, Failed, Ended };
+
+// All guarded by displayLock.
+DisplayState state = DisplayState::Ended;
+SDL_Window* window = nullptr;  // none until created, and again once closed
+SDL_Surface* image = nullptr;  // the off-screen image, imageWidth x imageHeight
+int imageWidth = 0;
+int imageHeight = 0;
+bool boxShowing = false;  // the "Finished...." box is up: the window stays
+char failure[256];        // why the window could not be made
+
+bool showFinished = false;
+std::thread* displayThread = nullptr;  // never destroyed while it may run
+
+// Events the other threads send to the display thread (SDL's event queue is
+// safe to push from any thread). Repaint requests are merged: a new one is
+// only pushed when the previous one has been handled.
+Uint32 repaintEvent = 0;
+Uint32 closeEvent = 0;
+std::atomic<bool> repaintPending{false};
+std::atomic<bool> eventsReady{false};
+
+void PushEvent(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+void RequestRepaint() {
+    if (!eventsReady.load()) return;
+    if (!repaintPending.exchange(true)) PushEvent(repaintEvent);
+}
+
+// Copies the whole off-screen image into the window, scaled to its client
+// area. Display thread only.
+void Paint() {
+    std::lock_guard<std::recursive_mutex> hold(displayLock);
+    if (window == nullptr || image == nullptr) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window);  // renewed after a resize
+    if (target == nullptr) return;
+    SDL_BlitScaled(image, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window);
+}
+
+void DestroyWindow() {
+    std::lock_guard<std::recursive_mutex> hold(displayLock);
+    if (window == nullptr) return;
+    SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+// The user closed the window: rendering goes on without it. While the
+// "Finished...." box (which the window owns) is up, ScreenClose closes it.
+void UserClosed() {
+    std::lock_guard<std::recursive_mutex> hold(displayLock);
+    if (!boxShowing) DestroyWindow();
+}
+
+void Fail(const char* what) {
+    std::snprintf(failure, sizeof failure, "%s: %s", what, SDL_GetError());
+    state = DisplayState::Failed;
+}
+
+// Creates the window and the off-screen image; returns false (state Failed)
+// when it cannot. Runs with displayLock held.
+bool CreateDisplay() {
+    // Ctrl+C must still end the renderer, not turn into a window event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        Fail("no display available");
+        return false;
+    }
+    repaintEvent = SDL_RegisterEvents(2);
+    closeEvent = repaintEvent + 1;
+    // The size given is the client area's; the window system adds its frame.
+    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, imageWidth,
+                              imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        Fail("the window cannot be created");
+        SDL_Quit();
+        return false;
+    }
+    // Black until the rows arrive.
+    image = SDL_CreateRGBSurfaceWithFormat(0, imageWidth, imageHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (image == nullptr) {
+        Fail("the off-screen image cannot be created");
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
+    SDL_ShowWindow(window);
+    Paint();
+    repaintPending = false;
+    eventsReady = true;
+    state = DisplayState::Open;
+    return true;
+}
+
+void DisplayThread() {
+    {
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        if (!CreateDisplay()) return;
+    }
+    for (bool running = true; running;) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (event.type == repaintEvent) {
+            repaintPending = false;
+            Paint();
+        } else if (event.type == closeEvent) {
+            DestroyWindow();
+            running = false;
+        } else if (event.type == SDL_QUIT) {
+            UserClosed();
+        } else if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    Paint();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    UserClosed();
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        eventsReady = false;
+        SDL_FreeSurface(image);
+        image = nullptr;
+        state = DisplayState::Ended;
+    }
+    SDL_Quit();
+}
+
+}  // namespace
+
+int ScreenOpen(int flag) {
+    showFinished = (flag & 1) != 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        window = nullptr;
+        state = DisplayState::Starting;
+        imageWidth = scene.settings.width;
+        imageHeight = scene.settings.height;
+    }
+    displayThread = new std::thread(DisplayThread);
+    const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
+    for (;;) {
+        DisplayState now;
+        {
+            std::lock_guard<std::recursive_mutex> hold(displayLock);
+            now = state;
+        }
+        if (now == DisplayState::Open) return flag;
+        if (now == DisplayState::Failed) {
+            displayThread->join();
+            delete displayThread;
+            displayThread = nullptr;
+            std::printf(" Cannot open the display window, %s\n", failure);
+            ExitProgram(-1);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            // The thread is stuck in the window system; leave it behind.
+            displayThread->detach();
+            displayThread = nullptr;
+            std::printf(" Cannot open the display window: no answer from the display.\n");
+            ExitProgram(-1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ScreenSetPixel(int x, int y, int red, int green, int blue) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        if (image == nullptr || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight) return;
+        Uint32 value = SDL_MapRGB(image->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
+                                  static_cast<Uint8>(blue));
+        auto* row = static_cast<Uint8*>(image->pixels) + static_cast<std::size_t>(y) * image->pitch;
+        reinterpret_cast<Uint32*>(row)[x] = value;
+    }
+    if (x == 0) RequestRepaint();
+}
+
+void ScreenClose() {
+    if (displayThread == nullptr) return;
+    SDL_Window* owner;
+    bool showBox;
+    {
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        owner = window;
+        showBox = owner != nullptr && showFinished;
+        boxShowing = showBox;
+    }
+    if (owner != nullptr) {
+        repaintPending = true;
+        PushEvent(repaintEvent);
+    }
+    if (showBox) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", "Finished....", owner);
+        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        boxShowing = false;
+    }
+    PushEvent(closeEvent);
+    displayThread->join();
+    delete displayThread;
+    displayThread = nullptr;
+}

@@ -1,0 +1,119 @@
+// Smooth triangle: a flat face whose normal is interpolated from one normal
+// per vertex. Two-sided.
+#include <cstdio>
+
+#include "primitives.h"
+#include "shapes.h"
+
+Primitive* NewPatch(Vector3* data) {
+    const Vector3& v0 = data[0];
+    const Vector3& v1 = data[2];
+    const Vector3& v2 = data[4];
+    // Turn every vertex normal to the side the face's own normal points to.
+    Vector3 f = Cross(Sub(v0, v1), Sub(v0, v2));
+    for (int k = 1; k < 6; k += 2) {
+        Vector3& nk = data[k];
+        if (Dot(f, nk) <= 0) nk = {-nk.x, -nk.y, -nk.z};
+    }
+
+    Patch* p = AllocRecord<Patch>();
+    if (p == nullptr) return nullptr;
+    p->corner0 = v0;
+    p->corner1 = v1;
+    p->corner2 = v2;
+    p->cornerNormal0 = data[1];
+    p->cornerNormal1 = data[3];
+    p->cornerNormal2 = data[5];
+    Normalize(p->cornerNormal0);
+    Normalize(p->cornerNormal1);
+    Normalize(p->cornerNormal2);
+
+    Vector3 e1 = Sub(v1, v0);
+    Vector3 e2 = Sub(v2, v0);
+    Vector3 n = Cross(e1, e2);
+    Normalize(n);
+    // Inverse of the matrix with columns e1, e2, n: the cofactors of the
+    // matrix with rows e1, e2, n over its determinant.
+    const double m[3][3] = {{e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, {n.x, n.y, n.z}};
+    double cofactor[3][3];
+    for (int i = 0; i < 3; ++i) {
+        int r0 = i == 0 ? 1 : 0;
+        int r1 = i == 2 ? 1 : 2;
+        for (int j = 0; j < 3; ++j) {
+            int c0 = j == 0 ? 1 : 0;
+            int c1 = j == 2 ? 1 : 2;
+            double minor = m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
+            cofactor[i][j] = (i + j) % 2 == 0 ? minor : -minor;
+        }
+    }
+    double det = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p->barycentric[i][j] = cofactor[i][j] / det;
+
+    // A patch without a plane (corners on one line) or with a vertex normal
+    // of zero length would give non-numbers: it is never hit.
+    bool finite = IsFinite(p->cornerNormal0) && IsFinite(p->cornerNormal1) &&
+                  IsFinite(p->cornerNormal2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
+    p->usable = finite ? 1 : 0;
+
+    TriangleExtents(p, v0, v1, v2);
+    RegisterPrimitive(p, kPatch, PatchIntersect, PatchNormal, PatchPrint);
+    return p;
+}
+
+int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    const Patch* p = static_cast<const Patch*>(primitive);
+    const double* n = p->barycentric[2];
+    const Vector3& o = ray.origin;
+    const Vector3& d = ray.direction;
+    hit.entering = 0;
+    if (!p->usable) return 0;
+    double dn = d.x * n[0] + d.y * n[1] + d.z * n[2];
+    if (!(std::fabs(dn) >= kSurfaceTolerance)) return 0;
+    const Vector3& v0 = p->corner0;
+    double t = (n[0] * (v0.x - o.x) + n[1] * (v0.y - o.y) + n[2] * (v0.z - o.z)) / dn;
+    if (!(t >= kSurfaceTolerance)) return 0;
+    double qx = o.x + t * d.x - v0.x;
+    double qy = o.y + t * d.y - v0.y;
+    double qz = o.z + t * d.z - v0.z;
+    const double* r0 = p->barycentric[0];
+    const double* r1 = p->barycentric[1];
+    double u = qx * r0[0] + qy * r0[1] + qz * r0[2];
+    double v = qx * r1[0] + qy * r1[1] + qz * r1[2];
+    // Points on the edges belong to the patch.
+    if (!(u >= 0) || !(v >= 0) || !(u + v <= 1)) return 0;
+    hit.distance = t;
+    hit.entering = 1;
+    hit.primitive = primitive;
+    return 1;
+}
+
+Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
+    const Patch* p = static_cast<const Patch*>(primitive);
+    const Vector3& v0 = p->corner0;
+    double qx = point.x - v0.x;
+    double qy = point.y - v0.y;
+    double qz = point.z - v0.z;
+    const double* r0 = p->barycentric[0];
+    const double* r1 = p->barycentric[1];
+    double u = qx * r0[0] + qy * r0[1] + qz * r0[2];
+    double v = qx * r1[0] + qy * r1[1] + qz * r1[2];
+    double w = 1 - u - v;
+    const Vector3& n0 = p->cornerNormal0;
+    const Vector3& n1 = p->cornerNormal1;
+    const Vector3& n2 = p->cornerNormal2;
+    Vector3 n = {w * n0.x + u * n1.x + v * n2.x, w * n0.y + u * n1.y + v * n2.y,
+                 w * n0.z + u * n1.z + v * n2.z};
+    // Vertex normals lying in the face's plane can cancel out; the face
+    // normal then stands in.
+    if (n.x == 0 && n.y == 0 && n.z == 0) {
+        const double* f = p->barycentric[2];
+        return {f[0], f[1], f[2]};
+    }
+    Normalize(n);
+    return n;
+}
+
+void PatchPrint(const Primitive*) { std::printf("patch\n"); }

@@ -1,0 +1,164 @@
+// Shape records of every primitive kind and their operations. Each record
+// extends the common Primitive head; the render threads only read them.
+#pragma once
+
+#include <cmath>
+
+#include "lumra/driver/scene.h"
+
+// Distances below this are ignored so that a ray leaving a surface does not
+// hit that surface again.
+constexpr double kSurfaceTolerance = 0.001;
+// Stands for an unbounded extent.
+constexpr double kUnbounded = 1e10;
+
+struct Sphere : Primitive {
+    Vector3 center;
+    double radius;
+    double radiusSquared;
+};
+
+struct Plane : Primitive {
+    Vector3 planeNormal;  // unit
+    double planeOffset;   // the plane is planeNormal . P + planeOffset = 0
+};
+
+struct Cone : Primitive {
+    Vector3 base;
+    double base_radius;
+    double baseOffset;  // -(axis . base)
+    Vector3 cap;
+    double cap_radius;
+    Vector3 crossU;  // unit, perpendicular to the axis
+    Vector3 crossV;  // crossU x axis
+    Vector3 axis;    // unit, base to cap
+    double length;
+    double slope;  // change of radius per unit of height
+    double heightMin;
+    double heightMax;
+    double slopeSquared;    // slope * slope
+    double slopeBaseRadius;  // slope * base_radius
+};
+
+struct Ring : Primitive {
+    Vector3 center;
+    Vector3 ringNormal;  // unit
+    double planeOffset;  // -(ringNormal . center)
+    double innerSquared;
+    double outerSquared;
+};
+
+// One edge of a polygon or triangle in the projection on (axisU, axisV),
+// from vertex j to vertex k, with the slope of the crossing test worked out
+// once. Edges of equal v at both ends never cross a line v = const and are
+// not kept.
+struct ProjectedEdge {
+    double ju, jv, ku, kv;
+    double slope;          // (kv - jv) / (ku - ju)
+    double negInvSlope;    // -1 / slope
+};
+
+// What polygons and triangles share: the face plane and the projected
+// outline of the crossing count.
+struct FlatFace : Primitive {
+    Vector3 faceNormal;  // unit, from the first three vertices
+    double planeOffset;  // -(faceNormal . V0)
+    int axisU, axisV;    // coordinates kept by the projection (0 x, 1 y, 2 z)
+    int edgeCount;       // edges kept for the crossing count
+    const ProjectedEdge* edges;
+};
+
+struct Polygon : FlatFace {
+    Vector3* vertices;  // vertexCount entries, stored behind the record
+    int vertexCount;
+    // The vertices, then the projected edges, follow the record.
+};
+
+struct Triangle : FlatFace {
+    Vector3 vertices[3];
+    ProjectedEdge edgeStore[3];  // `edges` points here
+};
+
+struct Patch : Primitive {
+    Vector3 corner0, corner1, corner2;
+    Vector3 cornerNormal0, cornerNormal1, cornerNormal2;  // oriented, unit
+    // Rows r0, r1, n: u = (P - V0) . r0, v = (P - V0) . r1; n is the unit
+    // face normal.
+    double barycentric[3][3];
+    int usable;  // 0 when the patch can never be hit (no plane or a bad normal)
+};
+
+int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 SphereNormal(const Primitive* primitive, const Vector3& point);
+void SpherePrint(const Primitive* primitive);
+
+int PlaneIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 PlaneNormal(const Primitive* primitive, const Vector3& point);
+void PlanePrint(const Primitive* primitive);
+
+int ConeIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 ConeNormal(const Primitive* primitive, const Vector3& point);
+void ConePrint(const Primitive* primitive);
+
+int RingIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 RingNormal(const Primitive* primitive, const Vector3& point);
+void RingPrint(const Primitive* primitive);
+
+// The polygon's Normal also serves the triangle.
+int PolygonIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 PolygonNormal(const Primitive* primitive, const Vector3& point);
+void PolygonPrint(const Primitive* primitive);
+
+int TriangleIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+void TrianglePrint(const Primitive* primitive);
+
+int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
+Vector3 PatchNormal(const Primitive* primitive, const Vector3& point);
+void PatchPrint(const Primitive* primitive);
+
+// Helpers shared by the shapes.
+inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Coordinate(const Vector3& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+inline bool IsFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Sets the common head of a new record and puts it on the scene list.
+void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
+                       PrintFn print);
+
+// Box of a triangle or patch: its vertices' extents widened by the tolerance.
+void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2);
+
+// Projection of a flat shape with unit normal n: keeps the two coordinates
+// other than the one in which n is largest (ties go to x, then y).
+void ProjectionAxes(const Vector3& n, int& axisU, int& axisV);
+
+// Fills `edges` with the edges of the closed outline `vertices` that can
+// cross a line v = const; returns how many.
+int ProjectEdges(const Vector3* vertices, int count, int axisU, int axisV, ProjectedEdge* edges);
+
+// Odd or even crossing count of (pu, pv) against the projected outline:
+// nonzero when the point is inside.
+inline int CrossingParity(const ProjectedEdge* edges, int edgeCount, double pu, double pv) {
+    int count = 0;
+    for (int i = 0; i < edgeCount; ++i) {
+        const ProjectedEdge& e = edges[i];
+        if ((e.jv < pv) == (e.kv < pv)) continue;
+        bool jLeft = e.ju < pu;
+        bool kLeft = e.ku < pu;
+        if (jLeft && kLeft) {
+            ++count;
+        } else if (jLeft || kLeft) {
+            double x = ((e.kv - pv) - (e.ku - pu) * e.slope) * e.negInvSlope;
+            if (x < kSurfaceTolerance) ++count;
+        }
+    }
+    return count & 1;
+}

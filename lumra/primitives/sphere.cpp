@@ -1,0 +1,57 @@
+// Sphere: center and radius.
+#include <cstdio>
+
+#include "primitives.h"
+#include "shapes.h"
+
+Primitive* NewSphere(const Vector3& center, double radius) {
+    Sphere* s = AllocRecord<Sphere>();
+    if (s == nullptr) return nullptr;
+    s->center = center;
+    s->radius = radius;
+    s->radiusSquared = radius * radius;
+    double extent = std::fabs(radius);
+    for (int i = 0; i < 3; ++i) {
+        double p = Dot(center, scene.SlabNormals[i]);
+        s->slabMin[i] = p - extent;
+        s->slabMax[i] = p + extent;
+    }
+    RegisterPrimitive(s, kSphere, SphereIntersect, SphereNormal, SpherePrint);
+    return s;
+}
+
+int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    const Sphere* s = static_cast<const Sphere*>(primitive);
+    const Vector3& o = ray.origin;
+    const Vector3& d = ray.direction;
+    double lx = s->center.x - o.x;
+    double ly = s->center.y - o.y;
+    double lz = s->center.z - o.z;
+    double b = lx * d.x + ly * d.y + lz * d.z;
+    double c = lx * lx + ly * ly + lz * lz;
+    double delta = b * b - c + s->radiusSquared;
+    if (!(delta >= 0)) return 0;
+    double root = std::sqrt(delta);
+    double t = b - root;
+    if (!(t >= kSurfaceTolerance)) {
+        t = b + root;
+        if (!(t >= kSurfaceTolerance)) return 0;
+    }
+    hit.distance = t;
+    hit.entering = c > s->radiusSquared + kSurfaceTolerance ? 1 : 0;
+    hit.primitive = primitive;
+    return 1;
+}
+
+Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
+    const Sphere* s = static_cast<const Sphere*>(primitive);
+    Vector3 n = Sub(point, s->center);
+    Normalize(n);
+    return n;
+}
+
+void SpherePrint(const Primitive* primitive) {
+    const Sphere* s = static_cast<const Sphere*>(primitive);
+    std::printf("Sphere: Cx = %g, Cy = %g, Cz = %g, R = %g\n", s->center.x, s->center.y,
+                s->center.z, s->radius);
+}

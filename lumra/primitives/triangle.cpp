@@ -1,0 +1,72 @@
+// Flat triangle, two-sided; the polygon's crossing count over three edges.
+#include <cstdio>
+#include <cstdlib>
+
+#include "primitives.h"
+#include "shapes.h"
+
+namespace {
+// Extents of a three-vertex face, widened by the tolerance so that a face
+// lying in a coordinate plane still has a box of some thickness.
+void FaceExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    const Vector3* corners[3] = {&v0, &v1, &v2};
+    for (int i = 0; i < 3; ++i) {
+        record->slabMin[i] = kUnbounded;
+        record->slabMax[i] = -kUnbounded;
+        for (const Vector3* v : corners) {
+            double c = Coordinate(*v, i);
+            if (c < record->slabMin[i]) record->slabMin[i] = c;
+            if (c > record->slabMax[i]) record->slabMax[i] = c;
+        }
+        record->slabMin[i] -= kSurfaceTolerance;
+        record->slabMax[i] += kSurfaceTolerance;
+    }
+}
+}  // namespace
+
+void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    FaceExtents(record, v0, v1, v2);
+}
+
+Primitive* NewTriangle(Vector3* vertices) {
+    Triangle* tr = AllocRecord<Triangle>();
+    // On failure the array stays with the caller.
+    if (tr == nullptr) return nullptr;
+    // The vertices are kept in the record, so the triangle is released with
+    // it.
+    for (int j = 0; j < 3; ++j) tr->vertices[j] = vertices[j];
+    std::free(vertices);
+    const Vector3* v = tr->vertices;
+    tr->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
+    Normalize(tr->faceNormal);
+    tr->planeOffset = -Dot(tr->faceNormal, v[0]);
+    ProjectionAxes(tr->faceNormal, tr->axisU, tr->axisV);
+    tr->edgeCount = ProjectEdges(v, 3, tr->axisU, tr->axisV, tr->edgeStore);
+    tr->edges = tr->edgeStore;
+    FaceExtents(tr, v[0], v[1], v[2]);
+    RegisterPrimitive(tr, kTriangle, TriangleIntersect, PolygonNormal, TrianglePrint);
+    return tr;
+}
+
+int TriangleIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    const Triangle* tr = static_cast<const Triangle*>(primitive);
+    const Vector3& n = tr->faceNormal;
+    const Vector3& o = ray.origin;
+    const Vector3& d = ray.direction;
+    hit.entering = 0;
+    double dn = d.x * n.x + d.y * n.y + d.z * n.z;
+    // Also rejects non-numbers (vertices on one line).
+    if (!(std::fabs(dn) >= kSurfaceTolerance)) return 0;
+    double t = (n.x * o.x + n.y * o.y + n.z * o.z + tr->planeOffset) * (-1 / dn);
+    if (!(t >= kSurfaceTolerance)) return 0;
+    Vector3 point = {o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
+    if (!CrossingParity(tr->edges, tr->edgeCount, Coordinate(point, tr->axisU),
+                        Coordinate(point, tr->axisV)))
+        return 0;
+    hit.distance = t;
+    hit.entering = 1;
+    hit.primitive = primitive;
+    return 1;
+}
+
+void TrianglePrint(const Primitive*) { std::printf("triangle\n"); }

@@ -1,0 +1,102 @@
+// The camera frame, primary-ray directions and lens sampling.
+#include "camera.h"
+
+#include <cmath>
+
+#include "trace.h"
+#include "vector_math.h"
+
+CameraFrame cameraFrame;
+
+void SetupCamera() {
+    Camera& camera = scene.camera;
+    CameraFrame& frame = cameraFrame;
+
+    Vector3 U = Normalized(camera.up);
+    Vector3 D = Normalized(Sub(camera.look_at, camera.position));
+    Vector3 R = Negate(Normalized(Cross(U, D)));
+    Vector3 V = Normalized(Cross(R, D));
+    camera.up = V;
+
+    frame.view_dir = D;
+    frame.right = R;
+    frame.true_up = V;
+    if (camera.aperture > 0) {
+        frame.lens_u = Scale(camera.aperture, R);
+        frame.lens_v = Scale(camera.aperture, Normalized(Cross(D, R)));
+    } else {
+        frame.lens_u = {0, 0, 0};
+        frame.lens_v = {0, 0, 0};
+    }
+    // The vertical half angle is derived from the horizontal one before the
+    // tangent is taken (not tan_h / ratio).
+    frame.half_fov_v = camera.half_fov / camera.ratio;
+    frame.tan_h = std::tan(camera.half_fov);
+    frame.tan_v = std::tan(frame.half_fov_v);
+
+    frame.templateRay.origin = camera.position;
+    frame.templateRay.direction = D;
+}
+
+void PrimaryRay(double x, double y, Ray& ray) {
+    const CameraFrame& f = cameraFrame;
+    const double W = scene.settings.width;
+    const double H = scene.settings.height;
+    const Vector3& D = f.view_dir;
+    const Vector3& R = f.right;
+    const Vector3& V = f.true_up;
+    Vector3 dir;
+    if (scene.camera.projection_type != 1) {
+        double u = (2 * x / W - 1) * f.tan_h;
+        double v = -(2 * y / H - 1) * f.tan_v;
+        dir = {D.x + u * R.x + v * V.x, D.y + u * R.y + v * V.y, D.z + u * R.z + v * V.z};
+    } else {
+        // Fisheye: the image coordinates are angles, horizontal from
+        // -half_fov to +half_fov, vertical positive above the centre.
+        double a = 2 * scene.camera.half_fov * (x - W / 2) / W;
+        double b = -2 * f.half_fov_v * (y - H / 2) / H;
+        double ca = std::cos(a), sa = std::sin(a);
+        double cb = std::cos(b), sb = std::sin(b);
+        double cc = ca * cb;
+        dir = {cc * D.x + sa * R.x + sb * V.x, cc * D.y + sa * R.y + sb * V.y,
+               cc * D.z + sa * R.z + sb * V.z};
+    }
+    Normalize(dir);
+    ray.direction = dir;
+}
+
+void SampleCamera(const Ray& ray, Color& color, int& depth) {
+    const Camera& camera = scene.camera;
+    // A lens with no samples (never accepted from a scene) behaves as a
+    // pinhole rather than averaging over nothing.
+    if (!(camera.aperture > 0) || camera.camera_samples < 1) {
+        TraceRay(ray, color, depth);
+        return;
+    }
+    // Depth of field: every lens sample aims at the point of the primary ray
+    // at the focal distance. The lens is a square of side 2 * aperture.
+    const Vector3& O = ray.origin;
+    const Vector3 F = AddScaled(O, camera.focal_length, ray.direction);
+    const Vector3& lu = cameraFrame.lens_u;
+    const Vector3& lv = cameraFrame.lens_v;
+    Color sum = {0, 0, 0};
+    Ray sample;
+    Color c;
+    for (int i = 0; i < camera.camera_samples; ++i) {
+        double r1 = NextRandom() / 32767.0;
+        double r2 = NextRandom() / 32767.0;
+        double s1 = r2 > 0.5 ? -r1 : r1;
+        double r3 = NextRandom() / 32767.0;
+        double r4 = NextRandom() / 32767.0;
+        double s2 = r4 > 0.5 ? -r3 : r3;
+        sample.origin = {O.x + s1 * lu.x + s2 * lv.x, O.y + s1 * lu.y + s2 * lv.y,
+                         O.z + s1 * lu.z + s2 * lv.z};
+        sample.direction = Normalized(Sub(F, sample.origin));
+        TraceRay(sample, c, depth);
+        sum.red += c.red;
+        sum.green += c.green;
+        sum.blue += c.blue;
+    }
+    const int n = camera.camera_samples;
+    color = {sum.red / n, sum.green / n, sum.blue / n};
+}

@@ -1,0 +1,246 @@
+#include "pixel_loops.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "camera.h"
+#include "lumra/driver/render_loop.h"
+#include "lumra/output/output.h"
+
+namespace {
+
+void CameraSample(double x, double y, Ray& ray, Color& color, int& depth) {
+    PrimaryRay(x, y, ray);
+    SampleCamera(ray, color, depth);
+}
+
+void OutputRow(unsigned char* row, int y) {
+    WriteRow(row, y);
+    ProgressTick(y);
+}
+
+// Uniform in 0..1 from the calling thread's generator.
+double Random01() { return NextRandom() / 32767.0; }
+
+int ImageWidth() { return scene.settings.width > 0 ? scene.settings.width : 0; }
+
+// A thread that cannot get its buffers renders nothing; the other bands go on.
+void ReportNoMemory() { std::printf("Memory alloction failed.\n"); }
+
+void StoreBytes(unsigned char* to, const Color& c) {
+    to[0] = ColorByte(c.red);
+    to[1] = ColorByte(c.green);
+    to[2] = ColorByte(c.blue);
+}
+
+// One sample per pixel centre (or a jittered point of the pixel) for the
+// pixels 0..count-1 of row y, stored as bytes.
+void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
+               int& depth) {
+    const bool jitter = scene.settings.jitter == 1;
+    for (int j = 0; j < count; ++j) {
+        double sx = j + 0.5, sy = y + 0.5;
+        if (jitter) {
+            double r1 = Random01();  // vertical
+            double r2 = Random01();  // horizontal
+            sx = j + r2;
+            sy = y + r1;
+        }
+        io.sample(sx, sy, ray, color, depth);
+        StoreBytes(bytes + 3 * j, color);
+    }
+}
+
+}  // namespace
+
+const RowIo CameraRowIo = {CameraSample, OutputRow};
+
+void RenderRowsPlain(int first, int end, const RowIo& io) {
+    const int width = ImageWidth();
+    auto* row = static_cast<unsigned char*>(std::calloc(3 * (static_cast<size_t>(width) + 1), 1));
+    if (row == nullptr) {
+        ReportNoMemory();
+        return;
+    }
+    Ray ray = cameraFrame.templateRay;
+    Color color{0, 0, 0};
+    int depth = 0;
+    for (int y = first; y < end; ++y) {
+        SampleRow(row, width, y, io, ray, color, depth);
+        io.deliver(row, y);
+    }
+    std::free(row);
+}
+
+// Each output pixel (col, y) is the mean of the four samples around its
+// top-right corner point (col + 1, y): two from the sample row of y - 1 and
+// two from that of y. The first row of a band takes its upper samples from one
+// extra sample row half a pixel above the band, exactly where the band above
+// samples its last row, so every row is delivered and (without jitter) the
+// image does not depend on how the rows are split into bands.
+void RenderRowsQuick(int first, int end, const RowIo& io) {
+    const int width = ImageWidth();
+    const size_t size = 3 * (static_cast<size_t>(width) + 1);
+    auto* previous = static_cast<unsigned char*>(std::calloc(size, 1));
+    auto* current = static_cast<unsigned char*>(std::calloc(size, 1));
+    auto* output = static_cast<unsigned char*>(std::calloc(size, 1));
+    if (previous == nullptr || current == nullptr || output == nullptr) {
+        ReportNoMemory();
+        std::free(previous);
+        std::free(current);
+        std::free(output);
+        return;
+    }
+    Ray ray = cameraFrame.templateRay;
+    Color color{0, 0, 0};
+    int depth = 0;
+    if (first < end) SampleRow(previous, width + 1, first - 1, io, ray, color, depth);
+    for (int y = first; y < end; ++y) {
+        // width + 1 samples: the last lies half a pixel beyond the right edge.
+        SampleRow(current, width + 1, y, io, ray, color, depth);
+        for (int k = 0; k < 3 * width; ++k) {
+            int sum = previous[k] + previous[k + 3] + current[k] + current[k + 3];
+            output[k] = static_cast<unsigned char>(sum / 4);
+        }
+        io.deliver(output, y);
+        std::swap(previous, current);
+    }
+    std::free(previous);
+    std::free(current);
+    std::free(output);
+}
+
+Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, int d) {
+    const int corners[4][2] = {{i, j}, {i + d, j}, {i, j + d}, {i + d, j + d}};
+    int sum[3] = {0, 0, 0};
+    for (const auto& corner : corners) {
+        const int ci = corner[0], cj = corner[1];
+        if (!cell.present[cj][ci]) {
+            double sx = x0 + ci / 4.0, sy = y0 + cj / 4.0;
+            if (scene.settings.jitter == 1) {
+                double r1 = Random01();  // vertical
+                double r2 = Random01();  // horizontal
+                sx = x0 + ci / 4.0 + r2 / 4 - 0.125;
+                sy = y0 + cj / 4.0 + r1 / 4 - 0.125;
+            }
+            cell.io->sample(sx, sy, cell.ray, cell.color, cell.depth);
+            cell.red[cj][ci] = ColorByte(cell.color.red);
+            cell.green[cj][ci] = ColorByte(cell.color.green);
+            cell.blue[cj][ci] = ColorByte(cell.color.blue);
+            cell.present[cj][ci] = 1;
+            ++cell.samplesTaken;
+        }
+        sum[0] += cell.red[cj][ci];
+        sum[1] += cell.green[cj][ci];
+        sum[2] += cell.blue[cj][ci];
+    }
+    const int mean[3] = {sum[0] / 4, sum[1] / 4, sum[2] / 4};
+    auto asColor = [](const int* v) {
+        return Color{static_cast<double>(v[0]), static_cast<double>(v[1]),
+                     static_cast<double>(v[2])};
+    };
+    if (d == 1) return asColor(mean);
+
+    const int limit = scene.settings.aa_distance;
+    bool differs = false;
+    for (const auto& corner : corners) {
+        const int ci = corner[0], cj = corner[1];
+        const int bytes[3] = {cell.red[cj][ci], cell.green[cj][ci], cell.blue[cj][ci]};
+        for (int c = 0; c < 3; ++c) {
+            int difference = mean[c] - bytes[c];
+            if (difference < 0) difference = -difference;
+            if (difference >= limit) differs = true;
+        }
+    }
+    if (!differs) return asColor(mean);
+
+    const int h = d / 2;
+    const int cells[4][2] = {{i, j}, {i + h, j}, {i, j + h}, {i + h, j + h}};
+    int total[3] = {0, 0, 0};
+    for (const auto& sub : cells) {
+        Color part = SubdivideSample(cell, sub[0], sub[1], x0, y0, h);
+        total[0] += static_cast<int>(part.red);
+        total[1] += static_cast<int>(part.green);
+        total[2] += static_cast<int>(part.blue);
+    }
+    const int result[3] = {total[0] / 4, total[1] / 4, total[2] / 4};
+    return asColor(result);
+}
+
+// Samples the 5 x 5 quarter-pixel corners of each pixel only where they are
+// needed and never twice: the right column of a pixel becomes the left
+// column of the next, and the bottom row of corners of an image row is kept
+// in the edge buffers for the row below.
+void RenderRowsAdaptive(int first, int end, const RowIo& io) {
+    const int width = ImageWidth();
+    const size_t edgeSize = 4 * static_cast<size_t>(width) + 1;
+    auto* output =
+        static_cast<unsigned char*>(std::calloc(3 * (static_cast<size_t>(width) + 1), 1));
+    auto* edge = static_cast<unsigned char*>(std::calloc(4 * edgeSize, 1));
+    auto* cell = static_cast<AdaptiveCell*>(std::calloc(1, sizeof(AdaptiveCell)));
+    if (output == nullptr || edge == nullptr || cell == nullptr) {
+        ReportNoMemory();
+        std::free(output);
+        std::free(edge);
+        std::free(cell);
+        return;
+    }
+    unsigned char* edgeRed = edge;
+    unsigned char* edgeGreen = edge + edgeSize;
+    unsigned char* edgeBlue = edge + 2 * edgeSize;
+    unsigned char* edgePresent = edge + 3 * edgeSize;
+    cell->io = &io;
+    cell->ray = cameraFrame.templateRay;
+    cell->depth = 0;
+
+    for (int y = first; y < end; ++y) {
+        for (int j = 0; j <= 4; ++j) cell->present[j][0] = 0;
+        for (int col = 0; col < width; ++col) {
+            const int base = 4 * col;
+            for (int i = 1; i <= 4; ++i) {
+                cell->present[0][i] = edgePresent[base + i];
+                if (cell->present[0][i]) {
+                    cell->red[0][i] = edgeRed[base + i];
+                    cell->green[0][i] = edgeGreen[base + i];
+                    cell->blue[0][i] = edgeBlue[base + i];
+                }
+            }
+            for (int j = 1; j <= 4; ++j)
+                for (int i = 1; i <= 4; ++i) cell->present[j][i] = 0;
+
+            Color c = SubdivideSample(*cell, 0, 0, col, y, 4);
+            output[3 * col] = static_cast<unsigned char>(static_cast<int>(c.red));
+            output[3 * col + 1] = static_cast<unsigned char>(static_cast<int>(c.green));
+            output[3 * col + 2] = static_cast<unsigned char>(static_cast<int>(c.blue));
+
+            for (int i = 0; i <= 4; ++i) {
+                edgePresent[base + i] = cell->present[4][i];
+                if (cell->present[4][i]) {
+                    edgeRed[base + i] = cell->red[4][i];
+                    edgeGreen[base + i] = cell->green[4][i];
+                    edgeBlue[base + i] = cell->blue[4][i];
+                }
+            }
+            for (int j = 0; j <= 4; ++j) {
+                cell->present[j][0] = cell->present[j][4];
+                if (cell->present[j][4]) {
+                    cell->red[j][0] = cell->red[j][4];
+                    cell->green[j][0] = cell->green[j][4];
+                    cell->blue[j][0] = cell->blue[j][4];
+                }
+            }
+        }
+        io.deliver(output, y);
+    }
+    std::free(output);
+    std::free(edge);
+    std::free(cell);
+}
+
+void RenderRowsPlain(int band) { RenderRowsPlain(band_start[band], band_end[band], CameraRowIo); }
+void RenderRowsQuick(int band) { RenderRowsQuick(band_start[band], band_end[band], CameraRowIo); }
+void RenderRowsAdaptive(int band) {
+    RenderRowsAdaptive(band_start[band], band_end[band], CameraRowIo);
+}

@@ -1,0 +1,252 @@
+// Recursive ray tracing: nearest hit, surface model, shadows, reflection,
+// refraction with absorption, and haze.
+//
+// Everything here runs in all render threads at once: it reads the scene,
+// writes only the caller's storage and draws random numbers from the calling
+// thread's generator. Nothing is allocated per ray.
+#include "trace.h"
+
+#include <cmath>
+
+#include "lumra/accel/traversal.h"
+#include "vector_math.h"
+
+namespace {
+
+constexpr double kCosineThreshold = 0.001;
+constexpr double kAbsorptionThreshold = 0.001;
+
+// A random vector of the cube [-0.5, 0.5]^3 scaled to unit length; draws
+// three numbers in the order x, y, z.
+Vector3 RandomUnitOffset() {
+    double r1 = NextRandom() / 32767.0;
+    double r2 = NextRandom() / 32767.0;
+    double r3 = NextRandom() / 32767.0;
+    Vector3 v = {0.5 - r1, 0.5 - r2, 0.5 - r3};
+    Normalize(v);
+    return v;
+}
+
+// The mirror image of D in the surface with normal N, computed as
+// normalize(D / |N.D| + 2N). A ray that grazes the surface (N.D = 0, or so
+// close that D / |N.D| overflows) has no such direction; its limit is D
+// itself, which is what the ray then continues along.
+Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
+    double c = std::fabs(Dot(N, D));
+    Vector3 R = {D.x / c + 2 * N.x, D.y / c + 2 * N.y, D.z / c + 2 * N.z};
+    Normalize(R);
+    if (!(std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z))) return D;
+    return R;
+}
+
+}  // namespace
+
+double TraceRay(const Ray& ray, Color& color, int& depth) {
+    color = {0, 0, 0};
+    if (depth > kMaxTraceDepth) return 0;
+
+    Hit hit;
+    if (!FindNearest(ray, kMissDistance, hit, nullptr)) {
+        const Settings& s = scene.settings;
+        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        return kMissDistance;
+    }
+
+    const Vector3 P = AddScaled(ray.origin, hit.distance, ray.direction);
+    Vector3 N = hit.primitive->normal(hit.primitive, P);
+    if (Dot(N, ray.direction) > 0) N = Negate(N);
+
+    ShadePoint(hit.primitive, ray, N, P, color, depth, hit);
+
+    // The only clamp: nothing above 1, no lower bound.
+    if (color.red > 1) color.red = 1;
+    if (color.green > 1) color.green = 1;
+    if (color.blue > 1) color.blue = 1;
+    return hit.distance;
+}
+
+void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, const Vector3& P,
+                Color& color, int& depth, const Hit& hit) {
+    const Surface& S = primitive->surface;
+    const Vector3& D = ray.direction;
+    const Settings& settings = scene.settings;
+
+    Ray reflected;
+    reflected.origin = P;
+    reflected.direction = D;
+    if (S.specular > 0 || S.reflection > 0) reflected.direction = MirrorDirection(D, N);
+    const Vector3& R = reflected.direction;
+
+    color = {S.ambient * S.color.red, S.ambient * S.color.green, S.ambient * S.color.blue};
+
+    // The haze weight uses the distance to the last light visited, which is
+    // the first light of the scene file (the list holds lights newest first).
+    double lightDistance = 0;
+    bool anyLight = false;
+    Ray lightRay;
+    for (const Primitive* record = scene.lights; record != nullptr; record = record->next) {
+        const Light* L = static_cast<const Light*>(record);
+        const double dist = LightDirection(L, P, lightRay);
+        lightDistance = dist;
+        anyLight = true;
+        const Vector3& Ld = lightRay.direction;
+
+        double f = 1;
+        if (L->light_type == 1) {
+            double c = -Dot(Ld, L->direction);
+            if (c < L->cos_max) continue;  // outside the cone: no shadow ray, no light
+            if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
+        }
+
+        Color Lc = L->shadow_type == 1 ? ShadowSmooth(L, primitive, lightRay, dist)
+                                       : ShadowSharp(L, primitive, lightRay, dist);
+
+        double n = Dot(N, Ld);
+        if (n > kCosineThreshold && S.diffuse > 0) {
+            // Only bright lights are attenuated; the test weighs red and green
+            // in full and blue by a third.
+            if (Lc.red + Lc.green + Lc.blue / 3 > 1) {
+                if (L->attenuation_type == 1) {
+                    Lc = {Lc.red / dist, Lc.green / dist, Lc.blue / dist};
+                } else if (L->attenuation_type == 2) {
+                    double d2 = dist * dist;
+                    Lc = {Lc.red / d2, Lc.green / d2, Lc.blue / d2};
+                }
+            }
+            if (L->light_type == 1) Lc = {Lc.red * f, Lc.green * f, Lc.blue * f};
+            if (S.brilliance > 1) n = std::pow(n, S.brilliance);
+            color.red += Lc.red * S.color.red * n * S.diffuse;
+            color.green += Lc.green * S.color.green * n * S.diffuse;
+            color.blue += Lc.blue * S.color.blue * n * S.diffuse;
+        }
+        // The highlight uses the light color as the diffuse step left it:
+        // attenuated and spot-weighted only when that step ran.
+        if (S.specular > 0) {
+            double s = Dot(Ld, R);
+            if (s > kCosineThreshold) {
+                double w = std::pow(s, S.roughness) * S.specular;
+                color.red += w * Lc.red;
+                color.green += w * Lc.green;
+                color.blue += w * Lc.blue;
+            }
+        }
+    }
+
+    Color A;
+    if (S.reflection > 0) {
+        ++depth;
+        if (S.reflection_type != 1) {
+            TraceRay(reflected, A, depth);
+        } else {
+            // Fuzzy: rays spread around the mirror direction, the spread
+            // shrinking with the distance of the hit. Without samples the
+            // reflection adds nothing.
+            const double k = S.reflection_radius / hit.distance;
+            Color sum = {0, 0, 0};
+            Ray sample;
+            sample.origin = P;
+            for (int i = 0; i < S.reflection_samples; ++i) {
+                Vector3 v = RandomUnitOffset();
+                sample.direction = Normalized(AddScaled(R, k, v));
+                TraceRay(sample, A, depth);
+                sum.red += A.red;
+                sum.green += A.green;
+                sum.blue += A.blue;
+            }
+            const int m = S.reflection_samples;
+            if (m > 0) {
+                A = {sum.red / m, sum.green / m, sum.blue / m};
+            } else {
+                A = {0, 0, 0};
+            }
+        }
+        color.red += S.reflection * A.red;
+        color.green += S.reflection * A.green;
+        color.blue += S.reflection * A.blue;
+        --depth;
+    }
+
+    if (S.refraction > 0 && S.refraction_index > 1) {
+        double a = 1, b = S.refraction_index;
+        if (hit.entering != 0) {
+            a = S.refraction_index;
+            b = 1;
+        }
+        Ray refracted;
+        refracted.origin = P;
+        Refract(a, b, D, N, refracted.direction);
+        ++depth;
+        double t = TraceRay(refracted, A, depth);
+        --depth;
+        // Inside the material each unit of distance keeps the fraction given
+        // by the surface color.
+        if (t > kAbsorptionThreshold && hit.entering != 0) {
+            A.red *= std::pow(S.color.red, t);
+            A.green *= std::pow(S.color.green, t);
+            A.blue *= std::pow(S.color.blue, t);
+        }
+        color.red += S.refraction * A.red;
+        color.green += S.refraction * A.green;
+        color.blue += S.refraction * A.blue;
+    }
+
+    // Haze needs a light's distance; a scene without lights leaves its hits
+    // unhazed (rays that miss still take the haze color). A factor of 1 or
+    // more is a haze so dense that only its color remains.
+    if (settings.haze_factor > 0 && anyLight) {
+        double base = 1 - settings.haze_factor;
+        if (base < 0) base = 0;
+        double w = std::pow(base, lightDistance);
+        const Color& h = settings.haze_color;
+        color.red = w * color.red + (1 - w) * h.red;
+        color.green = w * color.green + (1 - w) * h.green;
+        color.blue = w * color.blue + (1 - w) * h.blue;
+    }
+}
+
+double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
+    Vector3 v = Sub(light->position, point);
+    lightRay.origin = point;
+    lightRay.direction = Normalized(v);
+    return Length(v);
+}
+
+Color ShadowSharp(const Light* light, const Primitive* primitive, const Ray& lightRay,
+                  double distance) {
+    Hit hit;
+    if (FindNearest(lightRay, distance, hit, primitive)) return {0, 0, 0};
+    return light->color();
+}
+
+Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& lightRay,
+                   double distance) {
+    const int n = light->light_samples;
+    if (n < 1) return {0, 0, 0};
+    const double k = light->radius / distance;
+    Color sum = {0, 0, 0};
+    Ray sample;
+    sample.origin = lightRay.origin;
+    for (int i = 0; i < n; ++i) {
+        Vector3 v = RandomUnitOffset();
+        sample.direction = Normalized(AddScaled(lightRay.direction, k, v));
+        Color c = ShadowSharp(light, primitive, sample, distance);
+        sum.red += c.red;
+        sum.green += c.green;
+        sum.blue += c.blue;
+    }
+    return {sum.red / n, sum.green / n, sum.blue / n};
+}
+
+int Refract(double a, double b, const Vector3& D, const Vector3& N, Vector3& out) {
+    const double eta = a / b;
+    const double c = -Dot(N, D);
+    const double k = 1 - eta * eta * (1 - c * c);
+    if (k < 0) {
+        // Total internal reflection: the mirror direction.
+        out = Normalized(AddScaled(D, 2 * c, N));
+        return 0;
+    }
+    const double m = eta * c - std::sqrt(k);
+    out = {eta * D.x + m * N.x, eta * D.y + m * N.y, eta * D.z + m * N.z};
+    return 1;
+}

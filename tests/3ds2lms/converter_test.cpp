@@ -1,0 +1,220 @@
+// The converter's command line and runs of the built program.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "3ds2lms/converter.h"
+#include "common/chunk_writer3ds.h"
+#include "support/test_support.h"
+
+using namespace test3ds;
+
+namespace {
+
+const std::string kBanner =
+    "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n";
+const std::string kUsage =
+    "\n Usage: 3ds2lms [options]\n\n"
+    " Example: 3ds2lms -i car.3ds -o cartest\n\n"
+    " Options:\n"
+    "  -i/--input    string   specify the file to open\n"
+    "  -o/--output   string   specify the output file (no extension)\n"
+    "  -c/--camera   int      specify the initial camera to use\n"
+    "  -t/--triangle          triangles as output (default is patches)\n"
+    "  -?/--help              this help message\n\n"
+    " Report bugs to:         lumra-bugs@example.org\n"
+    " Send suggestions to:    lumra-ideas@example.org\n";
+
+struct Parsed {
+    ParseResult result;
+    ConverterSettings settings;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "3ds2lms");
+    Parsed p;
+    p.result = ParseConverterArguments(int(args.size()), args.data(), p.settings);
+    return p;
+}
+
+TEST(ConverterOptions, UsageCases) {
+    const std::vector<std::vector<const char*>> usage{
+        {}, {"/?"}, {"-?"}, {"--help"}, {"-i"}, {"-i", "a.3ds", "-o"}, {"-c"}, {"-x"}, {"-"}, {"-I", "a.3ds"},
+        {"--input=a.3ds"}, {"-i", "a.3ds", "-t", "-?"},
+    };
+    for (const auto& args : usage) {
+        std::string line;
+        for (const char* a : args) line += std::string(a) + " ";
+        EXPECT_EQ(Parse(args).result, ParseResult::Usage) << line;
+    }
+}
+
+TEST(ConverterOptions, ValuesAndDefaults) {
+    Parsed none = Parse({"car.3ds"});
+    EXPECT_EQ(none.result, ParseResult::Run);
+    EXPECT_EQ(none.settings.inputCount, 0);
+    EXPECT_EQ(none.settings.parametersFile, "model.lms");
+    EXPECT_EQ(none.settings.objectsFile, "model.inc");
+    EXPECT_EQ(none.settings.outputName, "model");
+    EXPECT_EQ(none.settings.cameraIndex, 0);
+    EXPECT_EQ(none.settings.flatTriangles, 0);
+
+    // The option's argument is taken whatever it looks like; later options
+    // override earlier ones; -c counts from the next camera.
+    Parsed p = Parse({"--input", "-t", "-o", "first", "--output", "out/car", "-c", "0", "extra", "--triangle"});
+    EXPECT_EQ(p.result, ParseResult::Run);
+    EXPECT_EQ(p.settings.inputFile, "-t");
+    EXPECT_EQ(p.settings.inputCount, 1);
+    EXPECT_EQ(p.settings.parametersFile, "out/car.lms");
+    EXPECT_EQ(p.settings.objectsFile, "out/car.inc");
+    EXPECT_EQ(p.settings.outputName, "out/car");
+    EXPECT_EQ(p.settings.cameraIndex, 1);
+    EXPECT_EQ(p.settings.flatTriangles, 1);
+
+    for (auto [text, index] : std::vector<std::pair<const char*, int>>{
+             {"2", 3}, {"abc", 1}, {"-1", 0}, {"-5", -4}, {"7x", 8}, {"99999999999", 2147483647}}) {
+        EXPECT_EQ(Parse({"--camera", text}).settings.cameraIndex, index) << text;
+    }
+}
+
+class ConverterRun : public testing::Test {
+protected:
+    void SetUp() override { dir_ = MakeTempDir(); }
+    void TearDown() override { RunCommand("rm -rf '" + dir_ + "'"); }
+
+    RunResult Run(const std::string& args) {
+        return RunCommand("'" + ProgramPath("3ds2lms") + "' " + args, dir_);
+    }
+
+    // A model with three cameras (lens 50, 35, 85), a light and a mesh.
+    std::string WriteModel() {
+        std::string path = dir_ + "/three.3ds";
+        WriteFile(path, File({
+                            Material({MaterialName("red"), Diffuse({Color24(255, 0, 0)})}),
+                            Object("Camera01", {Camera({1, 0, 0, 0, 0, 0, 0, 50})}),
+                            Object("Camera02", {Camera({2, 0, 0, 0, 0, 0, 0, 35})}),
+                            Object("Camera03", {Camera({3, 0, 0, 0, 0, 0, 0, 85})}),
+                            Object("Omni01", {Light(0, 0, 10, {Chunk(0x0010, Floats({1, 1, 1}))})}),
+                            Object("tri", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                                                    Faces({0, 1, 2, 0, 2, 1}, {FaceGroup("red", {0, 1})})})}),
+                        }));
+        return path;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(ConverterRun, StatusesWithoutAConversion) {
+    RunResult usage = Run("");
+    EXPECT_EQ(usage.status, 255);
+    EXPECT_EQ(usage.output, kBanner + kUsage);
+    EXPECT_EQ(Run("-x").status, 255);
+    EXPECT_EQ(Run("/?").output, kBanner + kUsage);
+    EXPECT_EQ(Run("-i").status, 255);
+
+    RunResult noInput = Run("car.3ds");
+    EXPECT_EQ(noInput.status, 0);
+    EXPECT_EQ(noInput.output, kBanner + "\n No input file specified.\n");
+
+    RunResult missing = Run("-i nothere.3ds");
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.output, kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
+
+    WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
+    RunResult bad = Run("-i bad.3ds");
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(bad.output, kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
+    EXPECT_FALSE(FileExists(dir_ + "/model.lms"));
+}
+
+TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
+    WriteModel();
+    RunResult run = Run("-i three.3ds");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner +
+                              "\n Reading three.3ds...\n Computing normals...\n"
+                              " All parameters successfully dumped to: model.lms\n"
+                              " All objects successfully dumped to: model.inc\n"
+                              "\n Scene statistics for three.3ds\n"
+                              "    Number of cameras:\t\t3\n"
+                              "    Number of lights:\t\t1\n"
+                              "    Number of materials:\t1\n"
+                              "    Number of objects:\t\t5\n"
+                              "    Number of faces:\t\t2\n");
+    std::string parameters = ReadFile(dir_ + "/model.lms");
+    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"model\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\ninclude \"model.inc\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
+              std::string::npos);
+    std::string objects = ReadFile(dir_ + "/model.inc");
+    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"), 0u);
+    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"), std::string::npos);
+}
+
+TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
+    WriteModel();
+    struct Case {
+        const char* option;
+        const char* position;
+    };
+    const Case cases[] = {
+        {"", "1.000000"},           // first camera by default
+        {"-c 0", "2.000000"},       // -c n takes camera n + 1
+        {"-c 1", "3.000000"},
+        {"-c 5", "3.000000"},       // past the last camera: the last one
+        {"-c -7", "1.000000"},      // below the first: the first one
+    };
+    for (const Case& c : cases) {
+        RunResult run = Run("-i three.3ds -o view " + std::string(c.option));
+        EXPECT_EQ(run.status, 1) << c.option;
+        std::string parameters = ReadFile(dir_ + "/view.lms");
+        EXPECT_EQ(parameters.substr(0, parameters.find("look_at")),
+                  "camera\n{\n\tposition <" + std::string(c.position) + " 0.000000 0.000000>\n\t")
+            << c.option;
+    }
+}
+
+TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
+    WriteModel();
+    RunCommand("mkdir out", dir_);
+    RunResult run = Run("-t -i three.3ds -o out/car");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find("Computing normals"), std::string::npos);
+    EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"), std::string::npos);
+    std::string objects = ReadFile(dir_ + "/out/car.inc");
+    EXPECT_NE(objects.find("}\ntriangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+                           "vertex <0.000000 1.000000 0.000000> }\n"),
+              std::string::npos);
+    EXPECT_EQ(objects.find("normal"), std::string::npos);
+    // The include names the objects file as given, relative to the folder
+    // the renderer runs in, like the output name.
+    std::string parameters = ReadFile(dir_ + "/out/car.lms");
+    EXPECT_NE(parameters.find("\toutput_name \"out/car\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\ninclude \"out/car.inc\"\n"), std::string::npos);
+}
+
+TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
+    WriteModel();
+    RunResult run = Run("-i three.3ds -o 9lives");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name 9lives in a scene file; use a name "
+                                        "that starts with a letter and holds only letters, digits, '_', '.', ':' "
+                                        "and '/'\n\n Reading three.3ds...\n"),
+              0u);
+    EXPECT_TRUE(FileExists(dir_ + "/9lives.inc"));
+    EXPECT_EQ(Run("-i three.3ds -o out9/car_2.x").output.find("Warning"), std::string::npos);
+}
+
+TEST_F(ConverterRun, UnwritableOutputStillEndsWithStatusOne) {
+    WriteModel();
+    RunResult run = Run("-i three.3ds -o nofolder/car");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("There was an error when opening the file: nofolder/car.lms\n"
+                              "There was an error when opening the file: nofolder/car.inc\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("    Number of faces:\t\t0\n"), std::string::npos);
+}
+
+}  // namespace

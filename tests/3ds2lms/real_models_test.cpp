@@ -1,0 +1,87 @@
+// The built converter on every shared 3DS model.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct RealModel {
+    const char* file;
+    int cameras, lights, materials, objects, faces;
+};
+
+// Objects include camera and light objects; mp5_sil.3ds loses its only
+// material (the first child of the editor chunk is passed over).
+const RealModel kModels[] = {
+    {"CameraRollAnim.3ds", 1, 0, 0, 2, 12},
+    {"CameraRollAnimWithChildObject.3ds", 1, 0, 0, 3, 24},
+    {"RotatingCube.3DS", 0, 0, 0, 1, 12},
+    {"cube_with_diffuse_texture.3DS", 0, 0, 1, 1, 12},
+    {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60},
+    {"fels.3ds", 0, 0, 1, 1, 768},
+    {"test1.3ds", 0, 0, 3, 9, 108},
+    {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
+    {"mp5_sil.3ds", 0, 0, 0, 1, 366},
+    {"jeep1.3ds", 0, 0, 1, 7, 2032},
+    {"pyramob.3DS", 1, 3, 1, 5, 31460},
+    {"iflamigm.3ds", 0, 0, 4, 33, 12862},
+};
+
+int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
+    int count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text.compare(pos, prefix.size(), prefix) == 0) count++;
+        size_t next = text.find('\n', pos);
+        if (next == std::string::npos) break;
+        pos = next + 1;
+    }
+    return count;
+}
+
+class ConvertRealModel : public testing::TestWithParam<RealModel> {};
+
+TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
+    std::string data = TestDataDir();
+    if (data.empty()) GTEST_SKIP() << "shared 3DS test data not on this machine";
+    const RealModel& m = GetParam();
+    std::string dir = MakeTempDir();
+    std::string input = data + "/3ds/" + m.file;
+    RunResult run = RunCommand("mkdir out && '" + ProgramPath("3ds2lms") + "' -i '" + input + "' -o out/scene", dir);
+    EXPECT_EQ(run.status, 1);
+    std::string expected = "\n Scene statistics for " + input + "\n" +
+                           "    Number of cameras:\t\t" + std::to_string(m.cameras) + "\n" +
+                           "    Number of lights:\t\t" + std::to_string(m.lights) + "\n" +
+                           "    Number of materials:\t" + std::to_string(m.materials) + "\n" +
+                           "    Number of objects:\t\t" + std::to_string(m.objects) + "\n" +
+                           "    Number of faces:\t\t" + std::to_string(m.faces) + "\n";
+    ASSERT_GE(run.output.size(), expected.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected);
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos);
+
+    std::string objects = ReadFile(dir + "/out/scene.inc");
+    EXPECT_EQ(CountLinesStartingWith(objects, "surface{color "), m.objects);
+    EXPECT_EQ(CountLinesStartingWith(objects, "smooth_triangle {vertex <"), m.faces);
+    EXPECT_EQ(objects.find("nan"), std::string::npos);
+    std::string parameters = ReadFile(dir + "/out/scene.lms");
+    EXPECT_EQ(CountLinesStartingWith(parameters, "camera"), 1 + m.cameras);
+    EXPECT_EQ(CountLinesStartingWith(parameters, "light"), m.lights);
+    EXPECT_NE(parameters.find("\ninclude \"out/scene.inc\"\n"), std::string::npos);
+    EXPECT_EQ(parameters.find("nan"), std::string::npos);
+    RunCommand("rm -rf '" + dir + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, ConvertRealModel, testing::ValuesIn(kModels),
+                         [](const testing::TestParamInfo<RealModel>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The shared fixture of the accel tests (no tests of its own).
+#include "accel_fixture.h"
+
+std::vector<const Primitive*> intersectLog;
+
+int IntersectBlock(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    intersectLog.push_back(primitive);
+    return HitBlock(primitive, ray, hit);
+}
+
+int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    double tNear = -1e30;
+    double tFar = 1e30;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (direction[axis] == 0) {
+            if (origin[axis] < primitive->slabMin[axis] || origin[axis] > primitive->slabMax[axis])
+                return 0;
+            continue;
+        }
+        double t1 = (primitive->slabMin[axis] - origin[axis]) / direction[axis];
+        double t2 = (primitive->slabMax[axis] - origin[axis]) / direction[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        tNear = std::max(tNear, t1);
+        tFar = std::min(tFar, t2);
+    }
+    if (tNear > tFar) return 0;
+    double t = tNear >= 0.001 ? tNear : tFar;
+    if (t < 0.001) return 0;
+    hit.distance = t;
+    hit.entering = tNear >= 0.001;
+    hit.primitive = primitive;
+    return 1;
+}
+
+void AccelTest::SetUp() {
+    ResetScene();
+    intersectLog.clear();
+}
+
+void AccelTest::TearDown() {
+    ResetScene();
+    for (std::string* name : names_) delete name;
+}
+
+Primitive* AccelTest::AddBlock(const std::string& name, Vector3 low, Vector3 high) {
+    Block* block = AllocRecord<Block>();
+    block->type = kSphere;
+    block->intersect = IntersectBlock;
+    block->slabMin[0] = low.x;
+    block->slabMin[1] = low.y;
+    block->slabMin[2] = low.z;
+    block->slabMax[0] = high.x;
+    block->slabMax[1] = high.y;
+    block->slabMax[2] = high.z;
+    block->name = new std::string(name);
+    names_.push_back(block->name);
+    Primitive* record = block;
+    ListPush(scene.primitives, record);
+    scene.primitiveCount += 1;
+    return record;
+}
+
+Primitive* AccelTest::AddCube(const std::string& name, Vector3 c, double half) {
+    return AddBlock(name, {c.x - half, c.y - half, c.z - half}, {c.x + half, c.y + half, c.z + half});
+}
+
+std::string AccelTest::Name(const Primitive* record) {
+    if (record->type == kBoundingNode) return "";
+    return *static_cast<const Block*>(record)->name;
+}
+
+std::vector<const Primitive*> AccelTest::Children(const Primitive* node) {
+    std::vector<const Primitive*> children;
+    for (const Primitive* child = node->children->first; child != nullptr; child = child->next)
+        children.push_back(child);
+    return children;
+}
+
+std::vector<std::string> AccelTest::ChildNames(const Primitive* node) {
+    std::vector<std::string> names;
+    for (const Primitive* child : Children(node)) names.push_back(Name(child));
+    return names;
+}

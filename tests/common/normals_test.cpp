@@ -1,0 +1,171 @@
+// Model bounds and smooth vertex normals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "common/model3ds.h"
+
+namespace {
+
+Mesh3ds MakeMesh(std::vector<float> vertices, std::vector<uint32_t> indices) {
+    Mesh3ds mesh;
+    mesh.vertexCount = int(vertices.size() / 3);
+    mesh.vertices = std::move(vertices);
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        Face3ds face;
+        face.index[0] = indices[i];
+        face.index[1] = indices[i + 1];
+        face.index[2] = indices[i + 2];
+        mesh.faces.push_back(face);
+    }
+    mesh.faceCount = int(mesh.faces.size());
+    return mesh;
+}
+
+Model3ds OneMesh(Mesh3ds mesh) {
+    Model3ds model;
+    model.meshes.push_back(std::move(mesh));
+    model.meshCount = 1;
+    return model;
+}
+
+void ResetBounds() {
+    for (int k = 0; k < 3; k++) {
+        modelMin[k] = 1.0e12f;
+        modelMax[k] = -1.0e12f;
+    }
+}
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST(Normals, OneTriangleBothWaysRound) {
+    // The scale by -1/count turns every +0 sum component into -0, so both
+    // orders give negative zeros; the writers print them as -0.000000.
+    Model3ds forward = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
+    ComputeNormals(&forward);
+    Model3ds backward = OneMesh(MakeMesh({0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 1, 2}));
+    ComputeNormals(&backward);
+    for (int v = 0; v < 3; v++) {
+        const float* f = &forward.meshes[0].normals[size_t(v) * 3];
+        EXPECT_EQ(Bits(f[0]), Bits(-0.0f));
+        EXPECT_EQ(Bits(f[1]), Bits(-0.0f));
+        EXPECT_EQ(f[2], 1.0f);
+        const float* b = &backward.meshes[0].normals[size_t(v) * 3];
+        EXPECT_EQ(Bits(b[0]), Bits(-0.0f));
+        EXPECT_EQ(Bits(b[1]), Bits(-0.0f));
+        EXPECT_EQ(b[2], -1.0f);
+    }
+}
+
+TEST(Normals, SharedVerticesWeightFacesByArea) {
+    // Face 0 (area 1/2) faces +z, face 1 (area 1) faces +y; they share the
+    // edge from vertex 0 to vertex 1.
+    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2}, {0, 1, 2, 1, 0, 3}));
+    ComputeNormals(&model);
+    const std::vector<float>& n = model.meshes[0].normals;
+    for (int v : {0, 1}) {
+        EXPECT_NEAR(n[size_t(v) * 3 + 0], 0.0f, 1e-7);
+        EXPECT_NEAR(n[size_t(v) * 3 + 1], 2 / std::sqrt(5.0), 1e-6);
+        EXPECT_NEAR(n[size_t(v) * 3 + 2], 1 / std::sqrt(5.0), 1e-6);
+    }
+    EXPECT_EQ(n[2 * 3 + 2], 1.0f);
+    EXPECT_EQ(n[3 * 3 + 1], 1.0f);
+}
+
+TEST(Normals, VerticesWithoutADirectionGetAFixedUnitNormal) {
+    // Vertices 0..2: two faces that cancel out; vertex 3: no face; vertices
+    // 4..6: a degenerate face.
+    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 1, 1, 1, 2, 2, 2, 3, 3, 3},
+                                      {0, 1, 2, 0, 2, 1, 4, 5, 6}));
+    ComputeNormals(&model);
+    const std::vector<float>& n = model.meshes[0].normals;
+    ASSERT_EQ(n.size(), 21u);
+    for (size_t v = 0; v < 7; v++) {
+        EXPECT_EQ(n[v * 3 + 0], 0.0f) << v;
+        EXPECT_EQ(n[v * 3 + 1], 0.0f) << v;
+        EXPECT_EQ(n[v * 3 + 2], 1.0f) << v;
+    }
+}
+
+TEST(Normals, FaceNamingAVertexTwiceCountsOnce) {
+    // Vertex 0 is used by a proper face and named twice by a degenerate one:
+    // the degenerate face adds a zero vector once, which changes nothing.
+    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 0, 0, 1}));
+    ComputeNormals(&model);
+    EXPECT_EQ(model.meshes[0].normals[2], 1.0f);
+}
+
+// The one-pass sums give the same floats as scanning all faces per vertex.
+TEST(Normals, OnePassMatchesTheScanPerVertex) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    std::uniform_int_distribution<uint32_t> pick(0, 59);
+    std::vector<float> vertices(60 * 3);
+    for (float& v : vertices) v = coordinate(random);
+    std::vector<uint32_t> indices(500 * 3);
+    for (uint32_t& i : indices) i = pick(random);
+    Model3ds model = OneMesh(MakeMesh(vertices, indices));
+    ComputeNormals(&model);
+    const Mesh3ds& mesh = model.meshes[0];
+
+    std::vector<float> faceVectors;
+    for (const Face3ds& face : mesh.faces) {
+        const float* a = &vertices[face.index[0] * 3];
+        const float* b = &vertices[face.index[1] * 3];
+        const float* c = &vertices[face.index[2] * 3];
+        float p[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+        float q[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+        faceVectors.push_back(float(double(p[1]) * q[2] - double(p[2]) * q[1]));
+        faceVectors.push_back(float(double(p[2]) * q[0] - double(p[0]) * q[2]));
+        faceVectors.push_back(float(double(p[0]) * q[1] - double(p[1]) * q[0]));
+    }
+    int compared = 0;
+    for (uint32_t v = 0; v < 60; v++) {
+        float sum[3] = {0, 0, 0};
+        int count = 0;
+        for (size_t j = 0; j < mesh.faces.size(); j++) {
+            const uint32_t* f = mesh.faces[j].index;
+            if (f[0] != v && f[1] != v && f[2] != v) continue;
+            for (int k = 0; k < 3; k++) sum[k] = sum[k] + faceVectors[j * 3 + size_t(k)];
+            count++;
+        }
+        if (count == 0) continue;
+        double scale = 1.0 / double(-float(count));
+        float n[3];
+        for (int k = 0; k < 3; k++) n[k] = float(sum[k] * scale);
+        double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(Bits(mesh.normals[v * 3 + uint32_t(k)]), Bits(float(n[k] * (1.0 / length)))) << v;
+        }
+        compared++;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
+    ResetBounds();
+    // Vertex 3 is used by no face and does not count.
+    Model3ds model = OneMesh(MakeMesh({1, 2, 3, -4, 5, 0, 0, 3, 1, 100, -100, 100}, {0, 1, 2}));
+    UpdateBounds(&model);
+    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 2, 0}));
+    EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 3}));
+
+    // Not reset between models: a second model only widens the box; a mesh
+    // without faces and a NaN change nothing.
+    Model3ds second = OneMesh(MakeMesh({0, 0, 10, NAN, -50, NAN, 0, 0, 0}, {0, 1, 2}));
+    second.meshes.push_back(MakeMesh({-500, -500, -500}, {}));
+    UpdateBounds(&second);
+    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, -50, 0}));
+    EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 10}));
+    ResetBounds();
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "lumra/driver/render_loop.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lumra/driver/scene.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kMark =
+    "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
+const std::string kBandsWarning =
+    " Warning the height and the number of threads are incompatible.\n The number of threads "
+    "must be a multiplier of the height.\n";
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct BandCase {
+    int height;
+    int threads;
+    std::vector<int> bounds;  // band k is [bounds[k], bounds[k + 1])
+    bool warning;
+};
+
+TEST(ComputeBands, BandsCoverEveryRowAndWarnWhenUneven) {
+    const BandCase cases[] = {
+        {240, 8, {0, 30, 60, 90, 120, 150, 180, 210, 240}, false},
+        {240, 2, {0, 120, 240}, false},
+        {250, 4, {0, 62, 125, 187, 250}, true},
+        {3, 4, {0, 0, 1, 2, 3}, true},
+        {7, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7}, true},
+    };
+    for (const BandCase& c : cases) {
+        ResetScene();
+        scene.settings.height = c.height;
+        RunResult r = RunInProcess([&] { ComputeBands(c.threads); });
+        std::string expected = (c.warning ? kBandsWarning : "") + " Running " +
+                               std::to_string(c.threads) + " threads\n";
+        EXPECT_EQ(r.output, expected) << "height " << c.height << ", " << c.threads << " threads";
+        for (int k = 0; k < c.threads; ++k) {
+            EXPECT_EQ(band_start[k], c.bounds[k]) << "height " << c.height << " band " << k;
+            EXPECT_EQ(band_end[k], c.bounds[k + 1]) << "height " << c.height << " band " << k;
+        }
+    }
+    ResetScene();
+}
+
+TEST(Progress, ScaleDependsOnWhetherHeightIsAMultipleOfTen) {
+    ResetScene();
+    scene.settings.height = 240;
+    EXPECT_EQ(RunInProcess(ProgressHeader).output,
+              "\n 0%------------------------------------------------------100%\n ");
+    scene.settings.height = 245;
+    EXPECT_EQ(RunInProcess(ProgressHeader).output,
+              "\n 0%------------------------------------------------------------100%\n ");
+    ResetScene();
+}
+
+struct MarkCase {
+    int height;
+    std::vector<int> markedRows;
+};
+
+TEST(Progress, MarksFallOnEveryStepRow) {
+    const MarkCase cases[] = {
+        {240, {0, 24, 48, 72, 96, 120, 144, 168, 192, 216}},
+        {245, {0, 24, 48, 72, 96, 120, 144, 168, 192, 216, 240}},
+        {95, {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}},
+        // Lower than ten rows: every row is marked.
+        {4, {0, 1, 2, 3}},
+        {1, {0}},
+    };
+    for (const MarkCase& c : cases) {
+        ResetScene();
+        scene.settings.height = c.height;
+        std::vector<int> marked;
+        for (int y = 0; y < c.height; ++y) {
+            RunResult r = RunInProcess([&] { ProgressTick(y); });
+            if (!r.output.empty()) {
+                EXPECT_EQ(r.output, kMark) << "row " << y;
+                marked.push_back(y);
+            }
+        }
+        EXPECT_EQ(marked, c.markedRows) << "height " << c.height;
+    }
+    ResetScene();
+}
+
+TEST(Progress, MarkCountMatchesScaleWidth) {
+    // Ten marks fill the 60-character scale, eleven the 66-character one.
+    for (int height : {240, 245, 250, 9}) {
+        ResetScene();
+        scene.settings.height = height;
+        RunResult r = RunInProcess([&] {
+            for (int y = 0; y < height; ++y) ProgressTick(y);
+        });
+        int expected = height % 10 == 0 ? 10 : (height < 10 ? height : 11);
+        EXPECT_EQ(CountOf(r.output, kMark), expected) << "height " << height;
+    }
+    ResetScene();
+}
+
+TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
+    std::string dir = MakeTempDir();
+    ResetScene();
+    scene.settings.width = 8;
+    scene.settings.height = 6;
+    scene.settings.output_type = kOutputPpm;
+    std::snprintf(scene.settings.output_name, kOutputNameSize, "%s/picture", dir.c_str());
+    EXPECT_EXIT(
+        {
+            // Every new thread asks for a terabyte of stack, which no thread
+            // gets; the report goes to standard output, shown here on the
+            // error stream. Without a display no message box can open.
+            dup2(2, 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            pthread_attr_t huge;
+            pthread_attr_init(&huge);
+            pthread_attr_setstacksize(&huge, size_t{1} << 40);
+            pthread_setattr_default_np(&huge);
+            RenderScene();
+            std::fprintf(stderr, "returned\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "CreateThread\\(\\) failed\\.");
+    ResetScene();
+    std::remove((dir + "/picture.ppm").c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,511 @@
+// The image file output: console lines, the byte layouts of BMP, TGA and
+// PPM, PNG/JPEG/TIFF read back with their own libraries, rows out of order
+// and from several threads, and the failures that end the run.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "lumra/driver/scene.h"
+#include "lumra/output/output.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A picture whose every byte says where it is: pixel (x, y) is
+// (x * 7 + y, y * 13 + 1, 255 - x - y) (all modulo 256).
+Bytes Pixel(int x, int y) {
+    return {static_cast<unsigned char>(x * 7 + y), static_cast<unsigned char>(y * 13 + 1),
+            static_cast<unsigned char>(255 - x - y)};
+}
+
+Bytes Row(int width, int y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) {
+        Bytes p = Pixel(x, y);
+        row.insert(row.end(), p.begin(), p.end());
+    }
+    return row;
+}
+
+Bytes Picture(int width, int height) {
+    Bytes all;
+    for (int y = 0; y < height; ++y) {
+        Bytes r = Row(width, y);
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    return all;
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+class ImageOutput : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetScene();
+        dir_ = MakeTempDir();
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Opens output `type` as <dir>/<name>, delivers the rows in `order` (each
+    // a fresh copy, as the renderer hands them over) and closes it.
+    RunResult Render(int type, const std::string& name, int width, int height, std::vector<int> order) {
+        scene.settings.output_type = type;
+        return RunInProcess([&] {
+            OpenOutput((dir_ + "/" + name).c_str(), width, height);
+            for (int y : order) {
+                Bytes row = Row(width, y);
+                WriteRow(row.data(), y);
+            }
+            CloseOutput();
+        });
+    }
+    RunResult Render(int type, const std::string& name, int width, int height) {
+        std::vector<int> order(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) order[static_cast<std::size_t>(y)] = y;
+        return Render(type, name, width, height, order);
+    }
+    Bytes FileBytes(const std::string& fileName) { return AsBytes(ReadFile(dir_ + "/" + fileName)); }
+
+    std::string dir_;
+};
+
+const char* const kExtension[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif"};
+
+TEST_F(ImageOutput, NamesTheFileAndPrintsTheTwoLines) {
+    RunResult result = Render(kOutputPng, "out", 2, 1);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, " Rendering to: " + dir_ + "/out.png\n Resolution:   2 x 1\n");
+    EXPECT_TRUE(FileExists(dir_ + "/out.png"));
+    for (int type = kOutputTga; type <= kOutputTiff; ++type) {
+        SCOPED_TRACE(type);
+        result = Render(type, "each", 3, 2);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.output.find("/each" + std::string(kExtension[type]) + "\n"), std::string::npos);
+        EXPECT_TRUE(FileExists(dir_ + "/each" + kExtension[type]));
+    }
+}
+
+// Header, bottom row first, blue-green-red pixels, rows padded to 4 bytes.
+TEST_F(ImageOutput, BmpBytes) {
+    struct Case {
+        int width;
+        Bytes fileSize, padding;
+    };
+    for (const Case& c : {Case{3, {78, 0, 0, 0}, {0, 0, 0}}, Case{4, {78, 0, 0, 0}, {}}}) {
+        SCOPED_TRACE(c.width);
+        ASSERT_EQ(Render(kOutputBmp, "pic", c.width, 2).status, 0);
+        Bytes expected = {'B', 'M'};
+        Append(expected, c.fileSize);
+        Append(expected, {0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0});
+        Append(expected, {static_cast<unsigned char>(c.width), 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0});
+        Append(expected, {0, 0, 0, 0, 24, 0, 0, 0});  // no compression; 2 rows of 12 bytes
+        Append(expected, Bytes(16, 0));
+        for (int y = 1; y >= 0; --y) {
+            for (int x = 0; x < c.width; ++x) {
+                Bytes p = Pixel(x, y);
+                Append(expected, {p[2], p[1], p[0]});
+            }
+            Append(expected, c.padding);
+        }
+        EXPECT_EQ(FileBytes("pic.bmp"), expected);
+    }
+}
+
+TEST_F(ImageOutput, TgaBytes) {
+    ASSERT_EQ(Render(kOutputTga, "big", 640, 480).status, 0);
+    Bytes file = FileBytes("big.tga");
+    ASSERT_EQ(file.size(), 18u + 640 * 480 * 3);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 18),
+              (Bytes{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x02,
+                     0xE0, 0x01, 0x18, 0x20}));
+    // Top row first, blue-green-red.
+    for (int y : {0, 1, 479}) {
+        for (int x : {0, 1, 639}) {
+            const std::size_t at = 18 + (static_cast<std::size_t>(y) * 640 + x) * 3;
+            Bytes p = Pixel(x, y);
+            EXPECT_EQ(Bytes(file.begin() + at, file.begin() + at + 3), (Bytes{p[2], p[1], p[0]}));
+        }
+    }
+}
+
+TEST_F(ImageOutput, PpmBytes) {
+    scene.settings.output_type = kOutputPpm;
+    RunResult result = RunInProcess([&] {
+        OpenOutput((dir_ + "/two").c_str(), 2, 1);
+        Bytes row = {0xFF, 0, 0, 0, 0xFF, 0};  // red, green
+        WriteRow(row.data(), 0);
+        CloseOutput();
+    });
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(FileBytes("two.ppm"), (Bytes{0x50, 0x36, 0x0A, 0x32, 0x20, 0x31, 0x0A, 0x32, 0x35, 0x35, 0x0A,
+                                           0xFF, 0, 0, 0, 0xFF, 0}));
+}
+
+// Rows handed over in reverse order, or by several threads at once in a
+// shuffled order, give the same file as rows in order, for every format.
+TEST_F(ImageOutput, RowOrderDoesNotMatter) {
+    const int width = 37, height = 23;
+    std::vector<int> reversed;
+    for (int y = height - 1; y >= 0; --y) reversed.push_back(y);
+    for (int type = kOutputTga; type <= kOutputTiff; ++type) {
+        SCOPED_TRACE(type);
+        const std::string ext = kExtension[type];
+        ASSERT_EQ(Render(type, "inorder", width, height).status, 0);
+        ASSERT_EQ(Render(type, "reversed", width, height, reversed).status, 0);
+
+        scene.settings.output_type = type;
+        RunResult threaded = RunInProcess([&] {
+            OpenOutput((dir_ + "/threads").c_str(), width, height);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([t, width, height] {
+                    std::vector<int> mine;
+                    for (int y = t; y < height; y += 4) mine.push_back(y);
+                    std::shuffle(mine.begin(), mine.end(), std::mt19937(static_cast<unsigned>(t)));
+                    for (int y : mine) {
+                        Bytes row = Row(width, y);
+                        WriteRow(row.data(), y);
+                    }
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            CloseOutput();
+        });
+        ASSERT_EQ(threaded.status, 0);
+        Bytes inOrder = FileBytes("inorder" + ext);
+        EXPECT_FALSE(inOrder.empty());
+        EXPECT_EQ(FileBytes("reversed" + ext), inOrder);
+        EXPECT_EQ(FileBytes("threads" + ext), inOrder);
+    }
+}
+
+// Rows that never arrive come out black, not as stale memory.
+TEST_F(ImageOutput, FrameBufferStartsCleared) {
+    ASSERT_EQ(Render(kOutputPpm, "holes", 4, 3, {1}).status, 0);
+    Bytes expected = AsBytes("P6\n4 3\n255\n");
+    Append(expected, Bytes(12, 0));
+    Append(expected, Row(4, 1));
+    Append(expected, Bytes(12, 0));
+    EXPECT_EQ(FileBytes("holes.ppm"), expected);
+}
+
+Bytes ReadPng(const std::string& path, png_uint_32& width, png_uint_32& height, int& depth, int& colorType,
+              int& interlace) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes pixels;
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng could not read " << path;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return {};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + y * width * 3, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return pixels;
+}
+
+TEST_F(ImageOutput, PngReadsBackLossless) {
+    ASSERT_EQ(Render(kOutputPng, "pic", 13, 7).status, 0);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = -1, interlace = -1;
+    Bytes pixels = ReadPng(dir_ + "/pic.png", width, height, depth, colorType, interlace);
+    EXPECT_EQ(width, 13u);
+    EXPECT_EQ(height, 7u);
+    EXPECT_EQ(depth, 8);
+    EXPECT_EQ(colorType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(interlace, PNG_INTERLACE_NONE);
+    EXPECT_EQ(pixels, Picture(13, 7));
+}
+
+TEST_F(ImageOutput, TiffReadsBackWithItsFields) {
+    ASSERT_EQ(Render(kOutputTiff, "pic", 13, 7).status, 0);
+    TIFF* tiff = TIFFOpen((dir_ + "/pic.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    std::uint16_t bits = 0, compression = 0, photometric = 0, samples = 0, planar = 0;
+    char* description = nullptr;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description));
+    EXPECT_EQ(width, 13u);
+    EXPECT_EQ(height, 7u);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(compression, COMPRESSION_NONE);
+    EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(samples, 3);
+    EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
+    EXPECT_EQ(rowsPerStrip, 1u);
+    EXPECT_STREQ(description, "lumra pic!");
+    EXPECT_EQ(TIFFNumberOfStrips(tiff), 7u);
+    Bytes pixels(13 * 7 * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tiff, pixels.data() + y * 13 * 3, y, 0), 1);
+    }
+    TIFFClose(tiff);
+    EXPECT_EQ(pixels, Picture(13, 7));
+}
+
+// The luminance quantisation table libjpeg builds for `quality` (baseline).
+std::vector<unsigned> ExpectedLuminanceTable(int quality) {
+    jpeg_compress_struct compress;
+    jpeg_error_mgr errors;
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    compress.in_color_space = JCS_RGB;
+    compress.input_components = 3;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, quality, TRUE);
+    std::vector<unsigned> table(compress.quant_tbl_ptrs[0]->quantval, compress.quant_tbl_ptrs[0]->quantval + 64);
+    jpeg_destroy_compress(&compress);
+    return table;
+}
+
+struct JpegRead {
+    unsigned width = 0, height = 0;
+    int components = 0;
+    bool progressive = true;
+    std::vector<unsigned> luminanceTable;
+    Bytes pixels;
+};
+
+JpegRead ReadJpeg(const std::string& path) {
+    JpegRead result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return result;
+    jpeg_decompress_struct decompress;
+    jpeg_error_mgr errors;
+    decompress.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decompress);
+    jpeg_stdio_src(&decompress, file);
+    jpeg_read_header(&decompress, TRUE);
+    result.width = decompress.image_width;
+    result.height = decompress.image_height;
+    result.components = decompress.num_components;
+    result.progressive = decompress.progressive_mode;
+    JQUANT_TBL* table = decompress.quant_tbl_ptrs[0];
+    if (table != nullptr) result.luminanceTable.assign(table->quantval, table->quantval + 64);
+    decompress.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&decompress);
+    result.pixels.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+    while (decompress.output_scanline < decompress.output_height) {
+        JSAMPROW row = result.pixels.data() + static_cast<std::size_t>(decompress.output_scanline) * result.width * 3;
+        jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+    std::fclose(file);
+    return result;
+}
+
+// The quality shows in the quantisation tables stored in the file: not
+// given (0) and negative mean 90, above 100 means 100.
+TEST_F(ImageOutput, JpegQualityAndPixels) {
+    struct Case {
+        int setting, quality;
+    };
+    for (Case c : {Case{0, 90}, Case{-5, 90}, Case{150, 100}, Case{75, 75}, Case{100, 100}}) {
+        SCOPED_TRACE(c.setting);
+        scene.settings.jpeg_quality = c.setting;
+        ASSERT_EQ(Render(kOutputJpeg, "pic", 16, 8).status, 0);
+        JpegRead read = ReadJpeg(dir_ + "/pic.jpg");
+        EXPECT_EQ(read.width, 16u);
+        EXPECT_EQ(read.height, 8u);
+        EXPECT_EQ(read.components, 3);
+        EXPECT_FALSE(read.progressive);
+        EXPECT_EQ(read.luminanceTable, ExpectedLuminanceTable(c.quality));
+    }
+    EXPECT_EQ(ExpectedLuminanceTable(90)[0], 3u);  // 16 scaled by 20 %
+    EXPECT_EQ(ExpectedLuminanceTable(100), std::vector<unsigned>(64, 1));
+
+    // A flat picture survives the compression closely, the right way up.
+    scene.settings.output_type = kOutputJpeg;
+    scene.settings.jpeg_quality = 0;
+    ASSERT_EQ(RunInProcess([&] {
+                  OpenOutput((dir_ + "/flat").c_str(), 16, 16);
+                  for (int y = 0; y < 16; ++y) {
+                      Bytes row;
+                      for (int x = 0; x < 16; ++x) Append(row, y < 8 ? Bytes{200, 40, 40} : Bytes{30, 60, 220});
+                      WriteRow(row.data(), y);
+                  }
+                  CloseOutput();
+              }).status,
+              0);
+    JpegRead flat = ReadJpeg(dir_ + "/flat.jpg");
+    ASSERT_EQ(flat.pixels.size(), 16u * 16 * 3);
+    auto near = [](const unsigned char* p, Bytes want) {
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(p[i] - want[static_cast<std::size_t>(i)]) > 12) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(&flat.pixels[(2 * 16 + 5) * 3], {200, 40, 40}));
+    EXPECT_TRUE(near(&flat.pixels[(13 * 16 + 5) * 3], {30, 60, 220}));
+}
+
+// An output that cannot be made ends the run with -1 before anything is
+// rendered, naming the file, for every file format.
+TEST_F(ImageOutput, UnwritablePathEndsTheRun) {
+    for (int type = kOutputTga; type <= kOutputTiff; ++type) {
+        SCOPED_TRACE(type);
+        const std::string name = dir_ + "/missing-folder/out";
+        scene.settings.output_type = type;
+        RunResult result = RunInProcess([&] { OpenOutput(name.c_str(), 4, 4); });
+        EXPECT_EQ(result.status, -1);
+        EXPECT_NE(result.output.find(name + kExtension[type]), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Rendering to"), std::string::npos);
+    }
+}
+
+TEST_F(ImageOutput, RefusedNamesAndSizes) {
+    scene.settings.output_type = kOutputBmp;
+    // 2043 characters + ".bmp" fill the 2047 the name may have; one more is refused.
+    std::string fits = dir_ + "/" + std::string(2043 - dir_.size() - 1, 'n');
+    std::string tooLong = fits + "n";
+    RunResult result = RunInProcess([&] { OpenOutput(tooLong.c_str(), 2, 2); });
+    EXPECT_EQ(result.status, -1);
+    EXPECT_NE(result.output.find("Output file name is longer than 2047 characters"), std::string::npos)
+        << result.output;
+    // The fitting name gets as far as the system (whose name limit is lower).
+    result = RunInProcess([&] { OpenOutput(fits.c_str(), 2, 2); });
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.output.find("longer than 2047"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(fits + ".bmp"), std::string::npos);
+
+    struct Case {
+        int type, width, height;
+    };
+    for (Case c : {Case{kOutputPpm, 0, 5}, Case{kOutputPng, 5, -1}, Case{kOutputTga, 70000, 2},
+                   Case{kOutputJpeg, 2, 70000}, Case{kOutputPng, 2000000, 1}}) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        scene.settings.output_type = c.type;
+        result = RunInProcess([&] { OpenOutput((dir_ + "/size").c_str(), c.width, c.height); });
+        EXPECT_EQ(result.status, -1);
+        EXPECT_EQ(result.output.find("Rendering to"), std::string::npos);
+    }
+    for (int type = kOutputTga; type <= kOutputTiff; ++type) {
+        EXPECT_FALSE(FileExists(dir_ + "/size" + kExtension[type])) << "left behind: type " << type;
+    }
+}
+
+TEST_F(ImageOutput, FrameBufferThatCannotBeAllocated) {
+    for (int type : {kOutputPpm, kOutputTiff}) {
+        SCOPED_TRACE(type);
+        scene.settings.output_type = type;
+        // About 11 TB: no machine hands that out.
+        RunResult result = RunInProcess([&] { OpenOutput((dir_ + "/huge").c_str(), 60000, 60000000); });
+        EXPECT_EQ(result.status, -1);
+        EXPECT_NE(result.output.find("Memory allocation for the frame buffer"), std::string::npos)
+            << result.output;
+        EXPECT_FALSE(FileExists(dir_ + "/huge" + kExtension[type]));
+    }
+}
+
+// A file that cannot be written completely (here: the disk is full) ends
+// the run with a non-zero status instead of reporting success.
+TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    for (int type : {kOutputTga, kOutputBmp, kOutputPpm, kOutputPng}) {
+        SCOPED_TRACE(type);
+        const std::string file = "full" + std::string(kExtension[type]);
+        std::remove((dir_ + "/" + file).c_str());
+        ASSERT_EQ(symlink("/dev/full", (dir_ + "/" + file).c_str()), 0);
+        scene.settings.output_type = type;
+        // Rows of noise, so that even compressed data overflows every buffer.
+        RunResult result = RunInProcess([&] {
+            OpenOutput((dir_ + "/full").c_str(), 300, 200);
+            std::mt19937 noise(7);
+            for (int y = 0; y < 200; ++y) {
+                Bytes row(900);
+                for (unsigned char& b : row) b = static_cast<unsigned char>(noise());
+                WriteRow(row.data(), y);
+            }
+            CloseOutput();
+        });
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"), std::string::npos)
+            << result.output;
+    }
+}
+
+// libtiff writes its header when the file is opened, so a full disk already
+// stops the open; a file size limit lets the open succeed and a row fail.
+TEST_F(ImageOutput, TiffRowFailureIsReported) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    scene.settings.output_type = kOutputTiff;
+    RunResult result = RunInProcess([&] {
+        OpenOutput((dir_ + "/limited").c_str(), 100, 100);
+        for (int y = 0; y < 100; ++y) {
+            Bytes row = Row(100, y);
+            WriteRow(row.data(), y);
+        }
+        CloseOutput();
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("Writing output file " + dir_ + "/limited.tif failed at row"), std::string::npos)
+        << result.output;
+}
+
+// libjpeg's own error manager ends the process with status 1 on a write error.
+TEST_F(ImageOutput, JpegWriteFailureEndsTheProcess) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.jpg").c_str()), 0);
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    scene.settings.output_type = kOutputJpeg;
+    EXPECT_EXIT(
+        {
+            OpenOutput((dir_ + "/full").c_str(), 300, 200);
+            std::mt19937 noise(7);
+            for (int y = 0; y < 200; ++y) {
+                Bytes row(900);
+                for (unsigned char& b : row) b = static_cast<unsigned char>(noise());
+                WriteRow(row.data(), y);
+            }
+            CloseOutput();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

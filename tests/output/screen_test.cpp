@@ -1,0 +1,284 @@
+// The display window, checked on a virtual X display.
+//
+// The Screen.* tests start Xvfb through xvfb-run and run this same test
+// program inside it, limited to the ScreenInXvfb.DISABLED_* cases (which are
+// skipped in a normal run). Those cases drive the window through the output
+// dispatch and look at it from outside: xdotool and xwininfo for the window
+// and the "Finished...." box, Xlib (loaded at run time) for its pixels.
+// Every wait is bounded.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "lumra/driver/scene.h"
+#include "lumra/output/output.h"
+#include "lumra/output/screen.h"
+#include "support/test_support.h"
+
+// Xlib last: its macros (None, Bool, Status, True, False) would clash with the
+// names of the headers above.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string SelfPath() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    path[length] = '\0';
+    return path;
+}
+
+bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool).status == 0; }
+
+// Polls `done` every 50 ms for at most `seconds`.
+bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// ---------------------------------------------------------------------------
+// Run inside Xvfb by the Screen.* tests below.
+
+// Reads window pixels straight from the X server.
+class XPixels {
+public:
+    XPixels() {
+        library_ = dlopen("libX11.so.6", RTLD_NOW);
+        if (library_ == nullptr) return;
+        open_ = reinterpret_cast<decltype(open_)>(dlsym(library_, "XOpenDisplay"));
+        getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(library_, "XGetImage"));
+        close_ = reinterpret_cast<decltype(close_)>(dlsym(library_, "XCloseDisplay"));
+        auto setHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library_, "XSetErrorHandler"));
+        if (open_ == nullptr || getImage_ == nullptr || close_ == nullptr || setHandler == nullptr) return;
+        // A window that is gone or not mapped must not end the test program.
+        setHandler([](Display*, XErrorEvent*) { return 0; });
+        display_ = open_(nullptr);
+    }
+    ~XPixels() {
+        if (display_ != nullptr) close_(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    // 0xRRGGBB of pixel (x, y) of the window, or -1 when it cannot be read.
+    long At(unsigned long window, int x, int y) {
+        XImage* image = getImage_(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        unsigned long value = image->f.get_pixel(image, 0, 0);
+        image->f.destroy_image(image);
+        return static_cast<long>(value & 0xFFFFFF);
+    }
+
+private:
+    void* library_ = nullptr;
+    Display* display_ = nullptr;
+    Display* (*open_)(const char*) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    int (*close_)(Display*) = nullptr;
+};
+
+// The X window of the display window, or 0.
+unsigned long FindDisplayWindow() {
+    RunResult found = RunCommand("xdotool search --name '^LUMRA Display$'");
+    if (found.status != 0) return 0;
+    return std::strtoul(found.output.c_str(), nullptr, 10);
+}
+
+// Width and height of a window's client area as xwininfo reports them.
+std::pair<int, int> ClientSize(unsigned long window) {
+    RunResult info = RunCommand("xwininfo -id " + std::to_string(window));
+    std::smatch width, height;
+    if (!std::regex_search(info.output, width, std::regex("Width: (\\d+)")) ||
+        !std::regex_search(info.output, height, std::regex("Height: (\\d+)"))) {
+        return {-1, -1};
+    }
+    return {std::stoi(width[1]), std::stoi(height[1])};
+}
+
+// The X id of the message box titled "LUMRA" (xdotool does not list it).
+std::string FindFinishedBox() {
+    RunResult tree = RunCommand("xwininfo -root -tree");
+    std::smatch box;
+    if (std::regex_search(tree.output, box, std::regex("(0x[0-9a-f]+) \"LUMRA\": "))) return box[1];
+    return "";
+}
+
+void DeliverRows(int width, int from, int to, std::vector<unsigned char> color) {
+    std::vector<unsigned char> row;
+    for (int y = from; y < to; ++y) {
+        row.clear();
+        for (int x = 0; x < width; ++x) row.insert(row.end(), color.begin(), color.end());
+        WriteRow(row.data(), y);
+    }
+}
+
+constexpr long kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0;
+
+TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
+    XPixels pixels;
+    ASSERT_TRUE(pixels.ok()) << "no X display to read from";
+    ResetScene();
+    scene.settings.width = 320;
+    scene.settings.height = 240;
+    scene.settings.output_type = kOutputScreen;
+    const std::string dir = MakeTempDir();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    RunResult opened = RunInProcess([] { OpenOutput("shown", 320, 240); });
+    ASSERT_EQ(opened.status, 0);
+    EXPECT_EQ(opened.output, " Rendering to: screen\n Resolution:   320 x 240\n");
+    EXPECT_EQ(RunCommand("ls -A").output, "") << "the screen output makes no file";
+
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindDisplayWindow()) != 0; }));
+    EXPECT_EQ(ClientSize(window), std::make_pair(320, 240));
+    EXPECT_TRUE(WaitFor([&] { return pixels.At(window, 160, 120) == kBlack; }))
+        << "initial content " << pixels.At(window, 160, 120);
+
+    // Rows 0..119 from two threads at once, red on top and blue below.
+    std::thread top(DeliverRows, 320, 0, 60, std::vector<unsigned char>{255, 0, 0});
+    std::thread below(DeliverRows, 320, 60, 120, std::vector<unsigned char>{0, 0, 255});
+    top.join();
+    below.join();
+    EXPECT_TRUE(WaitFor([&] {
+        return pixels.At(window, 0, 0) == kRed && pixels.At(window, 319, 59) == kRed &&
+               pixels.At(window, 5, 60) == kBlue && pixels.At(window, 300, 119) == kBlue;
+    })) << pixels.At(window, 0, 0) << " " << pixels.At(window, 5, 60);
+    EXPECT_EQ(pixels.At(window, 5, 120), kBlack) << "rows not rendered yet keep the initial content";
+
+    // Enlarged by hand: the picture is scaled to the new client area.
+    RunCommand("xdotool windowsize " + std::to_string(window) + " 640 480");
+    EXPECT_TRUE(WaitFor([&] { return ClientSize(window) == std::make_pair(640, 480); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return pixels.At(window, 600, 100) == kRed && pixels.At(window, 10, 140) == kBlue &&
+               pixels.At(window, 10, 230) == kBlue && pixels.At(window, 10, 250) == kBlack;
+    })) << pixels.At(window, 600, 100) << " " << pixels.At(window, 10, 230) << " " << pixels.At(window, 10, 250);
+
+    DeliverRows(320, 120, 240, {0, 255, 0});
+
+    // ScreenClose shows "Finished....", and returns only once it is dismissed;
+    // the window stays until then.
+    std::atomic<bool> dismissed{false};
+    bool boxSeen = false, windowStayed = false;
+    std::thread user([&] {
+        std::string box;
+        boxSeen = WaitFor([&] { return !(box = FindFinishedBox()).empty(); }, 20);
+        if (!boxSeen) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        windowStayed = FindDisplayWindow() == window;
+        dismissed = true;
+        // The box may need a moment before it takes keys: press until it goes.
+        WaitFor([&] {
+            RunCommand("xdotool key --window " + box + " Return");
+            return FindFinishedBox().empty();
+        });
+    });
+    RunResult closed = RunInProcess([] { CloseOutput(); });
+    const bool returnedAfterDismiss = dismissed.load();
+    user.join();
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_TRUE(boxSeen) << "no \"LUMRA\" box appeared";
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(returnedAfterDismiss);
+    EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; })) << "the window is still there";
+}
+
+// The user closes the window half way: rendering goes on, later rows and the
+// close do nothing harmful, and no box is shown for a window that is gone.
+TEST(ScreenInXvfb, DISABLED_UserClosesTheWindowEarly) {
+    ResetScene();
+    scene.settings.width = 64;
+    scene.settings.height = 48;
+    scene.settings.output_type = kOutputScreen;
+    ASSERT_EQ(RunInProcess([] { OpenOutput("early", 64, 48); }).status, 0);
+    ASSERT_TRUE(WaitFor([] { return FindDisplayWindow() != 0; }));
+    DeliverRows(64, 0, 10, {255, 255, 255});
+    // What SDL reports when the window's close button is pressed.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; }));
+    DeliverRows(64, 10, 48, {255, 255, 255});
+    RunResult closed = RunInProcess([] { CloseOutput(); });
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(FindFinishedBox(), "");
+    // A second run in the same process opens a fresh window.
+    ASSERT_EQ(RunInProcess([] { ScreenOpen(0); }).status, 0);
+    EXPECT_NE(FindDisplayWindow(), 0u);
+    ScreenClose();
+    EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; }));
+}
+
+// Run with no display at all.
+TEST(ScreenInXvfb, DISABLED_NoDisplay) {
+    ResetScene();
+    scene.settings.width = 32;
+    scene.settings.height = 32;
+    const auto start = Clock::now();
+    RunResult result = RunInProcess([] { ScreenOpen(1); });
+    EXPECT_EQ(result.status, -1);
+    EXPECT_NE(result.output.find(" Cannot open the display window, no display available"), std::string::npos)
+        << result.output;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    ScreenSetPixel(0, 0, 1, 2, 3);  // nothing to draw into: ignored
+    ScreenClose();                  // nothing open: returns
+}
+
+// ---------------------------------------------------------------------------
+// The tests of a normal run: each starts its own virtual display.
+
+std::string RunInside(const std::string& prefix, const std::string& test) {
+    return prefix + " '" + SelfPath() + "' --gtest_also_run_disabled_tests --gtest_filter='ScreenInXvfb." + test +
+           "'";
+}
+
+class Screen : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "timeout"}) {
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+        }
+    }
+    void Check(const std::string& test) {
+        RunResult result = RunCommand(
+            RunInside("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24'", test));
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output << result.errors;
+    }
+};
+
+TEST_F(Screen, WindowShowsRowsAndWaitsForTheBox) { Check("DISABLED_WindowShowsRowsAndWaitsForTheBox"); }
+
+TEST_F(Screen, UserClosesTheWindowEarly) { Check("DISABLED_UserClosesTheWindowEarly"); }
+
+TEST_F(Screen, NoDisplayEndsTheRunWithMinusOne) {
+    RunResult result = RunCommand(
+        RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "DISABLED_NoDisplay"));
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "lumra/shading/camera.h"
+#include "lumra/shading/vector_math.h"
+#include "shading_fixture.h"
+
+namespace shading_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, double tolerance = 1e-12) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class CameraTest : public ShadingTest {
+protected:
+    void SetUp() override {
+        ShadingTest::SetUp();
+        Camera& c = scene.camera;
+        c.position = {1, 2, 3};
+        c.look_at = {1, 2, 13};  // D = +z
+        c.up = {0, 5, 0};
+        c.half_fov = 45.0 / 2 * kPi / 180;
+        c.ratio = 4.0 / 3.0;
+        scene.settings.width = 320;
+        scene.settings.height = 240;
+    }
+};
+
+TEST_F(CameraTest, FrameIsOrthonormalAndVerticalAngleIsDividedBeforeTheTangent) {
+    scene.camera.up = {0, 2, 0.5};  // not at right angles to the view
+    SetupCamera();
+    const CameraFrame& f = cameraFrame;
+    ExpectNear(f.view_dir, {0, 0, 1});
+    // R = normalize(D x U): with y up and z into the scene, right is -x.
+    ExpectNear(f.right, {-1, 0, 0});
+    ExpectNear(f.true_up, {0, 1, 0});
+    ExpectNear(scene.camera.up, {0, 1, 0});
+    EXPECT_NEAR(f.tan_h, 0.414214, 1e-6);
+    EXPECT_NEAR(f.tan_v, 0.303347, 1e-6);  // tan(16.875 deg), not tan_h / ratio = 0.310660
+    EXPECT_EQ(f.templateRay.origin.z, 3.0);
+    ExpectNear(f.templateRay.direction, {0, 0, 1});
+}
+
+TEST_F(CameraTest, FlatProjectionCentreAndCorners) {
+    SetupCamera();
+    const CameraFrame& f = cameraFrame;
+    Ray ray = f.templateRay;
+    ray.direction = {9, 9, 9};
+
+    PrimaryRay(160, 120, ray);
+    EXPECT_EQ(ray.direction.x, 0.0);
+    EXPECT_EQ(ray.direction.y, 0.0);
+    EXPECT_EQ(ray.direction.z, 1.0);
+    EXPECT_EQ(ray.origin.x, 1.0);  // origin untouched
+    EXPECT_EQ(ray.origin.y, 2.0);
+
+    struct Corner {
+        double x, y, u, v;  // u along R, v along V, in units of the tangents
+    } corners[] = {{0, 0, -1, 1}, {320, 0, 1, 1}, {0, 240, -1, -1}, {320, 240, 1, -1}};
+    for (const Corner& c : corners) {
+        PrimaryRay(c.x, c.y, ray);
+        Vector3 expected = AddScaled(AddScaled(f.view_dir, c.u * f.tan_h, f.right), c.v * f.tan_v,
+                                     f.true_up);
+        Normalize(expected);
+        ExpectNear(ray.direction, expected);
+    }
+    // The top-left corner looks to the left (+x here) and up.
+    PrimaryRay(0, 0, ray);
+    EXPECT_GT(ray.direction.x, 0);
+    EXPECT_GT(ray.direction.y, 0);
+}
+
+TEST_F(CameraTest, FisheyeEdgesAreAtTheHalfAngles) {
+    scene.camera.projection_type = 1;
+    SetupCamera();
+    const CameraFrame& f = cameraFrame;
+    const double hf = scene.camera.half_fov;
+    const double hv = f.half_fov_v;
+    Ray ray = f.templateRay;
+
+    PrimaryRay(0, 120, ray);  // left edge
+    ExpectNear(ray.direction, {std::sin(hf), 0, std::cos(hf)});
+    PrimaryRay(320, 120, ray);  // right edge
+    ExpectNear(ray.direction, {-std::sin(hf), 0, std::cos(hf)});
+    PrimaryRay(160, 0, ray);  // top edge
+    ExpectNear(ray.direction, {0, std::sin(hv), std::cos(hv)});
+    PrimaryRay(160, 240, ray);  // bottom edge
+    ExpectNear(ray.direction, {0, -std::sin(hv), std::cos(hv)});
+    PrimaryRay(160, 120, ray);
+    ExpectNear(ray.direction, {0, 0, 1});
+}
+
+TEST_F(CameraTest, PinholeTracesOneRayAndDrawsNoRandomNumbers) {
+    AddPlane({0, 0, -1}, -20, MatteSurface({1, 1, 1}, 0.5, 0));
+    SetupCamera();
+    Ray ray = cameraFrame.templateRay;
+    PrimaryRay(100, 50, ray);
+    std::vector<Ray> rays;
+    recordedRays = &rays;
+    Color color;
+    int depth = 0;
+    SampleCamera(ray, color, depth);
+    recordedRays = nullptr;
+    ASSERT_EQ(rays.size(), 1u);
+    EXPECT_EQ(rays[0].direction.x, ray.direction.x);
+    EXPECT_EQ(color.red, 0.5);
+    EXPECT_EQ(depth, 0);
+    ResetRandom();
+    int first = NextRandom();
+    ResetRandom();
+    SampleCamera(ray, color, depth);
+    EXPECT_EQ(NextRandom(), first);
+}
+
+TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
+    // A wall behind the focal plane; no lights, so only the lens rays reach
+    // the shape.
+    AddPlane({0, 0, -1}, -40, MatteSurface({1, 1, 1}, 0.5, 0));
+    Camera& c = scene.camera;
+    c.aperture = 0.5;
+    c.focal_length = 10;
+    c.camera_samples = 300;
+    SetupCamera();
+    const CameraFrame& f = cameraFrame;
+    Ray ray = f.templateRay;
+    PrimaryRay(40, 200, ray);
+    const Vector3 F = AddScaled(ray.origin, 10, ray.direction);
+
+    std::vector<Ray> rays;
+    recordedRays = &rays;
+    Color color;
+    int depth = 0;
+    SampleCamera(ray, color, depth);
+    recordedRays = nullptr;
+
+    ASSERT_EQ(rays.size(), 300u);
+    EXPECT_NEAR(color.red, 0.5, 1e-12);
+    int outsideDisc = 0;
+    for (const Ray& r : rays) {
+        Vector3 toF = Sub(F, r.origin);
+        double t = Dot(toF, r.direction);
+        ExpectNear(AddScaled(r.origin, t, r.direction), F, 1e-9);
+        Vector3 offset = Sub(r.origin, ray.origin);
+        double s1 = Dot(offset, f.right);
+        double s2 = Dot(offset, f.true_up);
+        EXPECT_LE(std::fabs(s1), 0.5 + 1e-12);
+        EXPECT_LE(std::fabs(s2), 0.5 + 1e-12);
+        EXPECT_NEAR(Dot(offset, f.view_dir), 0, 1e-12);
+        if (s1 * s1 + s2 * s2 > 0.25) ++outsideDisc;
+    }
+    EXPECT_GT(outsideDisc, 0);  // the lens is a square, not a disc
+
+    // Four draws per lens sample: r1, r2 for the offset along R, r3, r4 for
+    // the offset along V (lens_v points opposite to V).
+    ResetRandom();
+    double r1 = NextRandom() / 32767.0, r2 = NextRandom() / 32767.0;
+    double r3 = NextRandom() / 32767.0, r4 = NextRandom() / 32767.0;
+    double s1 = r2 > 0.5 ? -r1 : r1;
+    double s2 = r4 > 0.5 ? -r3 : r3;
+    Vector3 expectedOrigin = AddScaled(AddScaled(ray.origin, s1 * 0.5, f.right), -s2 * 0.5, f.true_up);
+    ExpectNear(rays[0].origin, expectedOrigin);
+    for (int i = 4; i < 4 * 300; ++i) NextRandom();
+    int next = NextRandom();
+    ResetRandom();
+    SampleCamera(ray, color, depth);
+    EXPECT_EQ(NextRandom(), next);
+}
+
+}  // namespace
+}  // namespace shading_test
