@@ -21,7 +21,7 @@ TEST_F(ExamplesTest, ExampleScenesLoad) {
         {"examples/shapes.lms",
          " Number of patch(es):\t\t2\n Number of surface(s):\t\t4\n Number of light(s):\t\t1\n"},
         {"examples/glass.lms",
-         " Number of patch(es):\t\t0\n Number of surface(s):\t\t3\n Number of light(s):\t\t2\n"},
+         " Number of patch(es):\t\t0\n Number of surface(s):\t\t4\n Number of light(s):\t\t2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
