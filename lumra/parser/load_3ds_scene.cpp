@@ -77,17 +77,20 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                     ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
                 break;
             case kKwShadowType:
-                options.shadow_type = ReadEnum(file, kShadowTypes, " invalid shadow type specified");
+                options.shadow_type =
+                    ReadEnum(file, kShadowTypes, " invalid shadow type specified");
                 break;
             case kKwLightSamples:
                 ReadInteger(file);
-                if (lexer.integerValue <= 0) ParserError(" smooth light samples must be greater than 0");
+                if (lexer.integerValue <= 0)
+                    ParserError(" smooth light samples must be greater than 0");
                 options.light_samples = lexer.integerValue;
                 ++sampleCounts;
                 break;
             case kKwRadius:
                 ReadDecimal(file);
-                if (!(lexer.decimalValue > 0)) ParserError(" smooth light radius must be greater than 0");
+                if (!(lexer.decimalValue > 0))
+                    ParserError(" smooth light radius must be greater than 0");
                 options.radius = lexer.decimalValue;
                 ++radii;
                 break;
@@ -97,7 +100,8 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
     }
     if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
         ParserError(" Error in lights specifications - missing parameters");
-    if (focalLengths > 0 && focalPoints > 0) ParserError(" focal lenght OR focal point must be defined");
+    if (focalLengths > 0 && focalPoints > 0)
+        ParserError(" focal lenght OR focal point must be defined");
     options.focalPointGiven = focalPoints > 0;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 class ExamplesTest : public SceneLanguageTest {
-public:
+  public:
     RunResult LoadExample(const std::string& name, int* loaded) {
         std::filesystem::current_path(SourcePath(""));
         return LoadFile(name, loaded);
@@ -33,7 +33,8 @@ TEST_F(ExamplesTest, ExampleScenesLoad) {
             // Everything up to the first object is read; the placeholder
             // constructors then fail to allocate.
             EXPECT_EQ(run.status, -1);
-            EXPECT_TRUE(EndsWith(run.output, " - " + std::string(" memory allocation failed\n"))) << run.output;
+            EXPECT_TRUE(EndsWith(run.output, " - " + std::string(" memory allocation failed\n")))
+                << run.output;
             continue;
         }
         EXPECT_EQ(loaded, 0) << run.output;

@@ -10,7 +10,7 @@
 namespace {
 
 class Load3dsTest : public SceneLanguageTest {
-public:
+  public:
     RunResult Run3ds(const std::string& settings, int* loaded = nullptr) {
         WriteFile("model.txt", settings);
         int result = 1;
@@ -41,9 +41,12 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         {"{ position <0 0 0> }", 1, " Unkown parameter in 3ds settings structure"},
         {"{ color 1 1 1 }", 1, " Unkown parameter in 3ds settings structure"},
         {"{ fov 40 }", 1, " Unkown parameter in 3ds settings structure"},
-        {"{ shadow_type \"smooth\" light_samples 4\n}", 2, " Error in lights specifications - missing parameters"},
-        {"{ shadow_type \"smooth\" radius 1 }", 1, " Error in lights specifications - missing parameters"},
-        {"{ focal_length 3 focal_point <1 1 1> }", 1, " focal lenght OR focal point must be defined"},
+        {"{ shadow_type \"smooth\" light_samples 4\n}", 2,
+         " Error in lights specifications - missing parameters"},
+        {"{ shadow_type \"smooth\" radius 1 }", 1,
+         " Error in lights specifications - missing parameters"},
+        {"{ focal_length 3 focal_point <1 1 1> }", 1,
+         " focal lenght OR focal point must be defined"},
         {"{ camera_samples 0 }", 1, " camera samples must be greater than 0"},
         {"{ light_samples 0 }", 1, " smooth light samples must be greater than 0"},
         {"{ radius -1 }", 1, " smooth light radius must be greater than 0"},
@@ -72,7 +75,8 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
         RunResult run = Run3ds(text, &loaded);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(loaded, -1);
-        EXPECT_TRUE(EndsWith(run.output, " An error occured while loading model.txt\n")) << run.output;
+        EXPECT_TRUE(EndsWith(run.output, " An error occured while loading model.txt\n"))
+            << run.output;
     }
     RunResult run = RunInProcess([] { Load3dsScene("absent.txt"); });
     EXPECT_EQ(run.status, -1);
@@ -91,8 +95,10 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     EXPECT_EQ(scene.camera.camera_samples, 16);
     EXPECT_EQ(scene.camera.focal_length, 10);
 
-    Run3ds("{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type \"adaptive\"\n"
-           "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2 }");
+    Run3ds(
+        "{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type "
+        "\"adaptive\"\n"
+        "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2 }");
     EXPECT_EQ(s.output_type, kOutputPng);
     EXPECT_STREQ(s.output_name, "renders/car");
     EXPECT_EQ(s.width, 640);
@@ -105,7 +111,8 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 }
 
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
@@ -126,18 +133,21 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
         EXPECT_EQ(scene.camera.ratio, 4.0 / 3.0);
         EXPECT_EQ(scene.camera.up.z, 1);
         double p[3] = {camera.position[0], camera.position[1], camera.position[2]};
-        EXPECT_DOUBLE_EQ(scene.camera.focal_length, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+        EXPECT_DOUBLE_EQ(scene.camera.focal_length,
+                         std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
         EXPECT_EQ(scene.lights, nullptr);
         EXPECT_EQ(scene.primitiveCount, 12);
     }
 }
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheDefaultView) {
-    if (!LinkModel("RotatingCube.3DS", "cube.3ds")) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
-    EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"), std::string::npos);
+    EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"),
+              std::string::npos);
     EXPECT_EQ(scene.camera.position.x, 20);
     EXPECT_EQ(scene.camera.position.z, 20);
     EXPECT_EQ(scene.camera.look_at.x, 0);
@@ -152,14 +162,16 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheDefaultView) {
 }
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
-    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds")) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
     std::vector<const Primitive*> patches;  // in creation order
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) patches.insert(patches.begin(), p);
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        patches.insert(patches.begin(), p);
     std::size_t i = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         const unsigned char* rgb = MeshDiffuse(model, mesh);
@@ -176,11 +188,13 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
 }
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
-    if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (!LinkModel("pyramob.3DS", "pyramob.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
     int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
-                           "  attenuation_type \"d\" }",
-                           &loaded);
+    RunResult run = Run3ds(
+        "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
+        "  attenuation_type \"d\" }",
+        &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
@@ -206,7 +220,8 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
 }
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
     WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;
