@@ -269,12 +269,19 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     }
 }
 
-TEST_F(LoaderTest, FailedAllocationOfAPrimitiveEndsTheRun) {
-    if (ShapesBuilt())
-        GTEST_SKIP() << "needs constructors that fail to allocate (the placeholders)";
-    RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
-    EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
+    if (!ShapesBuilt()) {
+        // The placeholder constructors return no record.
+        RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+    }
+    // A vertex array larger than the memory the process may have.
+    WriteFile("big.lms", "surface { }\npolygon { 100000000\nvertex <0 0 0> }\n");
+    RunResult run = RunCommand("ulimit -v 400000; '" + ProgramPath("lumra") + "' -i big.lms", dir_);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(EndsWith(run.output, "\n Parsing big.lms" + Report(2, " memory allocation failed")))
+        << run.output;
 }
 
 }  // namespace
