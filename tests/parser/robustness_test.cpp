@@ -9,14 +9,15 @@ namespace {
 using namespace std::string_literals;
 
 class RobustnessTest : public SceneLanguageTest {
-public:
+  public:
     // Loads `text` and checks that the load ended in one of its defined ways.
     void ExpectDefinedEnd(const std::string& text) {
         ResetScene();
         ResetLexer();
         int loaded = 1;
         RunResult run = Load(text, &loaded);
-        bool reported = run.status == -1 && (run.output.find("\n Parser Error - line: ") != std::string::npos);
+        bool reported =
+            run.status == -1 && (run.output.find("\n Parser Error - line: ") != std::string::npos);
         bool returned = run.status == 0 && (loaded == 0 || loaded == -1);
         EXPECT_TRUE(reported || returned) << run.status << " " << run.output;
     }
@@ -36,7 +37,8 @@ const char* const kFullScene =
 
 TEST_F(RobustnessTest, EveryTruncationOfAGoodFile) {
     std::string text = kFullScene;
-    for (std::size_t length = 0; length <= text.size(); ++length) ExpectDefinedEnd(text.substr(0, length));
+    for (std::size_t length = 0; length <= text.size(); ++length)
+        ExpectDefinedEnd(text.substr(0, length));
 }
 
 TEST_F(RobustnessTest, BinaryGarbage) {
@@ -57,9 +59,10 @@ TEST_F(RobustnessTest, BinaryGarbage) {
 TEST_F(RobustnessTest, TokenSoup) {
     std::vector<std::string> pieces;
     for (int i = 0; i < kKeywordCount; ++i) pieces.push_back(kKeywords[i].text);
-    for (const char* p : {"{", "}", "<", ">", "#", "\"", "0", "1", "-2.5", "1e3", "0.5", "9999999999", "x",
-                          "\"sharp\"", "\"smooth\"", "\"tga\"", "\"out\"", "<1 2 3>", "<0 0 0>", "4", "\n",
-                          "[", "]", ";"})
+    for (const char* p :
+         {"{",       "}",       "<",       ">",          "#",  "\"",        "0",          "1",
+          "-2.5",    "1e3",     "0.5",     "9999999999", "x",  "\"sharp\"", "\"smooth\"", "\"tga\"",
+          "\"out\"", "<1 2 3>", "<0 0 0>", "4",          "\n", "[",         "]",          ";"})
         pieces.push_back(p);
     std::mt19937 random(777);
     for (int i = 0; i < 400; ++i) {
