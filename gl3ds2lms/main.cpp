@@ -1,7 +1,4 @@
 // gl3ds2lms: previews a 3DS model in an OpenGL window.
-#include <cstdio>
+#include "gl3ds2lms/previewer.h"
 
-int main() {
-    std::printf(" gl3ds2lms is not built yet.\n");
-    return 0;
-}
+int main(int argc, char** argv) { return RunPreviewer(argc, argv); }

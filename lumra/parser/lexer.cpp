@@ -102,8 +102,8 @@ namespace {
 enum : unsigned char {
     kSpace = 1,
     kLetter = 2,
-    kWordTail = 4,    // may continue a word
-    kNumberHead = 8,  // may start a number
+    kWordTail = 4,     // may continue a word
+    kNumberHead = 8,   // may start a number
     kNumberTail = 16,  // may continue a number
 };
 
@@ -169,7 +169,8 @@ int KeywordCode(const char* word, std::size_t length) {
     const KeywordTable& table = Keywords();
     unsigned slot = HashWord(word, length) & (kSlots - 1);
     while (table.slots[slot] != nullptr) {
-        if (table.lengths[slot] == length && std::memcmp(table.slots[slot]->text, word, length) == 0)
+        if (table.lengths[slot] == length &&
+            std::memcmp(table.slots[slot]->text, word, length) == 0)
             return table.slots[slot]->code;
         slot = (slot + 1) & (kSlots - 1);
     }
@@ -271,7 +272,8 @@ int ConvertInteger(const char* text, std::size_t length) {
     for (; p < length && text[p] >= '0' && text[p] <= '9'; ++p) {
         value = value * 10 + (text[p] - '0');
         // Saturate instead of overflowing.
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;

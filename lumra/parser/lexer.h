@@ -56,7 +56,7 @@ enum TokenCode : int {
     kKwDisplay = 202,  // also `resolution`
     kKwOutputType = 203,
     kKwOutputName = 204,
-    kKwJitter = 205,  // also `aa_jitter`
+    kKwJitter = 205,        // also `aa_jitter`
     kKwAntialiasing = 206,  // also `aa_type`
     kKwAaDistance = 207,
     kKwHazeColor = 208,
@@ -158,7 +158,7 @@ void ResetLexer();
 // back the character just read. Closes its file when destroyed, so files are
 // closed on every way out, the error exit included.
 class SceneFile {
-public:
+  public:
     // Opens `path` for reading; nullptr when it cannot be opened.
     static SceneFile* Open(const char* path);
     // Reads from an already open stream (for example fmemopen in tests);
@@ -176,7 +176,7 @@ public:
     // Pushes back the byte the last Get returned (never EOF).
     void Unget() { --pos_; }
 
-private:
+  private:
     int Refill();
 
     static constexpr std::size_t kBufferSize = 1 << 16;

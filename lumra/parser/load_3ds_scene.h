@@ -1,6 +1,30 @@
 // Rendering a 3DS model through a 3DS settings file.
 #pragma once
 
+#include "lexer.h"
+#include "lumra/driver/scene.h"
+
 // Reads the 3DS settings file `name`, loads the model it names and builds the
-// scene from it. Returns 0 on success, -1 on failure.
+// scene from it: model lights become point lights, every face a patch, one
+// model camera the camera. Returns 0 on success, -1 when the model cannot be
+// loaded. Errors in the settings file end the run through ParserError.
 int Load3dsScene(const char* name);
+
+// What the 3DS settings block sets besides the Settings and Camera records.
+struct Options3ds {
+    char modelName[kTokenSize];  // input_name; empty when not given
+    int attenuation_type;        // for every light
+    int shadow_type;
+    int light_samples;
+    double radius;
+    int focalPointGiven;
+    Vector3 focalPoint;
+};
+
+// Starting values: no model name, no attenuation, sharp shadows, radius and
+// samples 0, no focal point.
+Options3ds DefaultOptions3ds();
+
+// Reads the 3DS settings block (from its `{` to its `}`) into
+// scene.settings, scene.camera and `options`.
+void Parse3dsSettings(SceneFile& file, Options3ds& options);

@@ -90,7 +90,8 @@ void ParseCylinder(SceneFile& file) {
                 ParserError(" Unkown parameter in cylinder structure");
         }
     }
-    if (bases != 1 || caps != 1 || radii != 1) ParserError(" error in cylinder structure declaration");
+    if (bases != 1 || caps != 1 || radii != 1)
+        ParserError(" error in cylinder structure declaration");
     if (radius <= 0) ParserError(" radius cannot be null or negative");
     Finish(NewCone(base, radius, cap, radius), loader.counts.cylinders);
 }
@@ -126,7 +127,8 @@ void ParseCone(SceneFile& file) {
         ParserError(" Error in cone structure");
     if (baseRadius == 0 && capRadius == 0)
         ParserError(" base radius and cap radius cannot be both null");
-    if (baseRadius < 0 || capRadius < 0) ParserError(" base radius or cap radius cannot be negative");
+    if (baseRadius < 0 || capRadius < 0)
+        ParserError(" base radius or cap radius cannot be negative");
     Finish(NewCone(base, baseRadius, cap, capRadius), loader.counts.cones);
 }
 

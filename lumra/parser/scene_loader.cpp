@@ -37,7 +37,8 @@ void ParseInclude(SceneFile& file) {
     // stringValue holds at most 255 characters, so the name always fits.
     char path[kTokenSize];
     CopyFileName(path, sizeof path, lexer.stringValue);
-    if (loader.depth >= kMaxIncludeDepth) ParserError(" includes nested too deep (more than 64 files)");
+    if (loader.depth >= kMaxIncludeDepth)
+        ParserError(" includes nested too deep (more than 64 files)");
     ParseSceneFile(path);
 }
 

@@ -10,7 +10,7 @@ const EnumWord kLightTypes[2] = {{"point", 0}, {"spot", 1}};
 const EnumWord kShadowTypes[2] = {{"sharp", 0}, {"smooth", 1}};
 const EnumWord kAttenuationTypes[3] = {{"none", 0}, {"d", 1}, {"d2", 2}};
 const EnumWord kProjectionTypes[2] = {{"flat", 0}, {"fisheye", 1}};
-const EnumWord kOutputTypes[7] = {{"tga", 0}, {"bmp", 1}, {"ppm", 2},   {"png", 3},
+const EnumWord kOutputTypes[7] = {{"tga", 0},  {"bmp", 1},  {"ppm", 2},   {"png", 3},
                                   {"jpeg", 4}, {"tiff", 5}, {"screen", 6}};
 const EnumWord kJitterWords[2] = {{"yes", 1}, {"no", 0}};
 const EnumWord kAntialiasingTypes[3] = {{"none", 0}, {"quick", 1}, {"adaptive", 2}};
@@ -43,7 +43,8 @@ void ParseSurface(SceneFile& file) {
             case kKwColor: {
                 ReadColor(file);
                 const Color& c = lexer.colorValue;
-                if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 || c.blue > 1)
+                if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 ||
+                    c.blue > 1)
                     InvalidColor();
                 s.color = c;
                 break;
@@ -174,7 +175,8 @@ void ParseLight(SceneFile& file) {
         if (direction.x * direction.x + direction.y * direction.y + direction.z * direction.z == 0)
             ParserError(" Error in light structure - invalid target");
     }
-    if (colors != 1 || positions != 1) ParserError(" Error in light structure - missing parameters");
+    if (colors != 1 || positions != 1)
+        ParserError(" Error in light structure - missing parameters");
     if (shadow == 1 && (radii != 1 || sampleCounts != 1))
         ParserError(" Error in light structure - missing parameters");
     NewLight(position, color, lightType, attenuation, shadow, radius, samples, cosMin, cosMax,
@@ -332,5 +334,6 @@ void ParseSettings(SceneFile& file) {
                 ParserError(" Unkown parameter in settings structure");
         }
     }
-    if (outputNames != 1 || outputTypes != 1) ParserError(" error in settings structure declaration");
+    if (outputNames != 1 || outputTypes != 1)
+        ParserError(" error in settings structure declaration");
 }

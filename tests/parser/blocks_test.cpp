@@ -16,7 +16,8 @@ struct ErrorCase {
 };
 
 void ExpectErrors(SceneLanguageTest* test, const ErrorCase* cases, std::size_t count,
-                  RunResult (SceneLanguageTest::*load)(const std::string&, int*, const std::string&)) {
+                  RunResult (SceneLanguageTest::*load)(const std::string&, int*,
+                                                       const std::string&)) {
     for (std::size_t i = 0; i < count; ++i) {
         const ErrorCase& c = cases[i];
         SCOPED_TRACE(c.text);
@@ -37,7 +38,8 @@ TEST_F(BlocksTest, EmptySurfaceIsBlackWithDefaults) {
     EXPECT_EQ(s.color.red, 0);
     EXPECT_EQ(s.color.green, 0);
     EXPECT_EQ(s.color.blue, 0);
-    for (double v : {s.ambient, s.diffuse, s.brilliance, s.specular, s.roughness, s.reflection, s.refraction})
+    for (double v :
+         {s.ambient, s.diffuse, s.brilliance, s.specular, s.roughness, s.reflection, s.refraction})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(s.reflection_type, 0);
     EXPECT_EQ(s.reflection_samples, 10);
@@ -46,10 +48,11 @@ TEST_F(BlocksTest, EmptySurfaceIsBlackWithDefaults) {
 }
 
 TEST_F(BlocksTest, SurfaceTakesEveryParameter) {
-    RunResult run = ParseBlock(ParseSurface,
-                               "{ color 1 1 1 ambient 0.1 diffuse 0.2 brilliance 3 specular 0.4 roughness 50\n"
-                               "  reflection 0.6 reflection_type \"fuzzy\" reflection_samples 7 reflection_radius 0.05\n"
-                               "  refraction 0.8 refraction_index 1.5 color 0 0.5 1 }");
+    RunResult run = ParseBlock(
+        ParseSurface,
+        "{ color 1 1 1 ambient 0.1 diffuse 0.2 brilliance 3 specular 0.4 roughness 50\n"
+        "  reflection 0.6 reflection_type \"fuzzy\" reflection_samples 7 reflection_radius 0.05\n"
+        "  refraction 0.8 refraction_index 1.5 color 0 0.5 1 }");
     ASSERT_EQ(run.status, 0) << run.output;
     const Surface& s = loader.surface;
     EXPECT_EQ(s.color.red, 0);
@@ -99,9 +102,10 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
     EXPECT_EQ(light->direction.y, 0);
     EXPECT_EQ(light->direction.z, 0);
 
-    run = ParseBlock(ParseLight,
-                     "{ position <0 0 0> color 1 1 1 light_type \"spot\" target <0 0 -4> min_angle 20\n"
-                     " max_angle 60 attenuation_type \"d\" shadow_type \"smooth\" radius 0.5 light_samples 9 }");
+    run = ParseBlock(
+        ParseLight,
+        "{ position <0 0 0> color 1 1 1 light_type \"spot\" target <0 0 -4> min_angle 20\n"
+        " max_angle 60 attenuation_type \"d\" shadow_type \"smooth\" radius 0.5 light_samples 9 }");
     ASSERT_EQ(run.status, 0) << run.output;
     light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(light->light_type, 1);
@@ -113,7 +117,8 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
     EXPECT_DOUBLE_EQ(light->cos_max, std::cos(30 * M_PI / 180));
     EXPECT_EQ(light->direction.z, -1);
     // A sharp light may repeat radius and samples; `samples` is a synonym.
-    run = ParseBlock(ParseLight, "{ position <0 0 0> color 1 1 1 radius 1 radius 2 samples 3 samples 4 }");
+    run = ParseBlock(ParseLight,
+                     "{ position <0 0 0> color 1 1 1 radius 1 radius 2 samples 3 samples 4 }");
     ASSERT_EQ(run.status, 0) << run.output;
     light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(light->radius, 2);
@@ -172,10 +177,11 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
     EXPECT_EQ(s.haze_factor, 0);
     EXPECT_EQ(s.jpeg_quality, 42);  // not reset by the block
 
-    run = ParseBlock(ParseSettings,
-                     "{ output_type \"screen\" output_name \"out\\frame\" resolution 800 600 jitter \"yes\"\n"
-                     "  aa_type \"adaptive\" aa_distance 12 background 0.1 0.2 0.3 haze_color 1 1 1\n"
-                     "  haze_factor 0.25 }");
+    run = ParseBlock(
+        ParseSettings,
+        "{ output_type \"screen\" output_name \"out\\frame\" resolution 800 600 jitter \"yes\"\n"
+        "  aa_type \"adaptive\" aa_distance 12 background 0.1 0.2 0.3 haze_color 1 1 1\n"
+        "  haze_factor 0.25 }");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(s.output_type, kOutputScreen);
     EXPECT_STREQ(s.output_name, "out/frame");
@@ -194,9 +200,10 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
     };
     for (Quality q : {Quality{"0", 90}, Quality{"-5", 90}, Quality{"150", 100}, Quality{"75", 75},
                       Quality{"1", 1}, Quality{"100", 100}}) {
-        run = ParseBlock(ParseSettings, std::string("{ display 1 1 antialiasing \"quick\" aa_jitter \"no\" "
-                                                    "output_type \"tga\" output_name \"o\" jpeg_quality ") +
-                                            q.text + " }");
+        run = ParseBlock(ParseSettings,
+                         std::string("{ display 1 1 antialiasing \"quick\" aa_jitter \"no\" "
+                                     "output_type \"tga\" output_name \"o\" jpeg_quality ") +
+                             q.text + " }");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(s.jpeg_quality, q.stored) << q.text;
         EXPECT_EQ(s.aa_type, 1);
@@ -231,13 +238,15 @@ TEST_F(BlocksTest, BlockErrors) {
         {"light { color 1 1 1 }", 1, " Error in light structure - missing parameters"},
         {"light { position <1 1 1> position <1 1 1> color 1 1 1 }", 1,
          " Error in light structure - missing parameters"},
-        {"light { position <1 1 1>\ntarget <1 1 1>\n}", 3, " Error in light structure - invalid target"},
+        {"light { position <1 1 1>\ntarget <1 1 1>\n}", 3,
+         " Error in light structure - invalid target"},
         {"light { position <0 0 0> color 1 1 1 shadow_type \"smooth\" light_samples 4 }", 1,
          " Error in light structure - missing parameters"},
         {"light { position <0 0 0> color 1 1 1 shadow_type \"smooth\" radius 1 }", 1,
          " Error in light structure - missing parameters"},
-        {"light { position <0 0 0> color 1 1 1 shadow_type \"smooth\" radius 1 radius 1 samples 2 }", 1,
-         " Error in light structure - missing parameters"},
+        {"light { position <0 0 0> color 1 1 1 shadow_type \"smooth\" radius 1 radius 1 samples 2 "
+         "}",
+         1, " Error in light structure - missing parameters"},
         {"light { radius 0 }", 1, " smooth light radius must be greater than 0"},
         {"light { samples 0 }", 1, " smooth light samples must be greater than 0"},
         {"light { light_type \"area\" }", 1, " invalid light type specified"},

@@ -21,7 +21,9 @@ struct Token {
     bool operator==(const Token&) const = default;
 };
 
-void PrintTo(const Token& t, std::ostream* os) { *os << "{" << t.code << ", \"" << t.text << "\"}"; }
+void PrintTo(const Token& t, std::ostream* os) {
+    *os << "{" << t.code << ", \"" << t.text << "\"}";
+}
 
 std::vector<Token> Tokens(const std::string& text) {
     auto file = Source(text);
@@ -61,8 +63,9 @@ TEST_F(LexerTest, PunctuationNeedsNoWhiteSpace) {
 }
 
 TEST_F(LexerTest, WordsTakeUnderscoresPointsSlashesAndColons) {
-    EXPECT_EQ(Tokens("C:\\models\\car.lms dir/sub/file.inc a_b.c"),
-              (std::vector<Token>{{0, "C:\\models\\car.lms"}, {0, "dir/sub/file.inc"}, {0, "a_b.c"}}));
+    EXPECT_EQ(
+        Tokens("C:\\models\\car.lms dir/sub/file.inc a_b.c"),
+        (std::vector<Token>{{0, "C:\\models\\car.lms"}, {0, "dir/sub/file.inc"}, {0, "a_b.c"}}));
 }
 
 TEST_F(LexerTest, NumbersSplitAndConvert) {
@@ -133,7 +136,8 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
         if (std::string(c.text).find("nested") != std::string::npos) {
             RunResult run = RunInProcess([&] { Tokens(c.text); });
             EXPECT_EQ(run.status, -1);
-            EXPECT_TRUE(EndsWith(run.output, "character: ']'\n Please review the script" + Report(1, "")));
+            EXPECT_TRUE(
+                EndsWith(run.output, "character: ']'\n Please review the script" + Report(1, "")));
             continue;
         }
         EXPECT_EQ(Tokens(c.text), c.tokens);
@@ -147,15 +151,18 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         RunResult run = RunInProcess([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
         int line = std::string(text)[0] == 'a' ? 7 : 1;
-        EXPECT_EQ(run.output, "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
-                                  Report(line, ""));
+        EXPECT_EQ(run.output,
+                  "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
+                      Report(line, ""));
     }
     // Bytes above 127 and NUL are neither letters nor digits.
-    for (std::string text : {std::string("caf\xc3\xa9"), std::string("a\0b", 3), std::string("\xff")}) {
+    for (std::string text :
+         {std::string("caf\xc3\xa9"), std::string("a\0b", 3), std::string("\xff")}) {
         ResetLexer();
         RunResult run = RunInProcess([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
-        EXPECT_NE(run.output.find("\n Syntaxic analyser stopped on character: '"), std::string::npos);
+        EXPECT_NE(run.output.find("\n Syntaxic analyser stopped on character: '"),
+                  std::string::npos);
         EXPECT_TRUE(EndsWith(run.output, "'\n Please review the script" + Report(1, "")));
     }
 }

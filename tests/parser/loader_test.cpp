@@ -17,8 +17,8 @@ std::string Statistics(int spheres, int rings, int planes, int cones, int cylind
                   " Number of polygon(s):\t\t%d\n Number of triangle(s):\t\t%d\n"
                   " Number of patch(es):\t\t%d\n Number of surface(s):\t\t%d\n"
                   " Number of light(s):\t\t%d\n",
-                  spheres, rings, planes, cones, cylinders, discs, polygons, triangles, patches, surfaces,
-                  lights);
+                  spheres, rings, planes, cones, cylinders, discs, polygons, triangles, patches,
+                  surfaces, lights);
     return text;
 }
 
@@ -48,7 +48,8 @@ TEST_F(LoaderTest, MissingBlocksAreReportedInOrder) {
         {"settings { background 1 1 1 output_type \"tga\" output_name \"x\" } surface { }",
          " Missing camera!"},
         {"camera { position <1 1 1> look_at <0 0 0> } surface { }", " Missing settings!"},
-        {"camera { position <1 1 1> look_at <0 0 0> } settings { output_type \"tga\" output_name \"x\" }",
+        {"camera { position <1 1 1> look_at <0 0 0> } settings { output_type \"tga\" output_name "
+         "\"x\" }",
          " Missing surface!"},
     };
     for (const Case& c : cases) {
@@ -82,8 +83,8 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
         ResetLexer();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, std::string("\n Parsing scene.lms\n Scene parser returned error: ") + c.error +
-                                  "\n" + Report(c.line, " Unkown term"));
+        EXPECT_EQ(run.output, std::string("\n Parsing scene.lms\n Scene parser returned error: ") +
+                                  c.error + "\n" + Report(c.line, " Unkown term"));
     }
 }
 
@@ -111,7 +112,8 @@ TEST_F(LoaderTest, DeclareStatements) {
     }
     // 67 characters fit; declared colors are not range-tested.
     ResetLexer();
-    RunResult run = Load("declare \"" + std::string(67, 'n') + "\" color 7 -1 0.5\n" + kRequiredBlocks);
+    RunResult run =
+        Load("declare \"" + std::string(67, 'n') + "\" color 7 -1 0.5\n" + kRequiredBlocks);
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -148,14 +150,16 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
     WriteFile("bad.inc", "\n[ two\nlines ]\nplane { normal <0 0 0> distance 1 }");
     run = Load("\n\ninclude\n\"bad.inc\"\n");
     EXPECT_EQ(run.status, -1);
-    EXPECT_TRUE(EndsWith(run.output, "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
+    EXPECT_TRUE(
+        EndsWith(run.output, "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
         << run.output;
 }
 
 TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     std::filesystem::create_directory("parts");
     std::filesystem::create_directory("parts/more");
-    WriteFile("parts/lights.inc", "light { position <1 1 1> color 1 1 1 }\ninclude \"parts\\more\\deep.inc\"\n");
+    WriteFile("parts/lights.inc",
+              "light { position <1 1 1> color 1 1 1 }\ninclude \"parts\\more\\deep.inc\"\n");
     WriteFile("parts/more/deep.inc", "light { position <2 2 2> color 1 1 1 }\n");
     int loaded = 1;
     RunResult run = Load(std::string(kRequiredBlocks) + "include \"parts\\lights.inc\"\n", &loaded);
@@ -168,7 +172,8 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     ResetLexer();
     run = Load("include \"parts/missing.inc\"");
     EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n");
+    EXPECT_EQ(run.output,
+              "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n");
     // A folder is no scene file.
     ResetLexer();
     run = Load("include \"parts\"");
@@ -215,8 +220,9 @@ TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
 // across includes, and are counted by kind.
 TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     if (!ShapesBuilt()) GTEST_SKIP() << "shape constructors not built yet";
-    WriteFile("objects.inc", "sphere { center <0 0 0> radius 1 }\nsmooth_triangle { vertex <0 0 0> "
-                             "vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n");
+    WriteFile("objects.inc",
+              "sphere { center <0 0 0> radius 1 }\nsmooth_triangle { vertex <0 0 0> "
+              "vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n");
     int loaded = 1;
     RunResult run = Load(
         "sphere { center <0 0 0> radius 1 }\n"  // before any surface block: the defaults
@@ -232,19 +238,23 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
         "ring { center <0 0 0> normal <0 0 1> internal_radius 2 external_radius 1 }\n"
         "polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0> vertex <0 1 0> }\n"
         "triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> }\n"
-        "patch { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n"
+        "patch { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal "
+        "<0 0 1> }\n"
         "camera { position <0 -10 0> look_at <0 0 0> }\n"
         "settings { output_type \"tga\" output_name \"out\" }\n",
         &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
-    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Parsing objects.inc Warning: scene doesn't contain any light." +
-                              Statistics(4, 1, 1, 1, 1, 1, 1, 1, 2, 2, 0));
+    EXPECT_EQ(
+        run.output,
+        "\n Parsing scene.lms\n Parsing objects.inc Warning: scene doesn't contain any light." +
+            Statistics(4, 1, 1, 1, 1, 1, 1, 1, 2, 2, 0));
     EXPECT_EQ(scene.primitiveCount, 13);
     // The list is newest first: walk it back to reading order.
     std::vector<const Primitive*> order;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) order.insert(order.begin(), p);
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        order.insert(order.begin(), p);
     ASSERT_EQ(order.size(), 13u);
-    const int kinds[] = {kSphere, kSphere, kSphere, kPatch, kSphere, kPlane, kCone,
+    const int kinds[] = {kSphere, kSphere, kSphere, kPatch,   kSphere,   kPlane, kCone,
                          kCone,   kRing,   kRing,   kPolygon, kTriangle, kPatch};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(order[i]->type, kinds[i]) << i;
     Surface defaults = DefaultSurface();
@@ -259,11 +269,19 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     }
 }
 
-TEST_F(LoaderTest, FailedAllocationOfAPrimitiveEndsTheRun) {
-    if (ShapesBuilt()) GTEST_SKIP() << "needs constructors that fail to allocate (the placeholders)";
-    RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
-    EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
+    if (!ShapesBuilt()) {
+        // The placeholder constructors return no record.
+        RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+    }
+    // A vertex array larger than the memory the process may have.
+    WriteFile("big.lms", "surface { }\npolygon { 100000000\nvertex <0 0 0> }\n");
+    RunResult run = RunCommand("ulimit -v 400000; '" + ProgramPath("lumra") + "' -i big.lms", dir_);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(EndsWith(run.output, "\n Parsing big.lms" + Report(2, " memory allocation failed")))
+        << run.output;
 }
 
 }  // namespace

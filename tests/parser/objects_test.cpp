@@ -20,14 +20,16 @@ TEST_F(ObjectsTest, BadObjectBlocks) {
         {"sphere {\n radius 0\n center <0 0 0> }", 2, " sphere radius must be greater than 0"},
         {"sphere { radius -1 }", 1, " sphere radius must be greater than 0"},
         {"sphere { center <0 0 0>\n}", 2, " error in sphere structure declaration"},
-        {"sphere { center <0 0 0> center <1 1 1> radius 1\n}", 2, " error in sphere structure declaration"},
+        {"sphere { center <0 0 0> center <1 1 1> radius 1\n}", 2,
+         " error in sphere structure declaration"},
         {"sphere { center <0 0 0>\n base <0 0 0> }", 2, " Unkown parameter in sphere structure"},
         {"sphere { center 1 radius 1 }", 1, " Opening backet '<' expected before x component"},
         {"sphere { center <0 0 0> radius <1> }", 1, " Decimal value expected"},
         {"sphere { center <0 0 0> radius 1", 1, " Unkown parameter in sphere structure"},
         // cylinder
         {"cylinder { }", 1, " error in cylinder structure declaration"},
-        {"cylinder { base <0 0 0> cap <0 0 1>\nradius -1\n}", 3, " radius cannot be null or negative"},
+        {"cylinder { base <0 0 0> cap <0 0 1>\nradius -1\n}", 3,
+         " radius cannot be null or negative"},
         {"cylinder { base <0 0 0> cap <0 0 1> radius 0 }", 1, " radius cannot be null or negative"},
         {"cylinder { base <0 0 0> radius 1\n}", 2, " error in cylinder structure declaration"},
         {"cylinder { base_radius 1 }", 1, " Unkown parameter in cylinder structure"},
@@ -48,7 +50,8 @@ TEST_F(ObjectsTest, BadObjectBlocks) {
         {"plane { center <0 0 1> }", 1, " Unkown parameter in plane structure"},
         // disc
         {"disc { }", 1, " missing parameter(s) in disc structure"},
-        {"disc { center <0 0 0> normal <0 0 1> radius 0 }", 1, " radius cannot be null or negative"},
+        {"disc { center <0 0 0> normal <0 0 1> radius 0 }", 1,
+         " radius cannot be null or negative"},
         {"disc { center <0 0 0> normal <0 0 1> }", 1, " missing parameter(s) in disc structure"},
         {"disc { internal_radius 1 }", 1, " Unkown parameter in disc structure"},
         // ring
@@ -66,15 +69,17 @@ TEST_F(ObjectsTest, BadObjectBlocks) {
         {"polygon { 3 }", 1, " valid number of vertices expected"},
         {"polygon { -4 }", 1, " valid number of vertices expected"},
         {"polygon { vertex <0 0 0> }", 1, " Integer value expected"},
-        {"polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0> vertex <0 1 0>\nvertex <0 0 1> }", 2,
-         " Too many vertices in polygon structure"},
+        {"polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0> vertex <0 1 0>\nvertex <0 0 1> "
+         "}",
+         2, " Too many vertices in polygon structure"},
         {"polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0>\n}", 2,
          " Too few vertices in polygon structure"},
         {"polygon { 4 normal <0 0 1> }", 1, " Unkown parameter in polygon structure"},
         {"polygon { 4 vertex <0 0 0>", 1, " Unkown parameter in polygon structure"},
         // triangle
         {"triangle { }", 1, " Too few vertices in triangle structure"},
-        {"triangle { vertex <0 0 0> vertex <1 0 0>\n}", 2, " Too few vertices in triangle structure"},
+        {"triangle { vertex <0 0 0> vertex <1 0 0>\n}", 2,
+         " Too few vertices in triangle structure"},
         {"triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0>\nvertex <1 1 1> }", 2,
          " Too many vertices in triangle structure"},
         {"triangle { normal <0 0 1> }", 1, " Unkown parameter in triangle structure"},
@@ -116,8 +121,10 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
         {"sphere{center<1 2 3>radius 4}", kSphere, &LoaderCounts::spheres},
         {"sphere { radius 4 center <1 2 3> }", kSphere, &LoaderCounts::spheres},
         {"cylinder { base <0 0 0> cap <0 0 1> radius 1 }", kCone, &LoaderCounts::cylinders},
-        {"cone { base <0 0 0> cap <0 0 1> base_radius 0 cap_radius 2 }", kCone, &LoaderCounts::cones},
-        {"cone { base <0 0 0> cap <0 0 1> base_radius 1 cap_radius 1 }", kCone, &LoaderCounts::cones},
+        {"cone { base <0 0 0> cap <0 0 1> base_radius 0 cap_radius 2 }", kCone,
+         &LoaderCounts::cones},
+        {"cone { base <0 0 0> cap <0 0 1> base_radius 1 cap_radius 1 }", kCone,
+         &LoaderCounts::cones},
         {"plane { normal <0 0 1> distance -3 }", kPlane, &LoaderCounts::planes},
         {"plane { normal <0 1 0> distance 0 }", kPlane, &LoaderCounts::planes},
         {"disc { center <0 0 0> normal <0 0 1> radius 1 }", kRing, &LoaderCounts::discs},
@@ -125,10 +132,13 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
          &LoaderCounts::rings},
         {"polygon { 4 vertex <0 0 0> vertex <1 0 0> vertex <1 1 0> vertex <0 1 0> }", kPolygon,
          &LoaderCounts::polygons},
-        {"triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> }", kTriangle, &LoaderCounts::triangles},
-        {"patch { normal <0 0 1> vertex <0 0 0> normal <0 0 1> vertex <1 0 0> normal <0 0 1> vertex <0 1 0> }",
+        {"triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> }", kTriangle,
+         &LoaderCounts::triangles},
+        {"patch { normal <0 0 1> vertex <0 0 0> normal <0 0 1> vertex <1 0 0> normal <0 0 1> "
+         "vertex <0 1 0> }",
          kPatch, &LoaderCounts::patches},
-        {"smooth_triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> "
+        {"smooth_triangle { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 "
+         "0 1> "
          "normal <0 0 1> }",
          kPatch, &LoaderCounts::patches},
     };
@@ -137,7 +147,8 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
         ResetScene();
         ResetLexer();
         int loaded = 1;
-        RunResult run = Load(std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
+        RunResult run = Load(
+            std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
         if (!shapes) {
             EXPECT_EQ(run.status, -1);
             EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(6, " memory allocation failed"));

@@ -31,7 +31,8 @@ inline std::string Report(int line, const std::string& message) {
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Whether the shape constructors are built yet (the placeholders return no
@@ -44,7 +45,7 @@ inline bool ShapesBuilt() {
 }
 
 class SceneLanguageTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         ResetScene();
         ResetLexer();
@@ -61,7 +62,8 @@ public:
 
     // Loads `text` as scene.lms; `loaded` gets LoadScene's result when it
     // returns.
-    RunResult Load(const std::string& text, int* loaded = nullptr, const std::string& name = "scene.lms") {
+    RunResult Load(const std::string& text, int* loaded = nullptr,
+                   const std::string& name = "scene.lms") {
         WriteFile(name, text);
         return LoadFile(name, loaded);
     }

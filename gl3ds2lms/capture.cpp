@@ -1,0 +1,354 @@
+// The six capture writers and the TGA texture reader.
+
+#include "gl3ds2lms/capture.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <setjmp.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "common/image_layouts.h"
+
+namespace {
+
+const char kOpenFailed[] = " File open failed for screen capture.\n";
+const char kNoMemory[] = " Memory allocation failed for screen capture.\n";
+
+// The capture block: width x height x 3 bytes, or null when it cannot be had.
+unsigned char* AllocatePixels(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
+    return static_cast<unsigned char*>(std::malloc(bytes));
+}
+
+// BMP, TGA and PPM share the ray tracer's layouts; only the block they are
+// given differs (bottom row first, red, green, blue).
+int WriteLayoutCapture(CaptureKind kind, const char* fileName, int width, int height,
+                       const PixelSource& source) {
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (file == nullptr) {
+        std::fputs(kOpenFailed, stdout);
+        return 1;
+    }
+    unsigned char* pixels = AllocatePixels(width, height);
+    if (pixels == nullptr) {
+        std::fputs(kNoMemory, stdout);
+        std::fclose(file);
+        return 1;
+    }
+    bool ok;
+    if (kind == CaptureKind::Bmp) {
+        unsigned char header[kBmpHeaderSize];
+        MakeBmpHeader(header, width, height);
+        ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+        source(pixels, width, height);
+        ok = ok && WriteBmpPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
+    } else if (kind == CaptureKind::Tga) {
+        unsigned char header[kTgaHeaderSize];
+        MakeTgaHeader(header, width, height, TgaOrigin::BottomLeft);
+        ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+        source(pixels, width, height);
+        ok = ok && WriteTgaPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst,
+                                  TgaOrigin::BottomLeft);
+    } else {
+        std::string header = MakePpmHeader(width, height);
+        ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+        source(pixels, width, height);
+        ok = ok && WritePpmPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
+    }
+    std::free(pixels);
+    if (std::fclose(file) != 0) ok = false;
+    return ok ? 0 : 1;
+}
+
+// libpng reports its errors by jumping back here; the state that must
+// survive the jump lives in this record, not in locals.
+struct PngJob {
+    std::FILE* file = nullptr;
+    unsigned char* pixels = nullptr;
+    unsigned char* row = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+int WritePngCapture(const char* fileName, int width, int height, const PixelSource& source) {
+    PngJob job;
+    job.file = std::fopen(fileName, "wb");
+    if (job.file == nullptr) {
+        std::fputs(kOpenFailed, stdout);
+        return 1;
+    }
+    job.pixels = AllocatePixels(width, height);
+    if (job.pixels == nullptr) {
+        std::fputs(kNoMemory, stdout);
+        std::fclose(job.file);
+        return 1;
+    }
+    PngJob* volatile state = &job;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+    if (job.png == nullptr || job.info == nullptr || setjmp(png_jmpbuf(job.png))) {
+        PngJob& failed = *state;
+        std::printf(" PNG routine failed for screen capture.\n");
+        if (failed.png != nullptr) png_destroy_write_struct(&failed.png, &failed.info);
+        std::free(failed.pixels);
+        std::free(failed.row);
+        std::fclose(failed.file);
+        return 1;
+    }
+    png_init_io(job.png, job.file);
+    png_set_IHDR(job.png, job.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(job.png, job.info);
+    png_set_packing(job.png);
+    source(job.pixels, width, height);
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    job.row = static_cast<unsigned char*>(std::malloc(rowBytes));
+    if (job.row == nullptr) png_error(job.png, "no row buffer");
+    for (int r = height - 1; r >= 0; r--) {
+        std::memcpy(job.row, job.pixels + std::size_t(r) * rowBytes, rowBytes);
+        png_bytep rows[1] = {job.row};
+        png_write_rows(job.png, rows, 1);
+    }
+    png_write_end(job.png, job.info);
+    std::free(job.pixels);
+    std::free(job.row);
+    job.pixels = job.row = nullptr;
+    png_destroy_write_struct(&job.png, &job.info);
+    return std::fclose(job.file) == 0 ? 0 : 1;
+}
+
+// libjpeg's standard error manager prints the library's message; instead of
+// ending the previewer, the failure comes back here as a failed capture.
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf back;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    (*info->err->output_message)(info);
+    longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+}
+
+int WriteJpegCapture(const char* fileName, int width, int height, const PixelSource& source) {
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (file == nullptr) {
+        std::fputs(kOpenFailed, stdout);
+        return 1;
+    }
+    unsigned char* pixels = AllocatePixels(width, height);
+    if (pixels == nullptr) {
+        std::fputs(kNoMemory, stdout);
+        std::fclose(file);
+        return 1;
+    }
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    if (setjmp(error.back)) {
+        jpeg_destroy_compress(&info);
+        std::free(pixels);
+        std::fclose(file);
+        return 1;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    source(pixels, width, height);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row[1] = {pixels + std::size_t(height - 1 - int(info.next_scanline)) * rowBytes};
+        jpeg_write_scanlines(&info, row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(pixels);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+int WriteTiffCapture(const char* fileName, int width, int height, const PixelSource& source) {
+    TIFF* tiff = TIFFOpen(fileName, "w");
+    if (tiff == nullptr) {
+        std::fputs(kOpenFailed, stdout);
+        return 1;
+    }
+    unsigned char* pixels = AllocatePixels(width, height);
+    if (pixels == nullptr) {
+        std::fputs(kNoMemory, stdout);
+        TIFFClose(tiff);
+        return 1;
+    }
+    source(pixels, width, height);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 2);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, 1);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "earth");
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    // Block row r (counted from the bottom) is image row height - 1 - r; with
+    // one row per strip the rows may be written in this order.
+    for (int r = 0; r < height; r++) {
+        if (TIFFWriteScanline(tiff, pixels + std::size_t(r) * rowBytes, uint32_t(height - 1 - r), 0) < 0) {
+            std::free(pixels);
+            TIFFClose(tiff);
+            return 1;
+        }
+    }
+    std::free(pixels);
+    TIFFClose(tiff);
+    return 0;
+}
+
+}  // namespace
+
+int WriteCapture(CaptureKind kind, const char* fileName, int width, int height, const PixelSource& source) {
+    switch (kind) {
+        case CaptureKind::Bmp:
+        case CaptureKind::Tga:
+        case CaptureKind::Ppm:
+            return WriteLayoutCapture(kind, fileName, width, height, source);
+        case CaptureKind::Png:
+            return WritePngCapture(fileName, width, height, source);
+        case CaptureKind::Jpeg:
+            return WriteJpegCapture(fileName, width, height, source);
+        case CaptureKind::Tiff:
+            return WriteTiffCapture(fileName, width, height, source);
+        case CaptureKind::None:
+            break;
+    }
+    return 1;
+}
+
+int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height) {
+    return WriteCapture(kind, fileName, width, height, ReadWindowPixels);
+}
+
+int CaptureBmp(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Bmp, fileName, width, height);
+}
+int CaptureTga(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Tga, fileName, width, height);
+}
+int CapturePpm(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Ppm, fileName, width, height);
+}
+int CapturePng(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Png, fileName, width, height);
+}
+int CaptureJpeg(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Jpeg, fileName, width, height);
+}
+int CaptureTiff(const char* fileName, int width, int height) {
+    return CaptureWindow(CaptureKind::Tiff, fileName, width, height);
+}
+
+// ---- TGA textures
+
+namespace {
+
+constexpr std::size_t kTgaHeader = 18;
+
+unsigned Little16(const unsigned char* at) { return unsigned(at[0]) | (unsigned(at[1]) << 8); }
+
+}  // namespace
+
+TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TexturePicture& picture) {
+    if (size < kTgaHeader) return TgaStatus::Incomplete;
+    const int width = int(Little16(data + 12));
+    const int height = int(Little16(data + 14));
+    const unsigned depth = data[16];
+    const unsigned descriptor = data[17];
+    if (depth != 24) return TgaStatus::NotType24;
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    const std::size_t bytes = rowBytes * std::size_t(height);
+    if (size - kTgaHeader < bytes) return TgaStatus::Incomplete;
+    try {
+        picture.pixels.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return TgaStatus::NoMemory;
+    }
+    picture.width = width;
+    picture.height = height;
+    const bool topFirst = (descriptor & 0x20) != 0;
+    for (int r = 0; r < height; r++) {
+        const unsigned char* in = data + kTgaHeader + std::size_t(r) * rowBytes;
+        const int pictureRow = topFirst ? r : height - 1 - r;
+        unsigned char* out = picture.pixels.data() + std::size_t(pictureRow) * rowBytes;
+        for (std::size_t p = 0; p < rowBytes; p += 3) {
+            out[p] = in[p + 2];
+            out[p + 1] = in[p + 1];
+            out[p + 2] = in[p];
+        }
+    }
+    return TgaStatus::Ok;
+}
+
+int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<unsigned char>* pixels) {
+    // Map names of 3DS files often come from systems that separate folders
+    // with '\'; the messages keep the name as given.
+    std::string path = fileName;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::printf(" Texture File Not Found.\n");
+        return 0;
+    }
+    // Only the header and the pixel rows it announces are read, and never
+    // more than the file holds.
+    std::vector<unsigned char> data(kTgaHeader);
+    std::size_t got = std::fread(data.data(), 1, kTgaHeader, file);
+    TexturePicture picture;
+    TgaStatus status = DecodeTgaTexture(data.data(), got, picture);
+    if (status == TgaStatus::Incomplete && got == kTgaHeader) {
+        const std::size_t bytes = std::size_t(Little16(data.data() + 12)) * Little16(data.data() + 14) * 3;
+        struct stat info;
+        bool fits = fstat(fileno(file), &info) == 0 && std::uint64_t(info.st_size) >= kTgaHeader + bytes;
+        if (fits) {
+            try {
+                data.resize(kTgaHeader + bytes);
+                got += std::fread(data.data() + kTgaHeader, 1, bytes, file);
+                status = DecodeTgaTexture(data.data(), got, picture);
+            } catch (const std::bad_alloc&) {
+                status = TgaStatus::NoMemory;
+            }
+        }
+    }
+    std::fclose(file);
+    switch (status) {
+        case TgaStatus::Ok:
+            break;
+        case TgaStatus::NotType24:
+            std::printf(" TGA File: Not Type 24.\n");
+            return 0;
+        case TgaStatus::Incomplete:
+            std::printf(" TGA File: Shorter than its header says.\n");
+            return 0;
+        case TgaStatus::NoMemory:
+            std::printf(" TGA File: Not enough memory for the picture.\n");
+            return 0;
+    }
+    *width = picture.width;
+    *height = picture.height;
+    *pixels = std::move(picture.pixels);
+    return 1;
+}

@@ -1,0 +1,128 @@
+// Options, banner, usage text, clipping distances and statistics.
+
+#include "gl3ds2lms/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Integers are read like atoi, but saturated to the int range so that
+// adding one to a camera number cannot overflow.
+int ReadInteger(const char* text, long long highest) {
+    errno = 0;
+    long long value = std::strtoll(text, nullptr, 10);
+    if (value > highest) value = highest;
+    if (value < INT_MIN) value = INT_MIN;
+    return int(value);
+}
+
+}  // namespace
+
+void PrintPreviewerBanner() {
+    std::printf("\n GL3DS2LMS v0.1 beta 3 (win32-intel) - OpenGL 3DS previewer, by the lumra developers\n");
+}
+
+void PrintPreviewerUsage() {
+    std::printf("\n Usage: gl3ds2lms [options]\n\n");
+    std::printf(" Example: gl3ds2lms -i car.3ds -o cartest\n\n");
+    std::printf(" Options:\n");
+    std::printf("  -w/--width     integer    width of the output image\n");
+    std::printf("  -h/--height    integer    height of the output image\n");
+    std::printf("  -d/--display   string     type of display (points, lines, triangles)\n");
+    std::printf("  -o/--output    string     LUMRA file to export to (no extension)\n");
+    std::printf("  -c/--camera    int        the initial camera to use\n");
+    std::printf("  -i/--input     string     file to open\n");
+    std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
+    std::printf("  -t/--triangle             triangles as input (default is patches)\n");
+    std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
+    std::printf("  -?/--help                 this help message\n\n");
+    std::printf(" Report bugs to:         lumra-bugs@example.org\n");
+    std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
+}
+
+PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state) {
+    if (argc <= 1) return PreviewParse::Usage;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        bool help = std::strcmp(arg, "/?") == 0;
+        if (arg[0] != '-' && !help) continue;  // plain words are ignored
+        auto is = [arg](const char* a, const char* b) {
+            return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0;
+        };
+        if (help || is("-?", "--help")) return PreviewParse::Usage;
+        if (is("-l", "--light")) {
+            state.fileLights = 1;
+            continue;
+        }
+        if (is("-t", "--triangle")) {
+            state.flatTriangles = 1;
+            continue;
+        }
+        if (is("-x", "--texture")) {
+            state.loadTextures = 1;
+            continue;
+        }
+        bool width = is("-w", "--width"), height = is("-h", "--height");
+        bool display = is("-d", "--display"), output = is("-o", "--output");
+        bool camera = is("-c", "--camera"), input = is("-i", "--input");
+        if (!width && !height && !display && !output && !camera && !input) return PreviewParse::Usage;
+        if (i + 1 >= argc) return PreviewParse::Usage;
+        const char* value = argv[++i];
+        if (width) {
+            state.windowWidth = ReadInteger(value, INT_MAX);
+            if (state.windowWidth <= 0) return PreviewParse::BadWidth;
+        } else if (height) {
+            state.windowHeight = ReadInteger(value, INT_MAX);
+            if (state.windowHeight <= 0) return PreviewParse::BadHeight;
+        } else if (display) {
+            if (std::strcmp(value, "points") == 0)
+                state.displayMode = 0;
+            else if (std::strcmp(value, "lines") == 0)
+                state.displayMode = 3;
+            else
+                state.displayMode = 4;
+        } else if (output) {
+            state.parametersFile = std::string(value) + ".lms";
+            state.objectsFile = std::string(value) + ".inc";
+            state.outputName = value;
+        } else if (camera) {
+            state.cameraIndex = ReadInteger(value, INT_MAX - 1) + 1;
+        } else {
+            state.inputFile = value;
+            state.inputCount++;
+        }
+    }
+    return PreviewParse::Run;
+}
+
+ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const double eye[3]) {
+    double d[3], c[3];
+    for (int k = 0; k < 3; k++) {
+        d[k] = double(boxMax[k]) - double(boxMin[k]);
+        c[k] = (double(boxMin[k]) + double(boxMax[k])) * 0.5 - double(float(eye[k]));
+    }
+    double diagonal = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    double distance = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    ClippingPlanes planes;
+    planes.nearPlane = distance - diagonal;
+    if (planes.nearPlane < 0.01)
+        planes.nearPlane = 0.01;
+    else if (planes.nearPlane > 10)
+        planes.nearPlane = 10;
+    planes.farPlane = distance + diagonal;
+    if (planes.farPlane < 500) planes.farPlane = 500;
+    return planes;
+}
+
+void PrintPreviewStatistics(const PreviewState& state) {
+    std::printf("\n Scene statistics for %s\n", state.inputFile.c_str());
+    std::printf("    Number of cameras:\t\t%d\n", state.model.cameraCount);
+    std::printf("    Number of lights:\t\t%d\n", state.model.lightCount);
+    std::printf("    Number of materials:\t%d\n", state.model.materialCount);
+    std::printf("    Number of objects:\t\t%d\n", state.model.meshCount);
+}

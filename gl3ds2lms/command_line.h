@@ -1,0 +1,32 @@
+// The previewer's command line, banner, usage text and start-up numbers that
+// need no window.
+#pragma once
+
+#include "gl3ds2lms/preview_state.h"
+
+enum class PreviewParse {
+    Run,          // options read; go on
+    Usage,        // print the usage text, status -1
+    BadWidth,     // -w 0 or less, status -1
+    BadHeight,    // -h 0 or less, status -1
+};
+
+// Reads the options into `state` (later options override earlier ones).
+PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state);
+
+void PrintPreviewerBanner();
+void PrintPreviewerUsage();
+
+struct ClippingPlanes {
+    double nearPlane;
+    double farPlane;
+};
+
+// Near and far clipping distances from the model box and the eye point (the
+// eye is taken in single precision): the distance from the eye to the box
+// centre minus and plus the box diagonal, the near one kept within
+// 0.01..10 and the far one at least 500.
+ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const double eye[3]);
+
+// The model counts printed after start-up.
+void PrintPreviewStatistics(const PreviewState& state);

@@ -1,0 +1,116 @@
+// Start-up of gl3ds2lms.
+
+#include "gl3ds2lms/previewer.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/scene_export.h"
+#include "gl3ds2lms/command_line.h"
+#include "gl3ds2lms/gl_display.h"
+#include "gl3ds2lms/preview_state.h"
+
+PreviewState preview;
+
+void ResetPreviewState(PreviewState& state) { state = PreviewState(); }
+
+namespace {
+
+// GLUT cannot go on (no display to open, no suitable visual): say so and
+// end like the other start-up failures.
+void WindowError(const char* format, va_list args) {
+    std::printf(" Unable to open the OpenGL window: ");
+    std::vprintf(format, args);
+    std::printf("\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+}  // namespace
+
+bool SetupModel() {
+    Model3ds& model = preview.model;
+    if (Load3dsFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0) == 0) {
+        std::printf(" An error occured\n");
+        std::fflush(stdout);
+        return false;
+    }
+    preview.textureIds.assign(model.materials.size(), 0);
+    if (preview.loadTextures == 1) {
+        for (size_t i = 0; i < model.materials.size() && int(i) < model.materialCount; i++) {
+            const Material3ds& material = model.materials[i];
+            if (material.mapName[0] == '\0') continue;
+            CreateTexture(int(i), material.mapName);
+        }
+    }
+    ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);
+    for (int k = 0; k < 3; k++) {
+        preview.eye[k] = view.position[k];
+        preview.center[k] = view.lookAt[k];
+        preview.up[k] = view.up[k];
+    }
+    preview.fov = view.fov;
+    ClippingPlanes planes = ComputeClipping(modelMin, modelMax, preview.eye);
+    preview.nearPlane = planes.nearPlane;
+    preview.farPlane = planes.farPlane;
+    PrintPreviewStatistics(preview);
+    std::fflush(stdout);
+    return true;
+}
+
+int RunPreviewer(int argc, char** argv) {
+    ResetPreviewState(preview);
+    PrintPreviewerBanner();
+    switch (ParsePreviewerArguments(argc, argv, preview)) {
+        case PreviewParse::Usage:
+            PrintPreviewerUsage();
+            std::fflush(stdout);
+            return -1;
+        case PreviewParse::BadWidth:
+            std::printf(" Display width must be strictly positive.\n");
+            std::fflush(stdout);
+            return -1;
+        case PreviewParse::BadHeight:
+            std::printf(" Display height must be strictly positive.\n");
+            std::fflush(stdout);
+            return -1;
+        case PreviewParse::Run:
+            break;
+    }
+    if (preview.inputCount == 0) {
+        std::printf("\n No input file specified.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (!SceneLanguageName(preview.outputName.c_str())) {
+        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
+                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
+                    preview.outputName.c_str());
+    }
+    preview.captureWidth = preview.windowWidth;
+    preview.captureHeight = preview.windowHeight;
+
+    glutInitErrorFunc(WindowError);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH | GLUT_ACCUM);
+    glutInitWindowSize(preview.windowWidth, preview.windowHeight);
+    glutInitWindowPosition(preview.savedX, preview.savedY);
+    glutCreateWindow("gl3ds2lms");
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+
+    if (!SetupModel()) return 0;
+    SetupLights();
+    BuildDisplayList(preview.displayMode);
+    RegisterCallbacks();
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,223 @@
+// The 3DS render mode: a settings block names a 3DS model, which becomes
+// the scene.
+#include "load_3ds_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "blocks.h"
+#include "common/model3ds.h"
+#include "common/scene_export.h"
+#include "lumra/driver/fatal.h"
+#include "lumra/primitives/primitives.h"
+
+Options3ds DefaultOptions3ds() {
+    Options3ds options{};
+    options.modelName[0] = 0;
+    options.attenuation_type = 0;
+    options.shadow_type = 0;
+    options.light_samples = 0;
+    options.radius = 0;
+    options.focalPointGiven = 0;
+    options.focalPoint = {0, 0, 0};
+    return options;
+}
+
+void Parse3dsSettings(SceneFile& file, Options3ds& options) {
+    ExpectOpenBrace(file);
+    SetSettingsDefaults();
+    Settings& s = scene.settings;
+    Camera& camera = scene.camera;
+    s.output_type = kOutputTga;
+    int radii = 0, sampleCounts = 0, focalLengths = 0, focalPoints = 0;
+    while (NextToken(file) != kTokenCloseBrace) {
+        if (ReadCommonSetting(file, lexer.token)) continue;
+        switch (lexer.token) {
+            case kKwInputName:
+                ReadString(file);
+                if (std::strstr(lexer.stringValue, ".3ds") == nullptr)
+                    ParserError(" '.3ds' file expected.");
+                CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
+                break;
+            case kKwOutputType:
+                s.output_type = ReadEnum(file, kOutputTypes, " invalid output file type specified");
+                break;
+            case kKwOutputName:
+                ReadString(file);
+                CopyFileName(s.output_name, sizeof s.output_name, lexer.stringValue);
+                break;
+            case kKwAperture:
+                ReadDecimal(file);
+                camera.aperture = lexer.decimalValue;
+                break;
+            case kKwFocalLength:
+                ReadDecimal(file);
+                camera.focal_length = lexer.decimalValue;
+                ++focalLengths;
+                break;
+            case kKwFocalPoint:
+                ReadVector(file);
+                options.focalPoint = lexer.vectorValue;
+                ++focalPoints;
+                break;
+            case kKwCameraSamples:
+                ReadInteger(file);
+                if (lexer.integerValue <= 0) ParserError(" camera samples must be greater than 0");
+                camera.camera_samples = lexer.integerValue;
+                break;
+            case kKwCameraIndex:
+                ReadInteger(file);
+                s.camera_index = lexer.integerValue;
+                break;
+            case kKwAttenuationType:
+                options.attenuation_type =
+                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
+                break;
+            case kKwShadowType:
+                options.shadow_type =
+                    ReadEnum(file, kShadowTypes, " invalid shadow type specified");
+                break;
+            case kKwLightSamples:
+                ReadInteger(file);
+                if (lexer.integerValue <= 0)
+                    ParserError(" smooth light samples must be greater than 0");
+                options.light_samples = lexer.integerValue;
+                ++sampleCounts;
+                break;
+            case kKwRadius:
+                ReadDecimal(file);
+                if (!(lexer.decimalValue > 0))
+                    ParserError(" smooth light radius must be greater than 0");
+                options.radius = lexer.decimalValue;
+                ++radii;
+                break;
+            default:
+                ParserError(" Unkown parameter in 3ds settings structure");
+        }
+    }
+    if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
+        ParserError(" Error in lights specifications - missing parameters");
+    if (focalLengths > 0 && focalPoints > 0)
+        ParserError(" focal lenght OR focal point must be defined");
+    options.focalPointGiven = focalPoints > 0;
+}
+
+namespace {
+
+double HalfFov(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
+
+void SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
+    Camera& camera = scene.camera;
+    double fov = 40;
+    int cameras = static_cast<int>(
+        std::min<std::size_t>(model.cameraCount > 0 ? model.cameraCount : 0, model.cameras.size()));
+    if (cameras == 0) {
+        std::printf(" No camera defined in %s. Using default settings.\n", path);
+    } else {
+        int& index = scene.settings.camera_index;
+        if (index >= cameras) index = cameras - 1;
+        if (index < 0) index = 0;
+        const Camera3ds& chosen = model.cameras[index];
+        camera.position = {chosen.position[0], chosen.position[1], chosen.position[2]};
+        camera.look_at = {chosen.target[0], chosen.target[1], chosen.target[2]};
+        fov = LensToFov(chosen.lens);
+    }
+    camera.half_fov = HalfFov(fov);
+    camera.up = {0, 0, 1};
+    camera.ratio = 4.0 / 3.0;
+    if (options.focalPointGiven) {
+        double dx = options.focalPoint.x - camera.position.x;
+        double dy = options.focalPoint.y - camera.position.y;
+        double dz = options.focalPoint.z - camera.position.z;
+        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+}
+
+void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options) {
+    if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
+    for (const Light3ds& light : model.lights) {
+        NewLight({light.position[0], light.position[1], light.position[2]},
+                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
+                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+    }
+}
+
+// Every face becomes a patch with the model's vertex normals; returns false
+// when a patch cannot be allocated.
+bool AddModelPatches(const Model3ds& model) {
+    Vector3 pairs[6];
+    for (const Mesh3ds& mesh : model.meshes) {
+        const unsigned char* diffuse = MeshDiffuse(model, mesh);
+        Surface surface{};
+        surface.color = {diffuse[0] / 255.0, diffuse[1] / 255.0, diffuse[2] / 255.0};
+        surface.ambient = 0.3;
+        surface.diffuse = 0.375;
+        std::size_t vertices = mesh.vertices.size() / 3;
+        bool normals = mesh.normals.size() >= vertices * 3;
+        for (const Face3ds& face : mesh.faces) {
+            // The reader keeps only faces inside the vertex array; check
+            // again rather than read past it.
+            if (!normals || face.index[0] >= vertices || face.index[1] >= vertices ||
+                face.index[2] >= vertices)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &mesh.vertices[3 * face.index[k]];
+                const float* n = &mesh.normals[3 * face.index[k]];
+                pairs[2 * k] = {v[0], v[1], v[2]};
+                pairs[2 * k + 1] = {n[0], n[1], n[2]};
+            }
+            Primitive* patch = NewPatch(pairs);
+            if (patch == nullptr) return false;
+            CopySurface(patch, surface);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int Load3dsScene(const char* name) {
+    Settings& s = scene.settings;
+    // The settings file's name is the default output name; a name too long
+    // for the field is cut at its end.
+    std::snprintf(s.output_name, sizeof s.output_name, "%s", name);
+
+    Camera& camera = scene.camera;
+    camera.position = {20, 20, 20};
+    camera.look_at = {0, 0, 0};
+    camera.half_fov = HalfFov(40);
+    camera.up = {0, 0, 1};
+    camera.ratio = 4.0 / 3.0;
+    camera.aperture = 0;
+    camera.focal_length = 10;
+    camera.camera_samples = 16;
+    camera.projection_type = 0;
+    Options3ds options = DefaultOptions3ds();
+
+    {
+        std::unique_ptr<SceneFile> file(SceneFile::Open(name));
+        if (!file) {
+            std::printf("\n 3ds settings file: %s could no be opened\n", name);
+            ExitProgram(-1);
+        }
+        Parse3dsSettings(*file, options);
+    }
+
+    Model3ds model;
+    if (Load3dsFile(&model, options.modelName, 1) == 0) {
+        std::printf(" An error occured while loading %s\n", name);
+        return -1;
+    }
+    SetModelCamera(model, name, options);
+    AddModelLights(model, name, options);
+    if (!AddModelPatches(model)) {
+        // A patch that cannot be allocated ends the load; the scene would be
+        // missing part of the model.
+        std::printf(" memory allocation failed\n");
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,284 @@
+// Whole renders through the built lumra, read back from PPM files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> bytes;  // rows top to bottom, red, green, blue
+
+    const unsigned char* Pixel(int x, int y) const { return &bytes[3 * (y * width + x)]; }
+};
+
+// Reads a binary PPM (P6, maxval 255); an empty image when it is not one.
+Image ReadPpm(const std::string& path) {
+    Image image;
+    std::string data = ReadFile(path);
+    if (data.compare(0, 2, "P6") != 0) return image;
+    size_t at = 2;
+    int values[3];
+    for (int& value : values) {
+        while (at < data.size() &&
+               (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n') ++at;
+            else
+                ++at;
+        }
+        value = 0;
+        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at])))
+            value = value * 10 + (data[at++] - '0');
+    }
+    ++at;  // the one white space character after maxval
+    if (values[2] != 255 || data.size() < at + 3u * values[0] * values[1]) return image;
+    image.width = values[0];
+    image.height = values[1];
+    image.bytes.assign(data.begin() + at, data.begin() + at + 3 * values[0] * values[1]);
+    return image;
+}
+
+int Byte(double c) { return static_cast<int>(c * 255); }
+
+const char* kCameraAndSurface =
+    "camera { position <0 0 1> look_at <0 1 1> up <0 0 1> }\n"
+    "surface { }\n";
+
+// Writes `scene` to a fresh folder, renders it as PPM with `options` and reads
+// the image back. The console output goes to `run` when given.
+Image Render(const std::string& scene, const std::string& options, RunResult* run = nullptr) {
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", scene);
+    RunResult r =
+        RunCommand(ProgramPath("lumra") + " -i scene.lms -o picture -ppm " + options, dir);
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    if (run != nullptr) *run = r;
+    Image image = ReadPpm(dir + "/picture.ppm");
+    std::remove((dir + "/picture.ppm").c_str());
+    std::remove((dir + "/scene.lms").c_str());
+    std::remove(dir.c_str());
+    return image;
+}
+
+// The camera looks along +y from one unit above the floor plane z = 0, so
+// the upper half of the picture is background and the lower half floor. No
+// light: the floor is ambient x color everywhere.
+const std::string kHorizonScene = std::string(kCameraAndSurface) +
+                                  "settings { background 0.2 0.4 0.6 output_type \"ppm\" "
+                                  "output_name \"picture\" }\n"
+                                  "surface { color 1 0.5 0.25 ambient 1 }\n"
+                                  "plane { normal <0 0 1> distance 0 }\n";
+
+TEST(Render, AmbientOnlySceneGivesKnownPixelsInEveryMode) {
+    const int background[3] = {Byte(0.2), Byte(0.4), Byte(0.6)};
+    const int floor[3] = {Byte(1.0), Byte(0.5), Byte(0.25)};
+    int mixed[3];  // two background and two floor samples
+    for (int c = 0; c < 3; ++c) mixed[c] = (2 * background[c] + 2 * floor[c]) / 4;
+    struct Mode {
+        const char* options;
+        int mixedRow;  // the row that straddles the horizon, or -1
+    };
+    // 40 x 30: the horizon lies on the line y = 15. Pixel centres of rows
+    // 15 and below see the floor. Quick mixes row 15 with the samples of row
+    // 14; adaptive corners on the horizon itself look along the floor and
+    // miss it, so its row 15 mixes too (a large aa_distance keeps it from
+    // subdividing).
+    const Mode modes[] = {{"-aan", -1}, {"-aaq", 15}, {"-aaa 1000", 15}};
+    for (const Mode& mode : modes) {
+        for (const char* threads : {"-t 2", "-t 8"}) {
+            Image image =
+                Render(kHorizonScene, std::string("-r 40 30 ") + threads + " " + mode.options);
+            ASSERT_EQ(image.width, 40) << mode.options;
+            ASSERT_EQ(image.height, 30);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const int* expected =
+                        y == mode.mixedRow ? mixed : (y < 15 ? background : floor);
+                    const unsigned char* p = image.Pixel(x, y);
+                    ASSERT_TRUE(p[0] == expected[0] && p[1] == expected[1] && p[2] == expected[2])
+                        << mode.options << " " << threads << " pixel " << x << "," << y << " is "
+                        << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+                }
+        }
+    }
+}
+
+TEST(Render, ColorsOutsideZeroToOneSaturate) {
+    const std::string scene = std::string(kCameraAndSurface) +
+                              "settings { background 1.5 0.5 -0.2 output_type \"ppm\" "
+                              "output_name \"picture\" }\n";
+    for (const char* mode : {"-aan", "-aaq", "-aaa 10", "-aaa 10 -j", "-aaq -j"}) {
+        Image image = Render(scene, std::string("-r 8 6 ") + mode);
+        ASSERT_EQ(image.bytes.size(), 8u * 6u * 3u) << mode;
+        for (size_t k = 0; k < image.bytes.size(); k += 3) {
+            ASSERT_EQ(image.bytes[k], 255) << mode;
+            ASSERT_EQ(image.bytes[k + 1], 127) << mode;
+            ASSERT_EQ(image.bytes[k + 2], 0) << mode;
+        }
+    }
+}
+
+// Spheres, a plane, a cone, sharp shadows from point and spot lights,
+// reflection and refraction, but nothing random.
+const std::string kDeterministicScene =
+    "camera { position <3 -7 3> look_at <0 0 0.8> up <0 0 1> }\n"
+    "settings { background 0.3 0.5 0.8 output_type \"ppm\" output_name \"picture\" }\n"
+    "light { position <-4 -5 8> color 1 1 1 attenuation_type \"none\" }\n"
+    "light { light_type \"spot\" position <3 -2 6> target <0 0 0> color 30 30 20 }\n"
+    "surface { color 0.8 0.8 0.7 ambient 0.1 diffuse 0.7 reflection 0.2 }\n"
+    "plane { normal <0 0 1> distance 0 }\n"
+    "surface { color 0.9 0.2 0.2 ambient 0.1 diffuse 0.6 specular 0.8 roughness 40 "
+    "reflection 0.3 }\n"
+    "sphere { center <-1 0.5 1> radius 1 }\n"
+    "surface { color 0.9 1 0.9 ambient 0 diffuse 0.05 refraction 0.9 refraction_index 1.5 }\n"
+    "sphere { center <1.2 -0.8 0.7> radius 0.7 }\n"
+    "surface { color 0.2 0.4 0.9 ambient 0.1 diffuse 0.8 }\n"
+    "cone { base <1.5 1.5 0> cap <1.5 1.5 2> base_radius 0.8 cap_radius 0 }\n";
+
+TEST(Render, ThreadCountDoesNotChangeTheImage) {
+    // 50 rows: 8 threads get bands of 6 and 7 rows.
+    for (const char* mode : {"-aan", "-aaq", "-aaa 16"}) {
+        Image two = Render(kDeterministicScene, std::string("-r 64 50 -t 2 ") + mode);
+        ASSERT_EQ(two.bytes.size(), 64u * 50u * 3u) << mode;
+        for (const char* threads : {"-t 4", "-t 8"}) {
+            Image other =
+                Render(kDeterministicScene, std::string("-r 64 50 ") + threads + " " + mode);
+            EXPECT_TRUE(other.bytes == two.bytes) << mode << " " << threads;
+        }
+    }
+}
+
+TEST(Render, JitterRepeatsForTheSameThreadCount) {
+    for (const char* mode : {"-aan", "-aaq", "-aaa 16"}) {
+        std::string options = std::string("-r 48 36 -t 4 -j ") + mode;
+        Image first = Render(kDeterministicScene, options);
+        Image second = Render(kDeterministicScene, options);
+        Image still = Render(kDeterministicScene, std::string("-r 48 36 -t 4 ") + mode);
+        ASSERT_EQ(first.bytes.size(), 48u * 36u * 3u) << mode;
+        EXPECT_TRUE(first.bytes == second.bytes) << mode;
+        EXPECT_FALSE(first.bytes == still.bytes) << mode << ": jitter changed nothing";
+    }
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+const std::string kMark =
+    "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
+
+TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
+    const std::string processors = " Multi-threaded version of LUMRA running.\n " +
+                                   std::to_string(std::thread::hardware_concurrency()) +
+                                   " processor(s) are present on this machine.\n\n";
+    const std::string warning =
+        " Warning the height and the number of threads are incompatible.\n The number of "
+        "threads must be a multiplier of the height.\n";
+    const std::string shortScale =
+        "\n 0%------------------------------------------------------100%\n ";
+    const std::string longScale =
+        "\n 0%------------------------------------------------------------100%\n ";
+    struct Case {
+        int height;
+        int threads;
+        bool warning;
+        const std::string* scale;
+        int marks;
+    };
+    const Case cases[] = {
+        {240, 8, false, &shortScale, 10},
+        {245, 2, true, &longScale, 11},
+        {250, 4, true, &shortScale, 10},
+    };
+    for (const Case& c : cases) {
+        RunResult run;
+        Render(kHorizonScene,
+               "-r 4 " + std::to_string(c.height) + " -t " + std::to_string(c.threads), &run);
+        const std::string& out = run.output;
+        size_t start = out.find(processors);
+        ASSERT_NE(start, std::string::npos) << out;
+        std::string running = " Running " + std::to_string(c.threads) + " threads\n";
+        std::string expectedStart = processors + (c.warning ? warning : "") + running;
+        EXPECT_EQ(out.compare(start, expectedStart.size(), expectedStart), 0) << out;
+        size_t scale = out.find(*c.scale, start);
+        ASSERT_NE(scale, std::string::npos) << out;
+        EXPECT_NE(out.find(" Rendering to: picture.ppm", start), std::string::npos);
+        EXPECT_LT(out.find(" Rendering to: picture.ppm", start), scale);
+        std::smatch time;
+        std::string tail = out.substr(scale + c.scale->size());
+        ASSERT_TRUE(std::regex_search(
+            tail, time, std::regex("\n\n Rendering time: +[0-9]+\\.[0-9]{2} second\\(s\\)\n")))
+            << tail;
+        std::string marks = tail.substr(0, time.position(0));
+        EXPECT_EQ(CountOf(marks, kMark), c.marks) << "height " << c.height;
+        EXPECT_EQ(marks.size(), kMark.size() * c.marks) << "height " << c.height;
+    }
+}
+
+TEST(Render, ShowcaseUsesEveryKindOfPrimitive) {
+    std::string dir = MakeTempDir();
+    RunResult r = RunCommand(ProgramPath("lumra") + " -i " + SourcePath("examples/showcase.lms") +
+                                 " -o picture -ppm -r 80 60",
+                             dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* kind : {"sphere(s)", "ring(s)", "plane(s)", "cone(s)", "cylinder(s)",
+                             "disc(s)", "polygon(s)", "triangle(s)", "patch(es)", "light(s)"}) {
+        std::smatch count;
+        std::regex line(std::string(" Number of ") +
+                        std::regex_replace(kind, std::regex("[()]"), "\\$&") + ":\t\t([0-9]+)\n");
+        ASSERT_TRUE(std::regex_search(r.output, count, line)) << kind << "\n" << r.output;
+        EXPECT_GT(std::stoi(count[1]), 0) << kind;
+    }
+    Image image = ReadPpm(dir + "/picture.ppm");
+    ASSERT_EQ(image.width, 80);
+    ASSERT_EQ(image.height, 60);
+    std::remove((dir + "/picture.ppm").c_str());
+    std::remove(dir.c_str());
+}
+
+// Renders a few small pictures with lumra and with the slow independent
+// reference renderer of the project's shared folder and compares them.
+TEST(Render, MatchesTheReferenceRenderer) {
+    const std::string reference = std::string(LUMRA_SOURCE_DIR) + "/../shared/reference";
+    if (!FileExists(reference + "/refrender.py") || !FileExists(reference + "/compare.py"))
+        GTEST_SKIP() << "the reference renderer is not on this machine";
+    if (RunCommand("python3 --version").status != 0) GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* lumra;
+        const char* ref;
+    };
+    const Case cases[] = {
+        {"-aan", "--aa none"},
+        {"-aaq", "--aa quick"},
+        {"-aaa 16 -j", "--aa adaptive --aa-distance 16 --jitter"},
+    };
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", kDeterministicScene);
+    for (const Case& c : cases) {
+        RunResult mine = RunCommand(
+            ProgramPath("lumra") + " -i scene.lms -o mine -ppm -r 32 24 -t 4 " + c.lumra, dir);
+        ASSERT_EQ(mine.status, 0) << mine.output;
+        RunResult ref = RunCommand(
+            "python3 " + reference +
+                "/refrender.py scene.lms ref.ppm --threads 4 --width 32 --height 24 " + c.ref,
+            dir);
+        ASSERT_EQ(ref.status, 0) << ref.output << ref.errors;
+        RunResult compare =
+            RunCommand("python3 " + reference + "/compare.py mine.ppm ref.ppm", dir);
+        EXPECT_EQ(compare.status, 0) << c.lumra << "\n" << compare.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Capture files from a pixel block and the TGA texture reader.
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl3ds2lms/capture.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A block as glReadPixels gives it: bottom row first, red, green, blue.
+// Pixel (x, y) counted from the bottom left gets the colour `colour(x, y)`.
+template <typename Colour>
+std::vector<unsigned char> Block(int width, int height, Colour colour) {
+    std::vector<unsigned char> block(size_t(width) * height * 3);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            auto c = colour(x, y);
+            std::memcpy(&block[(size_t(y) * width + x) * 3], c.data(), 3);
+        }
+    return block;
+}
+
+PixelSource From(const std::vector<unsigned char>& block) {
+    return [&block](unsigned char* pixels, int width, int height) {
+        std::memcpy(pixels, block.data(), size_t(width) * height * 3);
+    };
+}
+
+using Rgb = std::array<unsigned char, 3>;
+
+// 2 x 2 window: bottom left red, bottom right green, top left blue, top right white.
+Rgb Quad(int x, int y) {
+    if (y == 0) return x == 0 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+    return x == 0 ? Rgb{0, 0, 255} : Rgb{255, 255, 255};
+}
+
+class CaptureFiles : public ::testing::Test {
+protected:
+    std::string dir = MakeTempDir();
+    std::string Path(const char* name) { return dir + "/" + name; }
+    std::string Write(CaptureKind kind, const char* name, int w, int h, const std::vector<unsigned char>& block) {
+        EXPECT_EQ(WriteCapture(kind, Path(name).c_str(), w, h, From(block)), 0) << name;
+        return ReadFile(Path(name));
+    }
+};
+
+TEST_F(CaptureFiles, BottomLeftRedInBmpTgaPpm) {
+    auto block = Block(2, 2, Quad);
+    std::string bmp = Write(CaptureKind::Bmp, "a.bmp", 2, 2, block);
+    ASSERT_EQ(bmp.size(), 54u + 8 * 2);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(bmp.substr(54, 8), std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8));  // bottom row, padded
+    EXPECT_EQ(bmp.substr(62, 6), std::string("\xff\x00\x00\xff\xff\xff", 6));
+
+    std::string tga = Write(CaptureKind::Tga, "a.tga", 2, 2, block);
+    ASSERT_EQ(tga.size(), 18u + 12);
+    EXPECT_EQ(tga.substr(0, 18), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\2\0\x18\0", 18));
+    EXPECT_EQ(tga.substr(18, 6), std::string("\x00\x00\xff\x00\xff\x00", 6));
+
+    std::string ppm = Write(CaptureKind::Ppm, "a.ppm", 2, 2, block);
+    ASSERT_EQ(ppm.substr(0, 11), "P6\n2 2\n255\n");
+    ASSERT_EQ(ppm.size(), 11u + 12);
+    EXPECT_EQ(ppm.substr(11, 6), std::string("\x00\x00\xff\xff\xff\xff", 6));  // top row first
+    EXPECT_EQ(ppm.substr(17, 6), std::string("\xff\x00\x00\x00\xff\x00", 6));
+}
+
+TEST_F(CaptureFiles, OddWidthPadsOnlyBmp) {
+    auto block = Block(3, 2, [](int x, int y) { return Rgb{(unsigned char)x, (unsigned char)y, 7}; });
+    EXPECT_EQ(Write(CaptureKind::Bmp, "b.bmp", 3, 2, block).size(), 54u + 12 * 2);
+    EXPECT_EQ(Write(CaptureKind::Tga, "b.tga", 3, 2, block).size(), 18u + 9 * 2);
+    EXPECT_EQ(Write(CaptureKind::Ppm, "b.ppm", 3, 2, block).size(), 11u + 9 * 2);
+}
+
+// PNG, JPEG and TIFF all start with the window's top row.
+TEST_F(CaptureFiles, LibraryFormatsTopRowFirst) {
+    const int w = 16, h = 16;
+    // Lower half red, upper half blue; the rows stay distinct after JPEG.
+    auto block = Block(w, h, [](int, int y) { return y < h / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
+
+    Write(CaptureKind::Png, "c.png", w, h, block);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, Path("c.png").c_str()));
+    EXPECT_EQ(image.width, unsigned(w));
+    EXPECT_EQ(image.height, unsigned(h));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> png(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, png.data(), 0, nullptr));
+    EXPECT_EQ(Rgb({png[0], png[1], png[2]}), Rgb({0, 0, 255}));
+    size_t last = size_t(h - 1) * w * 3;
+    EXPECT_EQ(Rgb({png[last], png[last + 1], png[last + 2]}), Rgb({255, 0, 0}));
+
+    Write(CaptureKind::Jpeg, "c.jpg", w, h, block);
+    std::FILE* file = std::fopen(Path("c.jpg").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    EXPECT_EQ(info.output_width, unsigned(w));
+    std::vector<std::vector<unsigned char>> rows;
+    while (info.output_scanline < info.output_height) {
+        std::vector<unsigned char> row(size_t(w) * 3);
+        JSAMPROW pointer = row.data();
+        jpeg_read_scanlines(&info, &pointer, 1);
+        rows.push_back(row);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    ASSERT_EQ(rows.size(), size_t(h));
+    EXPECT_GT(rows.front()[2], 200);  // top: blue
+    EXPECT_LT(rows.front()[0], 60);
+    EXPECT_GT(rows.back()[0], 200);   // bottom: red
+    EXPECT_LT(rows.back()[2], 60);
+
+    Write(CaptureKind::Tiff, "c.tif", w, h, block);
+    TIFF* tiff = TIFFOpen(Path("c.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint32_t tw = 0, th = 0;
+    char* description = nullptr;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tw);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &th);
+    TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description);
+    EXPECT_EQ(tw, uint32_t(w));
+    EXPECT_EQ(th, uint32_t(h));
+    EXPECT_STREQ(description, "earth");
+    std::vector<unsigned char> row(size_t(w) * 3);
+    ASSERT_EQ(TIFFReadScanline(tiff, row.data(), 0, 0), 1);
+    EXPECT_EQ(Rgb({row[0], row[1], row[2]}), Rgb({0, 0, 255}));
+    ASSERT_EQ(TIFFReadScanline(tiff, row.data(), uint32_t(h - 1), 0), 1);
+    EXPECT_EQ(Rgb({row[0], row[1], row[2]}), Rgb({255, 0, 0}));
+    TIFFClose(tiff);
+}
+
+TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
+    auto block = Block(2, 2, Quad);
+    std::string missing = dir + "/no/such/folder/x";
+    for (CaptureKind kind : {CaptureKind::Bmp, CaptureKind::Tga, CaptureKind::Ppm, CaptureKind::Png,
+                             CaptureKind::Jpeg, CaptureKind::Tiff}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int result = WriteCapture(kind, missing.c_str(), 2, 2, From(block));
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(out, " File open failed for screen capture.\n");
+    }
+    // A size with no pixels cannot be captured.
+    testing::internal::CaptureStdout();
+    EXPECT_NE(WriteCapture(CaptureKind::Bmp, Path("zero.bmp").c_str(), 0, 0, From(block)), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Memory allocation failed for screen capture.\n");
+    // A full device is a failed capture.
+    if (FileExists("/dev/full")) {
+        auto big = Block(64, 64, Quad);
+        for (CaptureKind kind : {CaptureKind::Bmp, CaptureKind::Ppm, CaptureKind::Png, CaptureKind::Jpeg}) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            int result = WriteCapture(kind, "/dev/full", 64, 64, From(big));
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            EXPECT_NE(result, 0) << int(kind);
+        }
+    }
+}
+
+// ---- TGA textures
+
+std::string Tga(int width, int height, int depth, int descriptor, const std::vector<Rgb>& fileRows) {
+    std::string data(18, '\0');
+    data[2] = 2;
+    data[12] = char(width & 0xFF);
+    data[13] = char(width >> 8);
+    data[14] = char(height & 0xFF);
+    data[15] = char(height >> 8);
+    data[16] = char(depth);
+    data[17] = char(descriptor);
+    for (const Rgb& p : fileRows) {  // stored blue, green, red
+        data += char(p[2]);
+        data += char(p[1]);
+        data += char(p[0]);
+    }
+    return data;
+}
+
+TexturePicture Decode(const std::string& data, TgaStatus expected) {
+    TexturePicture picture;
+    EXPECT_EQ(DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
+              expected);
+    return picture;
+}
+
+TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
+    const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
+    TexturePicture bottomUp = Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
+    TexturePicture topDown = Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    EXPECT_EQ(bottomUp.width, 2);
+    EXPECT_EQ(bottomUp.height, 2);
+    EXPECT_EQ(bottomUp.pixels, topDown.pixels);
+    EXPECT_EQ(topDown.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(TgaTexture, RefusedPictures) {
+    Decode(Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
+    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), TgaStatus::Incomplete);  // one pixel short
+    Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
+    // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
+    Decode(Tga(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
+    // Trailing bytes after the pixels are ignored.
+    TexturePicture picture = Decode(Tga(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
+    EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
+}
+
+TEST(TgaTexture, LoadMessages) {
+    std::string dir = MakeTempDir();
+    struct Case {
+        std::string contents;  // empty: no file
+        int result;
+        const char* message;
+    } cases[] = {
+        {"", 0, " Texture File Not Found.\n"},
+        {Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", 0, " TGA File: Not Type 24.\n"},
+        {Tga(4, 4, 24, 0, {{1, 2, 3}}), 0, " TGA File: Shorter than its header says.\n"},
+        {Tga(1, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}}), 1, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = dir + "/t" + std::to_string(n++) + ".tga";
+        if (!c.contents.empty()) WriteFile(path, c.contents);
+        int width = -1, height = -1;
+        std::vector<unsigned char> pixels;
+        testing::internal::CaptureStdout();
+        int result = LoadTgaTexture(path.c_str(), &width, &height, &pixels);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(result, c.result);
+        if (result == 1) {
+            EXPECT_EQ(width, 1);
+            EXPECT_EQ(height, 2);
+            EXPECT_EQ(pixels, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
+        }
+    }
+    // A map name with '\\' between its folders finds the file under '/'.
+    int width = -1, height = -1;
+    std::vector<unsigned char> pixels;
+    std::string name = dir + "\\t3.tga";
+    EXPECT_EQ(LoadTgaTexture(name.c_str(), &width, &height, &pixels), 1);
+    EXPECT_EQ(width, 1);
+}
+
+}  // namespace

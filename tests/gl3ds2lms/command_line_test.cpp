@@ -1,0 +1,149 @@
+// Options, usage, start-up statuses and clipping distances of gl3ds2lms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gl3ds2lms/command_line.h"
+#include "support/test_support.h"
+
+namespace {
+
+PreviewParse Parse(std::vector<const char*> args, PreviewState& state) {
+    args.insert(args.begin(), "gl3ds2lms");
+    return ParsePreviewerArguments(int(args.size()), args.data(), state);
+}
+
+const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (win32-intel)";
+
+TEST(PreviewerOptions, ReadIntoTheState) {
+    PreviewState state;
+    ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l", "-t", "-x",
+                     "ignored"},
+                    state),
+              PreviewParse::Run);
+    EXPECT_EQ(state.inputFile, "car.3ds");
+    EXPECT_EQ(state.inputCount, 1);
+    EXPECT_EQ(state.windowWidth, 320);
+    EXPECT_EQ(state.windowHeight, 200);
+    EXPECT_EQ(state.parametersFile, "out.lms");
+    EXPECT_EQ(state.objectsFile, "out.inc");
+    EXPECT_EQ(state.outputName, "out");
+    EXPECT_EQ(state.cameraIndex, 1);  // -c 0 is the model's second camera
+    EXPECT_EQ(state.fileLights, 1);
+    EXPECT_EQ(state.flatTriangles, 1);
+    EXPECT_EQ(state.loadTextures, 1);
+
+    PreviewState defaults;
+    EXPECT_EQ(defaults.displayMode, 3);
+    EXPECT_EQ(defaults.parametersFile, "model.lms");
+    EXPECT_EQ(defaults.windowWidth, 800);
+    EXPECT_EQ(defaults.windowHeight, 600);
+}
+
+TEST(PreviewerOptions, DisplayModesAndOverrides) {
+    struct Case {
+        const char* text;
+        int mode;
+    } cases[] = {{"points", 0}, {"lines", 3}, {"triangles", 4}, {"polygons", 4}, {"Lines", 4}};
+    for (const Case& c : cases) {
+        PreviewState state;
+        ASSERT_EQ(Parse({"-d", c.text}, state), PreviewParse::Run);
+        EXPECT_EQ(state.displayMode, c.mode) << c.text;
+    }
+    PreviewState state;
+    ASSERT_EQ(Parse({"--input", "a.3ds", "-i", "b.3ds", "-c", "x", "--display", "points", "-d", "lines"}, state),
+              PreviewParse::Run);
+    EXPECT_EQ(state.inputFile, "b.3ds");
+    EXPECT_EQ(state.inputCount, 2);
+    EXPECT_EQ(state.cameraIndex, 1);  // atoi("x") + 1
+    EXPECT_EQ(state.displayMode, 3);
+}
+
+TEST(PreviewerOptions, ErrorsAndHelp) {
+    struct Case {
+        std::vector<const char*> args;
+        PreviewParse result;
+    } cases[] = {
+        {{}, PreviewParse::Usage},
+        {{"-?"}, PreviewParse::Usage},
+        {{"--help"}, PreviewParse::Usage},
+        {{"/?"}, PreviewParse::Usage},
+        {{"-i"}, PreviewParse::Usage},
+        {{"-i", "a.3ds", "-w"}, PreviewParse::Usage},
+        {{"-I", "a.3ds"}, PreviewParse::Usage},
+        {{"--bogus"}, PreviewParse::Usage},
+        {{"-w", "0"}, PreviewParse::BadWidth},
+        {{"-w", "abc"}, PreviewParse::BadWidth},
+        {{"-h", "-5"}, PreviewParse::BadHeight},
+        {{"car.3ds"}, PreviewParse::Run},
+    };
+    for (const Case& c : cases) {
+        PreviewState state;
+        EXPECT_EQ(Parse(c.args, state), c.result) << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+}
+
+TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
+    // None of these runs opens a window, so they need no display.
+    std::string program = "env -u DISPLAY " + ProgramPath("gl3ds2lms");
+    RunResult usage = RunCommand(program);
+    EXPECT_EQ(usage.status, 255);
+    EXPECT_EQ(usage.output.rfind(kBanner, 0), 0u) << usage.output;
+    EXPECT_NE(usage.output.find("\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
+                                " Options:\n  -w/--width     integer    width of the output image\n"),
+              std::string::npos);
+    EXPECT_NE(usage.output.find("  -?/--help                 this help message\n\n Report bugs to:         "),
+              std::string::npos);
+
+    RunResult width = RunCommand(program + " -i car.3ds -w 0");
+    EXPECT_EQ(width.status, 255);
+    EXPECT_NE(width.output.find(" Display width must be strictly positive.\n"), std::string::npos);
+    EXPECT_EQ(width.output.find("Usage"), std::string::npos);
+
+    RunResult height = RunCommand(program + " -h 0 -i car.3ds");
+    EXPECT_EQ(height.status, 255);
+    EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"), std::string::npos);
+
+    RunResult noInput = RunCommand(program + " car.3ds -x");
+    EXPECT_EQ(noInput.status, 0);
+    EXPECT_NE(noInput.output.find("\n No input file specified.\n"), std::string::npos);
+
+    RunResult slash = RunCommand(program + " '/?'");
+    EXPECT_EQ(slash.status, 255);
+    EXPECT_NE(slash.output.find("Usage"), std::string::npos);
+
+    // Without any display the window cannot open: a message and status 0.
+    RunResult noDisplay = RunCommand(program + " -i car.3ds");
+    EXPECT_EQ(noDisplay.status, 0);
+    EXPECT_NE(noDisplay.output.find(" Unable to open the OpenGL window"), std::string::npos);
+}
+
+TEST(PreviewerClipping, NearAndFarLimits) {
+    const float boxMin[3] = {-1, -1, -1}, boxMax[3] = {1, 1, 1};
+    // Eye inside the box: near raised to 0.01.
+    const double inside[3] = {0.5, 0, 0};
+    ClippingPlanes planes = ComputeClipping(boxMin, boxMax, inside);
+    EXPECT_EQ(planes.nearPlane, 0.01);
+    EXPECT_EQ(planes.farPlane, 500);
+
+    // A small model far away: near lowered to 10, far at least 500.
+    const double far[3] = {1000, 0, 0};
+    planes = ComputeClipping(boxMin, boxMax, far);
+    EXPECT_EQ(planes.nearPlane, 10);
+    EXPECT_DOUBLE_EQ(planes.farPlane, 1000 + std::sqrt(12.0));
+
+    // In between: distance - diagonal.
+    const double mid[3] = {8, 0, 0};
+    planes = ComputeClipping(boxMin, boxMax, mid);
+    EXPECT_DOUBLE_EQ(planes.nearPlane, 8 - std::sqrt(12.0));
+
+    // The eye counts in single precision.
+    const float unit[3] = {0, 0, 0};
+    const double eye[3] = {0.1, 0, 0};
+    planes = ComputeClipping(unit, unit, eye);
+    EXPECT_EQ(planes.nearPlane, double(0.1f));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Model setup without a window: first view, camera keys and clipping.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/scene_export.h"
+#include "gl3ds2lms/preview_state.h"
+#include "gl3ds2lms/previewer.h"
+#include "gl3ds2lms/view_logic.h"
+#include "gl3ds2lms/model_bytes.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Two cameras at x = 100 and x = 0.5 and one triangle inside the unit box.
+std::string TwoCameraModel() {
+    return Model3dsFile(CameraObject("First", 100, 50) + CameraObject("Second", 0.5f, 35) + TriangleObject("Box"));
+}
+
+TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/two.3ds", TwoCameraModel());
+    ResetPreviewState(preview);
+    preview.inputFile = dir + "/two.3ds";
+    preview.cameraIndex = 1;  // -c 0
+    for (int k = 0; k < 3; k++) {
+        modelMin[k] = 1.0e12f;
+        modelMax[k] = -1.0e12f;
+    }
+    RunResult run = RunInProcess([] { ASSERT_TRUE(SetupModel()); });
+    EXPECT_NE(run.output.find("\n Scene statistics for " + preview.inputFile +
+                              "\n    Number of cameras:\t\t2\n    Number of lights:\t\t0\n"
+                              "    Number of materials:\t0\n    Number of objects:\t\t3\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Number of faces"), std::string::npos);
+
+    // The second camera sits inside the model's box: near plane 0.01.
+    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.fov, LensToFov(35, kPreviewerLensFactor));
+    EXPECT_EQ(preview.up[2], 1);
+    EXPECT_EQ(preview.nearPlane, 0.01);
+    EXPECT_EQ(preview.farPlane, 500);
+    EXPECT_EQ(preview.currentCamera, 0);
+
+    // The camera keys count from the first camera.
+    ApplyKey(preview, '<');
+    EXPECT_EQ(preview.currentCamera, 1);
+    EXPECT_EQ(preview.eye[0], 0.5);
+    ApplyKey(preview, '>');
+    EXPECT_EQ(preview.currentCamera, 0);
+    EXPECT_EQ(preview.eye[0], 100);
+
+    // A camera number beyond the model's cameras takes the last one.
+    ResetPreviewState(preview);
+    preview.inputFile = dir + "/two.3ds";
+    preview.cameraIndex = 7;
+    RunInProcess([] { ASSERT_TRUE(SetupModel()); });
+    EXPECT_EQ(preview.eye[0], 0.5);
+    ResetPreviewState(preview);
+}
+
+TEST(PreviewerSetup, ModelThatDoesNotLoad) {
+    ResetPreviewState(preview);
+    preview.inputFile = MakeTempDir() + "/none.3ds";
+    RunResult run = RunInProcess([] { EXPECT_FALSE(SetupModel()); });
+    EXPECT_NE(run.output.find("!\n An error occured\n"), std::string::npos) << run.output;
+    ResetPreviewState(preview);
+}
+
+// The texture messages name the map as the model gives it, even where the
+// file is looked for with '/' in place of '\\'.
+TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
+    std::string dir = MakeTempDir();
+    std::string material = Chunk(0xAFFF, Chunk(0xA000, std::string("Tex") + '\0') +
+                                             Chunk(0xA200, Chunk(0xA300, std::string("maps\\none.tga") + '\0')));
+    WriteFile(dir + "/tex.3ds", Model3dsFile(material + TriangleObject("Box")));
+    std::string out = dir + "/out.txt";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(3);
+            ResetPreviewState(preview);
+            preview.inputFile = dir + "/tex.3ds";
+            preview.loadTextures = 1;
+            SetupModel();
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(0), "");
+    std::string printed = ReadFile(out);
+    EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"), std::string::npos)
+        << printed;
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The previewer's window driven by keys under a virtual X display.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "gl3ds2lms/model_bytes.h"
+#include "support/test_support.h"
+
+namespace {
+
+bool HaveWindowTools() {
+    return RunCommand("command -v xvfb-run && command -v xdotool").status == 0;
+}
+
+#define REQUIRE_WINDOW_TOOLS()                                                       \
+    if (!HaveWindowTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed"
+
+#define REQUIRE_MODEL(name)                                                                    \
+    if (TestDataDir().empty()) GTEST_SKIP() << "no shared 3DS test data on this machine"; \
+    const std::string model = TestDataDir() + "/3ds/" + (name);                                \
+    if (!FileExists(model)) GTEST_SKIP() << model << " is missing"
+
+struct WindowRun {
+    std::string report;  // what the driver script printed
+    std::string output;  // the program's standard output
+};
+
+// Starts gl3ds2lms in `dir` on a fresh virtual display, runs the actions of
+// drive_window.sh and stops everything (bounded by `timeout`).
+WindowRun Drive(const std::string& dir, const std::string& args, const std::string& actions) {
+    std::string command = "timeout -k 5 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+                          SourcePath("tests/gl3ds2lms/drive_window.sh") + "' '" + dir + "' '" +
+                          ProgramPath("gl3ds2lms") + "' " + args + " -- " + actions;
+    // Another virtual display starting at the same moment can take the
+    // display number xvfb-run chose: try again then.
+    WindowRun run;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        run.report = RunCommand(command).output;
+        run.output = ReadFile(dir + "/program.out");
+        if (run.output.find(" Unable to open the OpenGL window") == std::string::npos) break;
+    }
+    return run;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+unsigned Little(const std::string& data, size_t at, int bytes) {
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; i--) value = value * 256 + (unsigned char)data[at + i];
+    return value;
+}
+
+unsigned Big32(const std::string& data, size_t at) {
+    unsigned value = 0;
+    for (int i = 0; i < 4; i++) value = value * 256 + (unsigned char)data[at + i];
+    return value;
+}
+
+// Width and height recorded in a capture file, by its extension.
+std::pair<unsigned, unsigned> ImageSize(const std::string& path) {
+    std::string data = ReadFile(path);
+    std::string ext = path.substr(path.size() - 3);
+    if (ext == "bmp" && data.size() >= 54) return {Little(data, 18, 4), Little(data, 22, 4)};
+    if (ext == "tga" && data.size() >= 18) return {Little(data, 12, 2), Little(data, 14, 2)};
+    if (ext == "ppm") {
+        unsigned w = 0, h = 0;
+        std::sscanf(data.c_str(), "P6\n%u %u", &w, &h);
+        return {w, h};
+    }
+    if (ext == "png" && data.size() >= 24) return {Big32(data, 16), Big32(data, 20)};
+    if (ext == "tif") {
+        TIFF* tiff = TIFFOpen(path.c_str(), "r");
+        if (tiff == nullptr) return {0, 0};
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+        TIFFClose(tiff);
+        return {w, h};
+    }
+    if (ext == "jpg") {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) return {0, 0};
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        std::pair<unsigned, unsigned> size{info.image_width, info.image_height};
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return size;
+    }
+    return {0, 0};
+}
+
+int CountFiles(const std::string& dir, const std::string& prefix) {
+    int count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d))
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0) count++;
+        closedir(d);
+    }
+    return count;
+}
+
+TEST(PreviewerWindow, CapturesExportsAndQuit) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("test1.3ds");
+    std::string dir = MakeTempDir();
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240 -o view",
+                          "key:j key:b wait:gl3ds2lms000.bmp key:C wait:gl3ds2lms001.tga key:i "
+                          "wait:gl3ds2lms002.ppm key:k wait:gl3ds2lms003.jpg key:p wait:gl3ds2lms004.png "
+                          "key:t wait:gl3ds2lms005.tif resize:200:150 key:B wait:gl3ds2lms006.bmp "
+                          "key:c wait:view.lms wait:view.inc key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
+
+    const char* files[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
+                           "gl3ds2lms004.png", "gl3ds2lms005.tif", "gl3ds2lms006.bmp"};
+    for (const char* name : files) {
+        EXPECT_TRUE(Has(run.output, std::string(" Screen captured in ") + name + "\n")) << name;
+        // The capture size stays the size the window was created with, also
+        // after the window was resized by hand.
+        EXPECT_EQ(ImageSize(dir + "/" + name), std::make_pair(320u, 240u)) << name;
+    }
+    // The model is drawn: the capture is not all background.
+    std::string bmp = ReadFile(dir + "/gl3ds2lms000.bmp");
+    EXPECT_NE(bmp.find_first_not_of('\0', 54), std::string::npos);
+
+    EXPECT_TRUE(Has(run.output, " All parameters successfully dumped to: view.lms\n"));
+    EXPECT_TRUE(Has(run.output, " All objects successfully dumped to: view.inc\n"));
+    std::string parameters = ReadFile(dir + "/view.lms");
+    EXPECT_EQ(parameters.rfind("camera{position <20.000000 20.000000 20.000000> look_at <0.000000 0.000000 "
+                               "0.000000> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n",
+                               0),
+              0u)
+        << parameters;
+    EXPECT_TRUE(Has(parameters, "output_name \"view\"\n"));
+    EXPECT_TRUE(Has(parameters, "include \"view.inc\"\n"));
+    EXPECT_TRUE(Has(ReadFile(dir + "/view.inc"), "smooth_triangle {vertex <"));
+    // The anti-aliased frame prints one blank per pass.
+    EXPECT_TRUE(Has(run.output, "        Screen captured in gl3ds2lms000.bmp")) << run.output;
+}
+
+TEST(PreviewerWindow, KeysChangeTheExportedView) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("CameraRollAnim.3ds");
+    std::string dir = MakeTempDir();
+    // The model's only camera; + twice narrows the view by two degrees, and
+    // the mouse rotation does not reach the file.
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
+                          "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
+                          "gone:model.inc key:Q exit");
+    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    std::string parameters = ReadFile(dir + "/model.lms");
+    EXPECT_EQ(parameters.rfind("camera{position <-153.07", 0), 0u) << parameters;
+    // 53.3333 mm is 37.689970 degrees in the previewer; + twice takes 2 off.
+    EXPECT_TRUE(Has(parameters, "fov 35.689970 ratio 1.333300}\n[\n")) << parameters;
+    EXPECT_TRUE(Has(parameters, "[\ncamera{position <-153.07")) << parameters;
+    EXPECT_FALSE(Has(run.report, "present:model.inc"));
+    EXPECT_TRUE(Has(run.output, "    Number of cameras:\t\t1\n    Number of lights:\t\t0\n"
+                                "    Number of materials:\t0\n    Number of objects:\t\t2\n"));
+    EXPECT_FALSE(Has(run.output, "Computing normals"));  // -t loads no normals
+}
+
+TEST(PreviewerWindow, FullScreenAndBack) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("RotatingCube.3DS");
+    std::string dir = MakeTempDir();
+    // n before any f keeps the window and capture size; f reads the window
+    // size at once (the full-screen request completes later), so the second
+    // f saves it and n goes back to it.
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240",
+                          "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
+                          "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(320u, 240u));
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms001.bmp"), std::make_pair(1280u, 1024u));
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms002.bmp"), std::make_pair(320u, 240u));
+}
+
+TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("RotatingCube.3DS");
+    std::string dir = MakeTempDir();
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 48 -h 36",
+                          "key:d wait:3dsload359.png sleep:0.5 key:d key:p wait:gl3ds2lms360.png key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
+    EXPECT_EQ(CountFiles(dir, "3dsload"), 360);
+    EXPECT_TRUE(Has(run.output, " Screen captured in 3dsload000.png\n"));
+    EXPECT_FALSE(FileExists(dir + "/3dsload360.png"));
+    EXPECT_EQ(ImageSize(dir + "/3dsload123.png"), std::make_pair(48u, 36u));
+}
+
+std::string TgaFile(int depth, int descriptor) {
+    std::string data(18, '\0');
+    data[2] = 2;
+    data[12] = 2;
+    data[14] = 2;
+    data[16] = char(depth);
+    data[17] = char(descriptor);
+    data += std::string(size_t(2 * 2 * depth / 8), '\x40');
+    return data;
+}
+
+TEST(PreviewerWindow, Textures) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("cube_with_diffuse_texture.3DS");  // its map is TEST.PNG
+    struct Case {
+        std::string texture;  // empty: no file
+        const char* expected;
+        const char* report;
+    } cases[] = {
+        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
+        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
+        {TgaFile(24, 0).substr(0, 25), " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n",
+         "exit=0"},
+        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=1"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = MakeTempDir();
+        if (!c.texture.empty()) WriteFile(dir + "/TEST.PNG", c.texture);
+        WindowRun run = Drive(dir, "-x -i '" + model + "' -w 64 -h 48 -d triangles",
+                              "key:p wait:gl3ds2lms000.png key:q exit");
+        EXPECT_TRUE(Has(run.report, c.report)) << run.report << run.output;
+        EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
+    }
+    // Without -x the map is not looked at.
+    std::string dir = MakeTempDir();
+    WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+}
+
+TEST(PreviewerWindow, ModelThatDoesNotLoad) {
+    REQUIRE_WINDOW_TOOLS();
+    std::string dir = MakeTempDir();
+    WindowRun run = Drive(dir, "-i missing.3ds", "key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report;
+    EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n")) << run.output;
+    EXPECT_FALSE(Has(run.output, "Scene statistics"));
+}
+
+TEST(PreviewerWindow, NineModelLights) {
+    REQUIRE_WINDOW_TOOLS();
+    std::string dir = MakeTempDir();
+    std::string objects = TriangleObject("Box");
+    for (int i = 0; i < 9; i++) objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
+    WriteFile(dir + "/lights.3ds", Model3dsFile(objects));
+    WindowRun run = Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t9\n"));
+    EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n"));
+}
+
+TEST(PreviewerWindow, ModelLightsAndMouse) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("pyramob.3DS");  // two omni lights and a spot
+    std::string dir = MakeTempDir();
+    WindowRun run = Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",
+                          "key:less key:greater key:y key:i wait:gl3ds2lms000.ppm drag:40:40:70:55 key:i "
+                          "wait:gl3ds2lms001.ppm key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t3\n"));
+    // The drag turned the model.
+    std::string before = ReadFile(dir + "/gl3ds2lms000.ppm"), after = ReadFile(dir + "/gl3ds2lms001.ppm");
+    EXPECT_EQ(before.size(), after.size());
+    EXPECT_NE(before, after);
+}
+
+}  // namespace

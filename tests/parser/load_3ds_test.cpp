@@ -1,0 +1,235 @@
+// The 3DS render mode: its settings block, and the scene it builds from the
+// shared 3DS files.
+#include <cmath>
+
+#include "common/model3ds.h"
+#include "common/scene_export.h"
+#include "lumra/parser/load_3ds_scene.h"
+#include "parser_fixture.h"
+
+namespace {
+
+class Load3dsTest : public SceneLanguageTest {
+  public:
+    RunResult Run3ds(const std::string& settings, int* loaded = nullptr) {
+        WriteFile("model.txt", settings);
+        int result = 1;
+        RunResult run = RunInProcess([&] { result = Load3dsScene("model.txt"); });
+        if (loaded != nullptr) *loaded = result;
+        return run;
+    }
+    // Links a shared 3DS file into the case's folder under `name` (the
+    // settings file can only name files by plain relative words).
+    bool LinkModel(const std::string& file, const std::string& name) {
+        std::string dir = TestDataDir();
+        if (dir.empty() || !FileExists(dir + "/3ds/" + file)) return false;
+        std::filesystem::create_symlink(dir + "/3ds/" + file, name);
+        return true;
+    }
+};
+
+TEST_F(Load3dsTest, SettingsBlockErrors) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"settings { }", 1, " Opening bracket '{' expected"},
+        {"{ input_name \"model.3DS\" }", 1, " '.3ds' file expected."},
+        {"{\nsamples 4 }", 2, " Unkown parameter in 3ds settings structure"},
+        {"{ position <0 0 0> }", 1, " Unkown parameter in 3ds settings structure"},
+        {"{ color 1 1 1 }", 1, " Unkown parameter in 3ds settings structure"},
+        {"{ fov 40 }", 1, " Unkown parameter in 3ds settings structure"},
+        {"{ shadow_type \"smooth\" light_samples 4\n}", 2,
+         " Error in lights specifications - missing parameters"},
+        {"{ shadow_type \"smooth\" radius 1 }", 1,
+         " Error in lights specifications - missing parameters"},
+        {"{ focal_length 3 focal_point <1 1 1> }", 1,
+         " focal lenght OR focal point must be defined"},
+        {"{ camera_samples 0 }", 1, " camera samples must be greater than 0"},
+        {"{ light_samples 0 }", 1, " smooth light samples must be greater than 0"},
+        {"{ radius -1 }", 1, " smooth light radius must be greater than 0"},
+        {"{ shadow_type \"soft\" }", 1, " invalid shadow type specified"},
+        {"{ attenuation_type \"d4\" }", 1, " invalid light attenuation type specified"},
+        {"{ output_type \"gif\" }", 1, " invalid output file type specified"},
+        {"{ jitter \"maybe\" }", 1, " jitter must be either 'yes' or 'no'"},
+        {"{ display 800", 1, " Integer value expected"},
+        {"{ aperture 0.1", 1, " Unkown parameter in 3ds settings structure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetLexer();
+        RunResult run = Run3ds(c.text);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, Report(c.line, c.message));
+    }
+}
+
+TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
+    // No input_name: the empty name cannot be opened; the message names the
+    // settings file. A name merely containing ".3ds" is accepted as a name.
+    for (const char* text : {"{ }", "{ input_name \"model.3ds.bak\" }"}) {
+        ResetLexer();
+        int loaded = 0;
+        RunResult run = Run3ds(text, &loaded);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(loaded, -1);
+        EXPECT_TRUE(EndsWith(run.output, " An error occured while loading model.txt\n"))
+            << run.output;
+    }
+    RunResult run = RunInProcess([] { Load3dsScene("absent.txt"); });
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "\n 3ds settings file: absent.txt could no be opened\n");
+}
+
+TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
+    scene.settings.jpeg_quality = 0;
+    Run3ds("{ }");
+    const Settings& s = scene.settings;
+    EXPECT_EQ(s.output_type, kOutputTga);
+    EXPECT_STREQ(s.output_name, "model.txt");
+    EXPECT_EQ(s.width, 320);
+    EXPECT_EQ(s.height, 240);
+    EXPECT_EQ(s.aa_distance, 64);
+    EXPECT_EQ(scene.camera.camera_samples, 16);
+    EXPECT_EQ(scene.camera.focal_length, 10);
+
+    Run3ds(
+        "{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type "
+        "\"adaptive\"\n"
+        "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2 }");
+    EXPECT_EQ(s.output_type, kOutputPng);
+    EXPECT_STREQ(s.output_name, "renders/car");
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.aa_type, 2);
+    EXPECT_EQ(s.jpeg_quality, 100);
+    EXPECT_EQ(s.camera_index, 2);
+    EXPECT_EQ(scene.camera.camera_samples, 3);
+    EXPECT_EQ(scene.camera.aperture, 0.2);
+    EXPECT_EQ(scene.camera.focal_length, 7);
+}
+
+TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    Model3ds model;
+    ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
+    const Camera3ds& camera = model.cameras[0];
+    for (int index : {5, -3, 0}) {
+        SCOPED_TRACE(index);
+        ResetScene();
+        ResetLexer();
+        int loaded = 1;
+        RunResult run = Run3ds("{ input_name \"roll.3ds\" camera_index " + std::to_string(index) +
+                                   " focal_point <0 0 0> }",
+                               &loaded);
+        ASSERT_EQ(loaded, 0) << run.output;
+        EXPECT_TRUE(EndsWith(run.output, " No light defined in model.txt.\n")) << run.output;
+        EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
+        EXPECT_EQ(scene.camera.position.x, camera.position[0]);
+        EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
+        EXPECT_EQ(scene.camera.half_fov, LensToFov(camera.lens) * 0.5 * M_PI / 180.0);
+        EXPECT_EQ(scene.camera.ratio, 4.0 / 3.0);
+        EXPECT_EQ(scene.camera.up.z, 1);
+        double p[3] = {camera.position[0], camera.position[1], camera.position[2]};
+        EXPECT_DOUBLE_EQ(scene.camera.focal_length,
+                         std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+        EXPECT_EQ(scene.lights, nullptr);
+        EXPECT_EQ(scene.primitiveCount, 12);
+    }
+}
+
+TEST_F(Load3dsTest, ModelWithoutCameraUsesTheDefaultView) {
+    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    int loaded = 1;
+    RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"),
+              std::string::npos);
+    EXPECT_EQ(scene.camera.position.x, 20);
+    EXPECT_EQ(scene.camera.position.z, 20);
+    EXPECT_EQ(scene.camera.look_at.x, 0);
+    EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
+    // No material at all: the patches take the reader's default mesh color.
+    ASSERT_NE(scene.primitives, nullptr);
+    const Surface& surface = scene.primitives->surface;
+    EXPECT_EQ(surface.color.red, kDefaultMeshColor[0] / 255.0);
+    EXPECT_EQ(surface.ambient, 0.3);
+    EXPECT_EQ(surface.diffuse, 0.375);
+    EXPECT_EQ(surface.refraction_index, 0);
+}
+
+TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
+    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    int loaded = 1;
+    RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    Model3ds model;
+    ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
+    std::vector<const Primitive*> patches;  // in creation order
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        patches.insert(patches.begin(), p);
+    std::size_t i = 0;
+    for (const Mesh3ds& mesh : model.meshes) {
+        const unsigned char* rgb = MeshDiffuse(model, mesh);
+        for (std::size_t f = 0; f < mesh.faces.size(); ++f, ++i) {
+            ASSERT_LT(i, patches.size());
+            EXPECT_EQ(patches[i]->type, kPatch);
+            EXPECT_EQ(patches[i]->surface.color.red, rgb[0] / 255.0);
+            EXPECT_EQ(patches[i]->surface.color.green, rgb[1] / 255.0);
+            EXPECT_EQ(patches[i]->surface.color.blue, rgb[2] / 255.0);
+        }
+    }
+    EXPECT_EQ(i, 60u);
+    EXPECT_EQ(patches.size(), 60u);
+}
+
+TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
+    if (!LinkModel("pyramob.3DS", "pyramob.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    int loaded = 1;
+    RunResult run = Run3ds(
+        "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
+        "  attenuation_type \"d\" }",
+        &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    Model3ds model;
+    ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
+    int count = 0;
+    // Newest first: the list runs against the model's order.
+    std::size_t index = model.lights.size();
+    for (const Primitive* p = scene.lights; p != nullptr; p = p->next) {
+        const Light* light = static_cast<const Light*>(p);
+        const Light3ds& source = model.lights[--index];
+        ++count;
+        EXPECT_EQ(light->light_type, 0);
+        EXPECT_EQ(light->shadow_type, 1);
+        EXPECT_EQ(light->attenuation_type, 1);
+        EXPECT_EQ(light->radius, 1);
+        EXPECT_EQ(light->light_samples, 4);
+        EXPECT_EQ(light->cos_min, 0);
+        EXPECT_EQ(light->direction.x, 0);
+        EXPECT_EQ(light->position.x, source.position[0]);
+        EXPECT_EQ(light->color().green, source.color[1]);
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(scene.primitiveCount, 31460);
+}
+
+TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
+    RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\n Number of primitives:"), std::string::npos);
+    WriteFile("bad.txt", "{ input_name \"roll.3DS\" }\n");
+    run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(EndsWith(run.output, Report(1, " '.3ds' file expected."))) << run.output;
+}
+
+}  // namespace
