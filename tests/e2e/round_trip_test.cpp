@@ -1,0 +1,79 @@
+// Every shared 3DS model goes through the converter and renders with lumra,
+// and lumra's own 3DS mode builds the same number of primitives from it.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<std::string> ModelFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0)
+                names.push_back(name);
+        }
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The number lumra prints before building the hierarchy; -1 when absent.
+long PrimitiveCount(const std::string& output) {
+    const std::string label = "\n Number of primitives:\t\t";
+    size_t at = output.find(label);
+    if (at == std::string::npos) return -1;
+    return std::stol(output.substr(at + label.size()));
+}
+
+TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
+    std::string data = TestDataDir();
+    if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
+    std::vector<std::string> models = ModelFiles(data + "/3ds");
+    ASSERT_FALSE(models.empty());
+    std::string dir = MakeTempDir();
+    // Output names with a folder must work as well.
+    ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+    for (const std::string& file : models) {
+        SCOPED_TRACE(file);
+        // Scene files name models relatively and the 3DS mode wants a
+        // lower-case ".3ds", so each model is linked into the work folder
+        // under a plain name.
+        std::string stem = file.substr(0, file.size() - 4);
+        std::string link = "m" + stem + ".3ds";
+        ASSERT_EQ(symlink((data + "/3ds/" + file).c_str(), (dir + "/" + link).c_str()), 0);
+
+        RunResult converted =
+            RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + link + " -o out/c" + stem, dir);
+        ASSERT_EQ(converted.status, 1) << converted.output;
+
+        RunResult rendered = RunCommand("'" + ProgramPath("lumra") + "' -i out/c" + stem +
+                                            ".lms -o out/r" + stem + " -ppm -r 16 12",
+                                        dir);
+        EXPECT_EQ(rendered.status, 0) << rendered.output;
+        EXPECT_TRUE(FileExists(dir + "/out/r" + stem + ".ppm"));
+
+        WriteFile(dir + "/s" + stem + ".txt", "{ input_name \"" + link + "\" display 16 12 }\n");
+        RunResult direct = RunCommand("'" + ProgramPath("lumra") + "' -3ds s" + stem +
+                                          ".txt -o out/d" + stem + " -ppm",
+                                      dir);
+        EXPECT_EQ(direct.status, 0) << direct.output;
+        EXPECT_EQ(PrimitiveCount(direct.output), PrimitiveCount(rendered.output));
+        EXPECT_GE(PrimitiveCount(direct.output), 0);
+    }
+}
+
+}  // namespace
