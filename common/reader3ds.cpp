@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -442,11 +443,9 @@ const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
 }
 
 int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
-    char message[1200];
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::snprintf(message, sizeof message, "Unable to find the file: %s!", path);
-        std::printf(" %s\n", message);
+        std::printf(" %s\n", (std::string("Unable to find the file: ") + path + "!").c_str());
         return 0;
     }
     std::vector<unsigned char> contents;
@@ -465,8 +464,7 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
         primary.length = reader.U32();
     }
     if (reader.size < 6 || primary.id != kPrimary) {
-        std::snprintf(message, sizeof message, " Unable to load PRIMARY chuck from file: %s!", path);
-        std::printf(" %s\n", message);
+        std::printf(" %s\n", (std::string(" Unable to load PRIMARY chuck from file: ") + path + "!").c_str());
         return 0;
     }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/image_layouts.h"
 
@@ -302,7 +303,12 @@ TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TextureP
 }
 
 int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<unsigned char>* pixels) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    // Map names of 3DS files often come from systems that separate folders
+    // with '\'; the messages keep the name as given.
+    std::string path = fileName;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         std::printf(" Texture File Not Found.\n");
         return 0;

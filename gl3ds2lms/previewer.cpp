@@ -30,15 +30,6 @@ void WindowError(const char* format, va_list args) {
     std::exit(0);
 }
 
-// Map names of 3DS files often come from systems that separate folders
-// with '\'.
-std::string TexturePath(const char* mapName) {
-    std::string path = mapName;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 }  // namespace
 
 bool SetupModel() {
@@ -53,8 +44,7 @@ bool SetupModel() {
         for (size_t i = 0; i < model.materials.size() && int(i) < model.materialCount; i++) {
             const Material3ds& material = model.materials[i];
             if (material.mapName[0] == '\0') continue;
-            std::string path = TexturePath(material.mapName);
-            CreateTexture(int(i), path.c_str());
+            CreateTexture(int(i), material.mapName);
         }
     }
     ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);

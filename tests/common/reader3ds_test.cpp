@@ -66,6 +66,10 @@ TEST_F(Reader3dsTest, MissingFileAndWrongFirstChunkFailWithTheirMessages) {
     RunResult run = RunInProcess([&] { missing.result = Load3dsFile(&missing.model, nowhere.c_str(), 1); });
     EXPECT_EQ(missing.result, 0);
     EXPECT_EQ(run.output, " Unable to find the file: " + nowhere + "!\n");
+    // A name of any length is printed whole.
+    std::string longName = dir_ + "/" + std::string(200, 'd') + "/" + std::string(2000, 'n') + ".3ds";
+    run = RunInProcess([&] { missing.result = Load3dsFile(&missing.model, longName.c_str(), 1); });
+    EXPECT_EQ(run.output, " Unable to find the file: " + longName + "!\n");
 
     const std::string primaryMessage = "  Unable to load PRIMARY chuck from file: " + path_ + "!\n";
     for (const std::string& contents : {std::string(), std::string("\x4D"), Chunk(0x3D3D, "", {Triangle("a")}).Bytes()}) {

@@ -250,6 +250,12 @@ TEST(TgaTexture, LoadMessages) {
             EXPECT_EQ(pixels, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
         }
     }
+    // A map name with '\\' between its folders finds the file under '/'.
+    int width = -1, height = -1;
+    std::vector<unsigned char> pixels;
+    std::string name = dir + "\\t3.tga";
+    EXPECT_EQ(LoadTgaTexture(name.c_str(), &width, &height, &pixels), 1);
+    EXPECT_EQ(width, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -68,6 +70,29 @@ TEST(PreviewerSetup, ModelThatDoesNotLoad) {
     RunResult run = RunInProcess([] { EXPECT_FALSE(SetupModel()); });
     EXPECT_NE(run.output.find("!\n An error occured\n"), std::string::npos) << run.output;
     ResetPreviewState(preview);
+}
+
+// The texture messages name the map as the model gives it, even where the
+// file is looked for with '/' in place of '\\'.
+TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
+    std::string dir = MakeTempDir();
+    std::string material = Chunk(0xAFFF, Chunk(0xA000, std::string("Tex") + '\0') +
+                                             Chunk(0xA200, Chunk(0xA300, std::string("maps\\none.tga") + '\0')));
+    WriteFile(dir + "/tex.3ds", Model3dsFile(material + TriangleObject("Box")));
+    std::string out = dir + "/out.txt";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(3);
+            ResetPreviewState(preview);
+            preview.inputFile = dir + "/tex.3ds";
+            preview.loadTextures = 1;
+            SetupModel();
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(0), "");
+    std::string printed = ReadFile(out);
+    EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"), std::string::npos)
+        << printed;
 }
 
 }  // namespace
