@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "lumra/driver/fatal.h"
@@ -80,6 +81,15 @@ void Fail(const char* what) {
     state = DisplayState::Failed;
 }
 
+// True unless SDL chose, on its own, one of its drivers that show nothing.
+bool IsRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
 // Creates the window and the off-screen image; returns false (state Failed)
 // when it cannot. Runs with displayLock held.
 bool CreateDisplay() {
@@ -87,6 +97,15 @@ bool CreateDisplay() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Fail("no display available");
+        return false;
+    }
+    // Without any display SDL falls back to a driver that draws nowhere; the
+    // picture would then be rendered for nobody. Such a driver is only taken
+    // when the user names it (SDL_VIDEODRIVER).
+    if (!IsRealDisplay()) {
+        SDL_SetError("only SDL's %s driver, which shows nothing, could start", SDL_GetCurrentVideoDriver());
+        Fail("no display available");
+        SDL_Quit();
         return false;
     }
     repaintEvent = SDL_RegisterEvents(2);

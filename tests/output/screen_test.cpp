@@ -281,4 +281,13 @@ TEST_F(Screen, NoDisplayEndsTheRunWithMinusOne) {
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
 }
 
+// Left to itself, SDL falls back to a driver that shows nothing when there is
+// no display; that too is no display for the user.
+TEST_F(Screen, NoDisplayIsReportedWhateverDriverSdlFallsBackTo) {
+    RunResult result = RunCommand(
+        RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "DISABLED_NoDisplay"));
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
+}
+
 }  // namespace
