@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -208,7 +209,9 @@ SceneFile* SceneFile::Open(const char* path) {
 }
 
 SceneFile::SceneFile(std::FILE* stream)
-    : stream_(stream), buffer_(static_cast<unsigned char*>(std::malloc(kBufferSize))) {}
+    : stream_(stream), buffer_(static_cast<unsigned char*>(std::malloc(kBufferSize + 1))) {
+    if (buffer_ != nullptr) buffer_[0] = 0;
+}
 
 SceneFile::~SceneFile() {
     if (stream_ != nullptr) std::fclose(stream_);
@@ -218,6 +221,7 @@ SceneFile::~SceneFile() {
 int SceneFile::Refill() {
     if (ended_ || buffer_ == nullptr) return EOF;
     size_ = std::fread(buffer_, 1, kBufferSize, stream_);
+    buffer_[size_] = 0;
     pos_ = 0;
     if (size_ == 0) {
         ended_ = true;
@@ -226,39 +230,82 @@ int SceneFile::Refill() {
     return buffer_[pos_++];
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 double ConvertDecimal(const char* text, std::size_t length) {
     // The longest leading part of the form [sign] digits [. digits]
-    // [e [sign] digits]; the rest of the token is ignored.
-    std::size_t p = 0;
-    bool plus = false;
-    if (p < length && (text[p] == '+' || text[p] == '-')) {
-        plus = text[p] == '+';
+    // [e [sign] digits]; the rest of the token is ignored. The digits are
+    // gathered into an integer mantissa on the way; it is exact as long as
+    // there are at most 19 digits.
+    const char* p = text;
+    const char* const end = text + length;
+    bool plus = false, negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        plus = *p == '+';
+        negative = !plus;
         ++p;
     }
-    std::size_t digits = 0;
-    while (p < length && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
-    if (p < length && text[p] == '.') {
-        ++p;
-        while (p < length && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
+    std::uint64_t mantissa = 0;
+    unsigned digit;
+    const char* digitsBegin = p;
+    for (; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
+        mantissa = mantissa * 10 + digit;
+    std::size_t digits = static_cast<std::size_t>(p - digitsBegin);
+    int fractionDigits = 0;
+    if (p < end && *p == '.') {
+        const char* fractionBegin = ++p;
+        for (; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
+            mantissa = mantissa * 10 + digit;
+        fractionDigits = static_cast<int>(p - fractionBegin);
+        digits += static_cast<std::size_t>(fractionDigits);
     }
     if (digits == 0) return 0.0;
-    if (p < length && (text[p] == 'e' || text[p] == 'E')) {
-        std::size_t q = p + 1;
-        if (q < length && (text[q] == '+' || text[q] == '-')) ++q;
-        if (q < length && text[q] >= '0' && text[q] <= '9') {
-            while (q < length && text[q] >= '0' && text[q] <= '9') ++q;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+        if (q < end && IsDigit(*q)) {
+            for (; q < end && IsDigit(*q); ++q) {
+                // Saturates far outside the exact range; only the full
+                // conversion sees such exponents.
+                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+            }
+            if (negativeExponent) exponent = -exponent;
             p = q;
         }
     }
+    // Exact path: when the mantissa and the power of ten are both exact
+    // doubles, one multiplication or division rounds the exact value once,
+    // which is the correctly rounded result the full conversion gives.
+    int power = exponent - fractionDigits;
+    if (digits <= 19 && mantissa <= kMaxExactMantissa && power >= -kMaxExactPower &&
+        power <= kMaxExactPower) {
+        double value = static_cast<double>(mantissa);
+        value = power < 0 ? value / kExactPowers[-power] : value * kExactPowers[power];
+        return negative ? -value : value;
+    }
     const char* begin = text + (plus ? 1 : 0);
     double value = 0.0;
-    std::from_chars_result result = std::from_chars(begin, text + p, value);
+    std::from_chars_result result = std::from_chars(begin, p, value);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: infinity or (near) zero, as
         // the C library gives it.
         char copy[kTokenSize];
-        std::memcpy(copy, text, p);
-        copy[p] = 0;
+        std::size_t used = static_cast<std::size_t>(p - text);
+        std::memcpy(copy, text, used);
+        copy[used] = 0;
         value = std::strtod(copy, nullptr);
     }
     return value;
@@ -322,6 +369,19 @@ int NextToken(SceneFile& file) {
         }
         std::size_t length = 0;
         if (Is(c, kLetter)) {
+            // Fast path: the word ends inside the block; copy it in one go.
+            const unsigned char* start = file.Cursor() - 1;
+            const unsigned char* p = file.Cursor();
+            while (kClasses.bits[*p] & kWordTail) ++p;
+            if (p < file.Limit()) {
+                length = static_cast<std::size_t>(p - start);
+                if (length >= kTokenSize) TokenTooLong();
+                std::memcpy(text, start, length);
+                text[length] = 0;
+                file.MoveTo(p);
+                return lexer.token = KeywordCode(text, length);
+            }
+            // The word may go on in the next block: byte by byte.
             text[length++] = static_cast<char>(c);
             for (c = file.Get(); Is(c, kWordTail); c = file.Get()) {
                 if (length == kTokenSize - 1) TokenTooLong();
@@ -332,12 +392,23 @@ int NextToken(SceneFile& file) {
             return lexer.token = KeywordCode(text, length);
         }
         if (Is(c, kNumberHead)) {
-            text[length++] = static_cast<char>(c);
-            for (c = file.Get(); Is(c, kNumberTail); c = file.Get()) {
-                if (length == kTokenSize - 1) TokenTooLong();
+            // As for words: in one go when the number ends inside the block.
+            const unsigned char* start = file.Cursor() - 1;
+            const unsigned char* p = file.Cursor();
+            while (kClasses.bits[*p] & kNumberTail) ++p;
+            if (p < file.Limit()) {
+                length = static_cast<std::size_t>(p - start);
+                if (length >= kTokenSize) TokenTooLong();
+                std::memcpy(text, start, length);
+                file.MoveTo(p);
+            } else {
                 text[length++] = static_cast<char>(c);
+                for (c = file.Get(); Is(c, kNumberTail); c = file.Get()) {
+                    if (length == kTokenSize - 1) TokenTooLong();
+                    text[length++] = static_cast<char>(c);
+                }
+                if (c != EOF) file.Unget();
             }
-            if (c != EOF) file.Unget();
             text[length] = 0;
             if (lexer.numberMode == kIntegerMode)
                 lexer.integerValue = ConvertInteger(text, length);

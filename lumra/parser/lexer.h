@@ -176,6 +176,15 @@ class SceneFile {
     // Pushes back the byte the last Get returned (never EOF).
     void Unget() { --pos_; }
 
+    // Direct view of the block in memory, for scanning a token in place:
+    // the byte the last Get returned is at Cursor()[-1], the unread bytes
+    // run from Cursor() to Limit(), and *Limit() is always 0, a byte of no
+    // character class, so a scan by class stops there at the latest.
+    const unsigned char* Cursor() const { return buffer_ + pos_; }
+    const unsigned char* Limit() const { return buffer_ + size_; }
+    // Consumes the unread bytes before `to` (between Cursor() and Limit()).
+    void MoveTo(const unsigned char* to) { pos_ = static_cast<std::size_t>(to - buffer_); }
+
   private:
     int Refill();
 
