@@ -110,7 +110,14 @@ enum : unsigned char {
 
 struct CharClasses {
     unsigned char bits[256] = {};
+    unsigned char punctuation[256] = {};  // token code of a one-character token, else 0
     constexpr CharClasses() {
+        punctuation['{'] = kTokenOpenBrace;
+        punctuation['}'] = kTokenCloseBrace;
+        punctuation['<'] = kTokenLess;
+        punctuation['>'] = kTokenGreater;
+        punctuation['#'] = kTokenHash;
+        punctuation['"'] = kTokenQuote;
         for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) bits[c] |= kSpace;
         for (int c = 'a'; c <= 'z'; ++c) bits[c] |= kLetter | kWordTail;
         for (int c = 'A'; c <= 'Z'; ++c) bits[c] |= kLetter | kWordTail;
@@ -128,13 +135,12 @@ inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & 
 // Keyword lookup by a small open-addressing hash table, built once.
 constexpr unsigned kSlots = 256;  // power of two, well above the keyword count
 
+// A cheap hash from the length and three characters; it spreads the 79
+// keywords over the slots with few collisions, and probing resolves those.
 unsigned HashWord(const char* word, std::size_t length) {
-    unsigned h = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(word[i]);
-        h *= 16777619u;
-    }
-    return h;
+    auto byte = [word](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(word[i])); };
+    if (length == 0) return 0;
+    return static_cast<unsigned>(length) * 57u + byte(0) * 17u + byte(length - 1) + byte(length / 2) * 3u;
 }
 
 struct KeywordTable {
@@ -208,10 +214,16 @@ SceneFile* SceneFile::Open(const char* path) {
     return file;
 }
 
+namespace {
+// What a SceneFile without a block shows: the zero padding alone.
+constexpr unsigned char kNoBlock[SceneFile::kPadding] = {};
+}  // namespace
+
 SceneFile::SceneFile(std::FILE* stream)
-    : stream_(stream), buffer_(static_cast<unsigned char*>(std::malloc(kBufferSize + 1))) {
-    if (buffer_ != nullptr) buffer_[0] = 0;
-}
+    : stream_(stream),
+      // Zeroed, so the padding after the block is always readable.
+      buffer_(static_cast<unsigned char*>(std::calloc(kBufferSize + kPadding, 1))),
+      bytes_(buffer_ != nullptr ? buffer_ : kNoBlock) {}
 
 SceneFile::~SceneFile() {
     if (stream_ != nullptr) std::fclose(stream_);
@@ -221,7 +233,7 @@ SceneFile::~SceneFile() {
 int SceneFile::Refill() {
     if (ended_ || buffer_ == nullptr) return EOF;
     size_ = std::fread(buffer_, 1, kBufferSize, stream_);
-    buffer_[size_] = 0;
+    buffer_[size_] = 0;  // stops scans by class at the end of the block
     pos_ = 0;
     if (size_ == 0) {
         ended_ = true;
@@ -327,10 +339,73 @@ int ConvertInteger(const char* text, std::size_t length) {
     return static_cast<int>(value);
 }
 
-int NextToken(SceneFile& file) {
+namespace {
+
+// Copies a token of `length` bytes that lies inside the block into
+// tokenText and terminates it. Short tokens are copied with one fixed-size
+// move, which may read into the block's padding.
+inline void CopyToken(char* text, const unsigned char* start, std::size_t length) {
+    static_assert(SceneFile::kPadding >= 32 && kTokenSize >= 32);
+    if (length <= 32)
+        std::memcpy(text, start, 32);
+    else
+        std::memcpy(text, start, length);
+    text[length] = 0;
+}
+
+// Converts the commonest number text, [sign] digits [. digits] with at most
+// 19 digits of which the mantissa stays within 2^53 and at most 22 after the
+// point, as one exact integer divided by an exact power of ten: the
+// correctly rounded value, the same double ConvertDecimal gives. `text` is
+// zero-terminated. Returns false, leaving the text to ConvertDecimal, for
+// any other form.
+inline bool ConvertPlainDecimal(const char* text, double& value) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::uint64_t mantissa = 0;
+    unsigned digit;
+    const char* begin = p;
+    for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) mantissa = mantissa * 10 + digit;
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t fractionDigits = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
+            mantissa = mantissa * 10 + digit;
+        fractionDigits = p - fraction;
+        digits += fractionDigits;
+    }
+    if (*p != 0 || digits == 0 || digits > 19 || mantissa > kMaxExactMantissa ||
+        fractionDigits > kMaxExactPower)
+        return false;
+    value = static_cast<double>(mantissa) / kExactPowers[fractionDigits];
+    if (negative) value = -value;
+    return true;
+}
+
+// Converts the number token in tokenText by the current mode.
+inline int FinishNumber(char* text, std::size_t length) {
+    if (lexer.numberMode == kIntegerMode)
+        lexer.integerValue = ConvertInteger(text, length);
+    else if (!ConvertPlainDecimal(text, lexer.decimalValue))
+        lexer.decimalValue = ConvertDecimal(text, length);
+    return lexer.token = kTokenNumber;
+}
+
+// The whole algorithm, one byte at a time where needed: comments, tokens
+// cut by the end of the block, the end of input and illegal characters.
+[[gnu::noinline]] int NextTokenInGeneral(SceneFile& file) {
     char* text = lexer.tokenText;
     text[0] = 0;
     for (;;) {
+        // White space inside the block, in place.
+        const unsigned char* q = file.Cursor();
+        int lines = 0;
+        while (kClasses.bits[*q] & kSpace) lines += *q++ == '\n';
+        lexer.lineNumber += lines;
+        file.MoveTo(q);
+        // Across the end of the block, byte by byte.
         int c = file.Get();
         while (Is(c, kSpace)) {
             if (c == '\n') ++lexer.lineNumber;
@@ -376,8 +451,7 @@ int NextToken(SceneFile& file) {
             if (p < file.Limit()) {
                 length = static_cast<std::size_t>(p - start);
                 if (length >= kTokenSize) TokenTooLong();
-                std::memcpy(text, start, length);
-                text[length] = 0;
+                CopyToken(text, start, length);
                 file.MoveTo(p);
                 return lexer.token = KeywordCode(text, length);
             }
@@ -399,7 +473,7 @@ int NextToken(SceneFile& file) {
             if (p < file.Limit()) {
                 length = static_cast<std::size_t>(p - start);
                 if (length >= kTokenSize) TokenTooLong();
-                std::memcpy(text, start, length);
+                CopyToken(text, start, length);
                 file.MoveTo(p);
             } else {
                 text[length++] = static_cast<char>(c);
@@ -408,16 +482,52 @@ int NextToken(SceneFile& file) {
                     text[length++] = static_cast<char>(c);
                 }
                 if (c != EOF) file.Unget();
+                text[length] = 0;
             }
-            text[length] = 0;
-            if (lexer.numberMode == kIntegerMode)
-                lexer.integerValue = ConvertInteger(text, length);
-            else
-                lexer.decimalValue = ConvertDecimal(text, length);
-            return lexer.token = kTokenNumber;
+            return FinishNumber(text, length);
         }
         LexicalError(c);
     }
+}
+
+}  // namespace
+
+int NextToken(SceneFile& file) {
+    char* text = lexer.tokenText;
+    text[0] = 0;
+    // The common case in place: white space, then a token that ends inside
+    // the block. Everything else goes the general way.
+    const unsigned char* q = file.Cursor();
+    const unsigned char* const limit = file.Limit();
+    if (kClasses.bits[*q] & kSpace) {
+        int lines = 0;
+        do lines += *q++ == '\n';
+        while (kClasses.bits[*q] & kSpace);
+        lexer.lineNumber += lines;
+    }
+    if (q < limit) {
+        const unsigned char c = *q;
+        if (int code = kClasses.punctuation[c]) {
+            file.MoveTo(q + 1);
+            return lexer.token = code;
+        }
+        const unsigned char bits = kClasses.bits[c];
+        if (bits & (kLetter | kNumberHead)) {
+            const unsigned char tail = bits & kLetter ? kWordTail : kNumberTail;
+            const unsigned char* p = q + 1;
+            while (kClasses.bits[*p] & tail) ++p;
+            if (p < limit) {
+                std::size_t length = static_cast<std::size_t>(p - q);
+                if (length >= kTokenSize) TokenTooLong();
+                CopyToken(text, q, length);
+                file.MoveTo(p);
+                if (bits & kLetter) return lexer.token = KeywordCode(text, length);
+                return FinishNumber(text, length);
+            }
+        }
+    }
+    file.MoveTo(q);
+    return NextTokenInGeneral(file);
 }
 
 void ParserError(const char* message) {

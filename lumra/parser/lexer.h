@@ -170,7 +170,7 @@ class SceneFile {
 
     // Next byte (0..255) or EOF.
     int Get() {
-        if (pos_ < size_) return buffer_[pos_++];
+        if (pos_ < size_) return bytes_[pos_++];
         return Refill();
     }
     // Pushes back the byte the last Get returned (never EOF).
@@ -178,12 +178,14 @@ class SceneFile {
 
     // Direct view of the block in memory, for scanning a token in place:
     // the byte the last Get returned is at Cursor()[-1], the unread bytes
-    // run from Cursor() to Limit(), and *Limit() is always 0, a byte of no
-    // character class, so a scan by class stops there at the latest.
-    const unsigned char* Cursor() const { return buffer_ + pos_; }
-    const unsigned char* Limit() const { return buffer_ + size_; }
+    // run from Cursor() to Limit(), and Limit() is followed by kPadding
+    // readable bytes, the first of them 0, a byte of no character class, so
+    // a scan by class stops at Limit() at the latest.
+    static constexpr std::size_t kPadding = 32;
+    const unsigned char* Cursor() const { return bytes_ + pos_; }
+    const unsigned char* Limit() const { return bytes_ + size_; }
     // Consumes the unread bytes before `to` (between Cursor() and Limit()).
-    void MoveTo(const unsigned char* to) { pos_ = static_cast<std::size_t>(to - buffer_); }
+    void MoveTo(const unsigned char* to) { pos_ = static_cast<std::size_t>(to - bytes_); }
 
   private:
     int Refill();
@@ -193,7 +195,8 @@ class SceneFile {
     std::size_t pos_ = 0;
     std::size_t size_ = 0;
     bool ended_ = false;
-    unsigned char* buffer_;
+    unsigned char* buffer_;       // the block; null when it could not be allocated
+    const unsigned char* bytes_;  // the block, or a padding of zeros without one
 };
 
 // Reads the next token into lexer.token (returned) and, for words and

@@ -311,3 +311,48 @@ TEST_F(LexerTest, ReadsAcrossBufferBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit of text cut at every offset by the read blocks: each copy must give
+// the same tokens, texts, values and line count.
+TEST_F(LexerTest, EveryTokenKindReadsTheSameAtAnyBlockOffset) {
+    const std::string unit =
+        "smooth_triangle{vertex<1.5 -2.25e1 .5>normal <-0.000001 +7 9007199254740993>}"
+        " [two\nlines] ; comment\n\"a_b.c\\d:e/f\" #x 1e400 12abc 4ever 1.2.3 --3\t";
+    const int copies = 3000;  // about 390 KB: many blocks, the unit not a divisor of them
+    std::string text;
+    for (int i = 0; i < copies; ++i) text += unit;
+
+    struct Read {
+        int code;
+        std::string text;
+        double value;
+    };
+    auto readAll = [](const std::string& input) {
+        auto file = Source(input);
+        std::vector<Read> reads;
+        lexer.numberMode = kDecimalMode;
+        while (NextToken(*file) != kTokenEnd)
+            reads.push_back({lexer.token, lexer.tokenText, lexer.decimalValue});
+        return reads;
+    };
+    const std::vector<Read> one = readAll(unit);
+    ASSERT_EQ(one.size(), 27u);
+    lexer.lineNumber = 1;
+    const std::vector<Read> all = readAll(text);
+    ASSERT_EQ(all.size(), one.size() * copies);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Read& expected = one[i % one.size()];
+        const Read& got = all[i];
+        bool same = got.code == expected.code && got.text == expected.text &&
+                    std::memcmp(&got.value, &expected.value, sizeof got.value) == 0;
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "token " << i << ": " << got.code << " \"" << got.text << "\"";
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(lexer.lineNumber, 1 + 2 * copies);
+}
+
+}  // namespace
