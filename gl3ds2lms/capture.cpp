@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/image_layouts.h"
+#include "common/tiff_fields.h"
 
 namespace {
 
@@ -194,15 +195,7 @@ int WriteTiffCapture(const char* fileName, int width, int height, const PixelSou
         return 1;
     }
     source(pixels, width, height);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 2);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, 1);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "earth");
+    SetRgbTiffFields(tiff, width, height, "earth");
     const std::size_t rowBytes = std::size_t(width) * 3;
     // Block row r (counted from the bottom) is image row height - 1 - r; with
     // one row per strip the rows may be written in this order.

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "common/image_layouts.h"
+#include "common/tiff_fields.h"
 #include "lumra/driver/scene.h"
 
 namespace {
@@ -305,15 +306,7 @@ int OpenTiff(const char* fileName, int width, int height) {
         std::printf(" Cannot create output file %s\n", outputFileName);
         return -1;
     }
-    TIFFSetField(tiffFile, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-    TIFFSetField(tiffFile, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tiffFile, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiffFile, TIFFTAG_COMPRESSION, 1);
-    TIFFSetField(tiffFile, TIFFTAG_PHOTOMETRIC, 2);
-    TIFFSetField(tiffFile, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiffFile, TIFFTAG_PLANARCONFIG, 1);
-    TIFFSetField(tiffFile, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(tiffFile, TIFFTAG_IMAGEDESCRIPTION, "lumra pic!");
+    SetRgbTiffFields(tiffFile, width, height, "lumra pic!");
     if (!AllocateFrameBuffer()) {
         TIFFClose(tiffFile);
         tiffFile = nullptr;
