@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build deps clean
+.PHONY: demo test build deps clean install uninstall package
 
 deps:
 	bash scripts/install-deps.sh
@@ -19,3 +19,19 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Installing like a Debian program (rules in cmake/install.cmake).
+# `make install` puts the programs, manual pages, documents and examples
+# under $(PREFIX) (inside $(DESTDIR) when given) and keeps the list of files
+# in $(BUILD_DIR)/install_manifest.txt, which `make uninstall` removes.
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
+
+# The Debian package, in $(BUILD_DIR)/lumra_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
