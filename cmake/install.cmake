@@ -42,8 +42,14 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_CONTACT "The lumra developers <bugs@lumra.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ray tracer with a 3DS model converter and previewer")
-set(CPACK_PACKAGE_DESCRIPTION
-    "lumra renders scenes written in a small text language (spheres, planes, cones, cylinders, discs, rings, polygons and triangles; reflection, refraction, soft shadows, haze, depth of field and anti-aliasing) into BMP, TGA, PPM, PNG, JPEG or TIFF files or a window. 3ds2lms converts a 3DS model into scene files and gl3ds2lms previews a model in an OpenGL window.")
+# Lines of the long description stay under 80 columns in the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "lumra renders scenes written in a small text language (spheres, planes,\n"
+       "cones, cylinders, discs, rings, polygons and triangles; reflection,\n"
+       "refraction, soft shadows, haze, depth of field and anti-aliasing) into\n"
+       "BMP, TGA, PPM, PNG, JPEG or TIFF files or a window. 3ds2lms converts a\n"
+       "3DS model into scene files, and gl3ds2lms previews a model in an OpenGL\n"
+       "window and exports the view.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
