@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -23,16 +24,23 @@ constexpr char kProgressMark[] =
     "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
 
 // Tells the user that a render thread could not be started: a message box
-// when there is a display, the same text on the console otherwise.
+// when one can be shown, otherwise the same text and SDL's reason on the
+// console.
 void ReportThreadFailure() {
     const char* text = "CreateThread() failed.";
     std::fflush(stdout);
+    // Only the video subsystem's own reference is taken and dropped: the
+    // screen output's window may be using SDL at the same time.
     bool shown = false;
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    std::string reason;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", text, nullptr) == 0;
-        SDL_Quit();
+        if (!shown) reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+        reason = SDL_GetError();
     }
-    if (!shown) std::printf("\n %s\n", text);
+    if (!shown) std::printf("\n %s\n The message box cannot be shown: %s\n", text, reason.c_str());
 }
 
 void (*RowRenderer(int aa_type))(int) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -28,6 +29,7 @@ int imageWidth = 0;
 int imageHeight = 0;
 bool boxShowing = false;  // the "Finished...." box is up: the window stays
 char failure[256];        // why the window could not be made
+std::condition_variable_any windowGone;  // signalled when the window is destroyed
 
 bool showFinished = false;
 std::thread* displayThread = nullptr;  // never destroyed while it may run
@@ -67,6 +69,7 @@ void DestroyWindow() {
     if (window == nullptr) return;
     SDL_DestroyWindow(window);
     window = nullptr;
+    windowGone.notify_all();
 }
 
 // The user closed the window: rendering goes on without it. While the
@@ -242,9 +245,19 @@ void ScreenClose() {
         PushEvent(repaintEvent);
     }
     if (showBox) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", "Finished....", owner);
-        std::lock_guard<std::recursive_mutex> hold(displayLock);
+        const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA",
+                                                    "Finished....", owner) == 0;
+        if (!shown) {
+            // Closing now would take the picture away before anyone saw it:
+            // say so on the console and leave the window to the user.
+            std::printf(
+                " Finished....\n The message box cannot be shown: %s\n Close the window to end.\n",
+                SDL_GetError());
+            std::fflush(stdout);
+        }
+        std::unique_lock<std::recursive_mutex> hold(displayLock);
         boxShowing = false;
+        if (!shown) windowGone.wait(hold, [] { return window == nullptr; });
     }
     PushEvent(closeEvent);
     displayThread->join();

@@ -28,6 +28,8 @@ void ScreenSetPixel(int x, int y, int red, int green, int blue);
 
 // Repaints, shows the "Finished...." box (when asked for by ScreenOpen and
 // the window is still open) and waits until the user dismisses it, then
-// closes the window and ends the display thread. Main thread only, after
-// every render thread has ended.
+// closes the window and ends the display thread. When the box cannot be
+// shown, prints " Finished...." and SDL's reason and waits until the user
+// closes the window instead. Main thread only, after every render thread
+// has ended.
 void ScreenClose();

@@ -124,7 +124,8 @@ TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
         {
             // Every new thread asks for a terabyte of stack, which no thread
             // gets; the report goes to standard output, shown here on the
-            // error stream. Without a display no message box can open.
+            // error stream. Without a display no message box can open, and
+            // the console says why.
             dup2(2, 1);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -136,7 +137,8 @@ TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
             std::fprintf(stderr, "returned\n");
             std::exit(0);
         },
-        testing::ExitedWithCode(1), "CreateThread\\(\\) failed\\.");
+        testing::ExitedWithCode(1),
+        "CreateThread\\(\\) failed\\.\n The message box cannot be shown: .+");
     ResetScene();
     std::remove((dir + "/picture.ppm").c_str());
     rmdir(dir.c_str());

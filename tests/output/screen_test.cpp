@@ -4,7 +4,8 @@
 // program inside it, limited to the ScreenInXvfb.DISABLED_* cases (which are
 // skipped in a normal run). Those cases drive the window through the output
 // dispatch and look at it from outside: xdotool and xwininfo for the window
-// and the "Finished...." box, Xlib (loaded at run time) for its pixels.
+// and the "Finished...." box, Xlib (loaded at run time) for its pixels and
+// the close button.
 // Every wait is bounded.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -63,7 +64,8 @@ bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
 // ---------------------------------------------------------------------------
 // Run inside Xvfb by the Screen.* tests below.
 
-// Reads window pixels straight from the X server.
+// Reads window pixels straight from the X server, and asks a window to close
+// as a window manager does when its close button is pressed.
 class XPixels {
 public:
     XPixels() {
@@ -72,8 +74,15 @@ public:
         open_ = reinterpret_cast<decltype(open_)>(dlsym(library_, "XOpenDisplay"));
         getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(library_, "XGetImage"));
         close_ = reinterpret_cast<decltype(close_)>(dlsym(library_, "XCloseDisplay"));
+        internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(library_, "XInternAtom"));
+        sendEvent_ = reinterpret_cast<decltype(sendEvent_)>(dlsym(library_, "XSendEvent"));
+        flush_ = reinterpret_cast<decltype(flush_)>(dlsym(library_, "XFlush"));
         auto setHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library_, "XSetErrorHandler"));
-        if (open_ == nullptr || getImage_ == nullptr || close_ == nullptr || setHandler == nullptr) return;
+        if (open_ == nullptr || getImage_ == nullptr || close_ == nullptr ||
+            setHandler == nullptr || internAtom_ == nullptr || sendEvent_ == nullptr ||
+            flush_ == nullptr) {
+            return;
+        }
         // A window that is gone or not mapped must not end the test program.
         setHandler([](Display*, XErrorEvent*) { return 0; });
         display_ = open_(nullptr);
@@ -92,12 +101,28 @@ public:
         return static_cast<long>(value & 0xFFFFFF);
     }
 
+    // Sends WM_DELETE_WINDOW, what the window receives when the user closes it.
+    void RequestClose(unsigned long window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = internAtom_(display_, "WM_PROTOCOLS", 0);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(internAtom_(display_, "WM_DELETE_WINDOW", 0));
+        event.xclient.data.l[1] = CurrentTime;
+        sendEvent_(display_, window, 0, NoEventMask, &event);
+        flush_(display_);
+    }
+
 private:
     void* library_ = nullptr;
     Display* display_ = nullptr;
     Display* (*open_)(const char*) = nullptr;
     XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     int (*close_)(Display*) = nullptr;
+    Atom (*internAtom_)(Display*, const char*, int) = nullptr;
+    int (*sendEvent_)(Display*, Window, int, long, XEvent*) = nullptr;
+    int (*flush_)(Display*) = nullptr;
 };
 
 // The X window of the display window, or 0.
@@ -186,7 +211,14 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
     std::thread user([&] {
         std::string box;
         boxSeen = WaitFor([&] { return !(box = FindFinishedBox()).empty(); }, 20);
-        if (!boxSeen) return;
+        if (!boxSeen) {
+            // ScreenClose then waits for the window to be closed.
+            WaitFor([&] {
+                pixels.RequestClose(window);
+                return FindDisplayWindow() == 0;
+            });
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         windowStayed = FindDisplayWindow() == window;
         dismissed = true;
@@ -200,10 +232,59 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
     const bool returnedAfterDismiss = dismissed.load();
     user.join();
     EXPECT_EQ(closed.status, 0);
-    EXPECT_TRUE(boxSeen) << "no \"LUMRA\" box appeared";
+    EXPECT_TRUE(boxSeen)
+        << "no \"LUMRA\" box appeared (SDL draws it with the X core fonts of the package "
+           "xfonts-base, see scripts/install-deps.sh)\n"
+        << closed.output;
     EXPECT_TRUE(windowStayed);
     EXPECT_TRUE(returnedAfterDismiss);
     EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; })) << "the window is still there";
+}
+
+// With only the X server's built-in fonts SDL cannot draw its box: the console
+// says so, and the window keeps the finished picture until the user closes it.
+TEST(ScreenInXvfb, DISABLED_WindowStaysWhenTheBoxCannotBeShown) {
+    XPixels pixels;
+    ASSERT_TRUE(pixels.ok()) << "no X display to read from";
+    ResetScene();
+    scene.settings.width = 64;
+    scene.settings.height = 48;
+    scene.settings.output_type = kOutputScreen;
+    ASSERT_EQ(RunInProcess([] { OpenOutput("nobox", 64, 48); }).status, 0);
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindDisplayWindow()) != 0; }));
+    DeliverRows(64, 0, 48, {255, 0, 0});
+
+    std::atomic<bool> closing{false};
+    bool windowStayed = false, pictureKept = false, boxSeen = false;
+    std::thread user([&] {
+        // Long enough for the box to fail; the old code closed the window then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        windowStayed = FindDisplayWindow() == window;
+        pictureKept = pixels.At(window, 32, 24) == kRed;
+        std::string box = FindFinishedBox();
+        boxSeen = !box.empty();
+        if (boxSeen) RunCommand("xdotool key --window " + box + " Return");
+        closing = true;
+        // Repeated in case the request came while the box was still being tried.
+        WaitFor([&] {
+            pixels.RequestClose(window);
+            return FindDisplayWindow() == 0;
+        });
+    });
+    RunResult closed = RunInProcess([] { CloseOutput(); });
+    const bool returnedAfterClose = closing.load();
+    user.join();
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_FALSE(boxSeen) << "the box could be shown: the server has fonts it should not have";
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(pictureKept);
+    EXPECT_TRUE(returnedAfterClose) << "ScreenClose returned before the window was closed";
+    EXPECT_TRUE(std::regex_match(
+        closed.output, std::regex(" Finished\\.\\.\\.\\.\n The message box cannot be shown: .+\n"
+                                  " Close the window to end.\n")))
+        << closed.output;
+    EXPECT_EQ(FindDisplayWindow(), 0u);
 }
 
 // The user closes the window half way: rendering goes on, later rows and the
@@ -262,15 +343,22 @@ protected:
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         }
     }
-    void Check(const std::string& test) {
-        RunResult result = RunCommand(
-            RunInside("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24'", test));
+    // `server` adds options for the X server.
+    void Check(const std::string& test, const std::string& server = "") {
+        RunResult result = RunCommand(RunInside(
+            "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24 " + server + "'", test));
         EXPECT_EQ(result.status, 0) << result.output << result.errors;
         EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output << result.errors;
     }
 };
 
 TEST_F(Screen, WindowShowsRowsAndWaitsForTheBox) { Check("DISABLED_WindowShowsRowsAndWaitsForTheBox"); }
+
+// A server with only its built-in fonts stands for a desktop without the X
+// core fonts, where SDL's box fails.
+TEST_F(Screen, WindowStaysUntilClosedWhenTheBoxCannotBeShown) {
+    Check("DISABLED_WindowStaysWhenTheBoxCannotBeShown", "-fp built-ins");
+}
 
 TEST_F(Screen, UserClosesTheWindowEarly) { Check("DISABLED_UserClosesTheWindowEarly"); }
 
