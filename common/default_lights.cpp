@@ -12,15 +12,27 @@ namespace {
 // The key light comes from this far round to the left of the eye and this
 // far above it, as seen from the model's centre.
 constexpr double kKeyTurnDegrees = 40;
-constexpr double kKeyRaiseDegrees = 30;
-constexpr double kKeyBrightness = 0.7;
-constexpr double kFillBrightness = 0.35;
+constexpr double kKeyRaiseDegrees = 20;
+constexpr double kKeyBrightness = 0.75;
+constexpr double kFillBrightness = 0.4;
 
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 }  // namespace
 
-bool ModelHasLights(const Model3ds& model) { return model.lightCount > 0 && !model.lights.empty(); }
+bool LightGivesLight(const Light3ds& light) {
+    double sum = 0;
+    for (int k = 0; k < 3; k++) {
+        if (!std::isfinite(light.position[k]) || !std::isfinite(light.color[k]) || light.color[k] < 0) return false;
+        sum += light.color[k];
+    }
+    return sum > 0;
+}
+
+bool ModelHasLights(const Model3ds& model) {
+    if (model.lightCount <= 0) return false;
+    return std::any_of(model.lights.begin(), model.lights.end(), LightGivesLight);
+}
 
 std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView& view) {
     double toEye[3], distance = 0;
@@ -72,7 +84,8 @@ void PrintModelFraming(const Model3ds& model, const ExportView& view, int camera
     std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position[0], view.position[1],
                 view.position[2], view.lookAt[0], view.lookAt[1], view.lookAt[2], view.fov);
     if (ModelHasLights(model)) {
-        std::printf(" Lights: the model's %d\n", std::min(model.lightCount, int(model.lights.size())));
+        int used = int(std::count_if(model.lights.begin(), model.lights.end(), LightGivesLight));
+        std::printf(" Lights: the model's %d\n", used);
     } else if (!addedLightsOn) {
         std::printf(" Lights: none (no light in the model, added lights switched off)\n");
     } else {

@@ -14,7 +14,12 @@ struct AddedLight {
     double color[3];
 };
 
-// True when the model has a light of its own.
+// True when the light can be written for lumra and gives light: finite
+// position and colour, no component below 0, not all 0. Real files hold
+// lights without a colour (0 0 0), which the scene language rejects.
+bool LightGivesLight(const Light3ds& light);
+
+// True when the model has a light of its own that gives light.
 bool ModelHasLights(const Model3ds& model);
 
 // A key light above the view and to its left, and a weaker fill light at

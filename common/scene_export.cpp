@@ -135,6 +135,10 @@ void WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
         }
     }
     for (const Light3ds& light : model.lights) {
+        if (!LightGivesLight(light)) {
+            std::fputs("[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n", file);
+            continue;
+        }
         std::fprintf(file,
                      previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
                                : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type \"none\"\n}\n",

@@ -156,6 +156,9 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
 void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options, const ExportView& view) {
     if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
     for (const Light3ds& light : model.lights) {
+        // As in the converter's scene files: a black or damaged light is
+        // left out.
+        if (!LightGivesLight(light)) continue;
         NewLight({light.position[0], light.position[1], light.position[2]},
                  {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
                  options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});

@@ -47,19 +47,23 @@ bool IsBackground(const unsigned char* pixel) { return pixel[0] == 0 && pixel[1]
 struct Measure {
     double coverage = 0;       // share of pixels that differ from the background
     bool touchesEdge = false;  // some such pixel in the outer rows or columns
+    double span = 0;           // the larger share of the width or the height
+                               // that the box around such pixels spans
 };
 
 Measure MeasurePicture(const Picture& p) {
     Measure m;
-    int covered = 0;
+    int covered = 0, x0 = p.width, x1 = -1, y0 = p.height, y1 = -1;
     for (int y = 0; y < p.height; y++) {
         for (int x = 0; x < p.width; x++) {
             if (IsBackground(p.At(x, y))) continue;
             covered++;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             if (x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1) m.touchesEdge = true;
         }
     }
     m.coverage = double(covered) / (p.width * p.height);
+    if (covered > 0) m.span = std::max(double(x1 - x0 + 1) / p.width, double(y1 - y0 + 1) / p.height);
     return m;
 }
 
@@ -84,6 +88,7 @@ struct Model {
     bool hasCamera = false;
     bool hasLights = false;
     bool damaged = false;  // one face with a NaN vertex, in mesh "bad"
+    bool slender = false;  // too thin to cover 5 % of a 4:3 picture
 };
 
 std::vector<std::string> SharedFiles(const std::string& dir) {
@@ -114,16 +119,17 @@ Chunk Box(const std::string& name, float x0, float y0, float z0, float x1, float
 }
 
 // Synthetic models that real files only hint at: far from the origin, very
-// small, very large, flat, thin and tall, damaged, and lit by a pure red
+// small, very large, flat, tall, a needle, damaged, and lit by a pure red
 // light.
 std::vector<std::pair<std::string, std::string>> SyntheticModels() {
     const float nan = std::nanf("");
     return {
-        {"far_plank", File({Box("plank", 5000, -3000, 200, 5100, -2998, 200.5f)})},
+        {"far_shelf", File({Box("shelf", 5000, -3000, 200, 5100, -2980, 202)})},
         {"tiny", File({Box("grain", -0.001f, -0.001f, 0, 0.001f, 0.002f, 0.0005f)})},
         {"huge", File({Box("hall", -2e5f, -1e5f, 0, 2e5f, 1e5f, 5e4f)})},
         {"flat", File({Mesh("floor", {-10, -10, 0, 10, -10, 0, 10, 10, 0, -10, 10, 0}, {0, 1, 2, 0, 2, 3})})},
-        {"tower", File({Box("tower", 0, 0, 0, 1, 1, 60)})},
+        {"tower", File({Box("tower", 0, 0, 0, 1, 1, 6)})},
+        {"needle", File({Box("needle", 0, 0, 0, 60, 0.5f, 0.5f)})},
         {"damaged", File({Box("good", 0, 0, 0, 4, 3, 2),
                           Mesh("bad", {0, 0, 0, nan, 1, 1, 1, 0, 1, 5, 5, 5}, {0, 1, 2, 0, 2, 3})})},
         {"red_light",
@@ -186,8 +192,9 @@ protected:
             ASSERT_EQ(lit.width, kWidth);
             Measure m = MeasurePicture(lit);
             if (!model.hasCamera) {
-                EXPECT_GE(m.coverage, 0.05);
+                if (!model.slender) EXPECT_GE(m.coverage, 0.05);
                 EXPECT_LE(m.coverage, 0.95);
+                EXPECT_GE(m.span, 0.5);
                 EXPECT_FALSE(m.touchesEdge);
             }
             if (!model.hasLights) {
@@ -225,6 +232,7 @@ TEST_F(Framing, SyntheticModelsAreInFrameAndLit) {
         model.path = dir_ + "/" + name + ".bytes";
         model.hasLights = name == "red_light";
         model.damaged = name == "damaged";
+        model.slender = name == "needle";
         WriteFile(model.path, bytes);
         Check(model);
     }
