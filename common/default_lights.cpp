@@ -13,8 +13,8 @@ namespace {
 // far above it, as seen from the model's centre.
 constexpr double kKeyTurnDegrees = 40;
 constexpr double kKeyRaiseDegrees = 20;
-constexpr double kKeyBrightness = 0.75;
-constexpr double kFillBrightness = 0.4;
+constexpr double kKeyBrightness = 0.6;
+constexpr double kFillBrightness = 0.3;
 
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
