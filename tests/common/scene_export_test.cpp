@@ -229,8 +229,10 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
         EXPECT_NE(text.find(light, first + 1), std::string::npos);
         EXPECT_EQ(text.find(light, text.find(light, first + 1) + 1), std::string::npos);
         EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
-        EXPECT_NE(text.find("color 0.750000 0.750000 0.750000"), std::string::npos);
-        EXPECT_NE(text.find("color 0.400000 0.400000 0.400000"), std::string::npos);
+        for (const AddedLight& added_light : added) {
+            std::string c = Fixed(added_light.color[0]);
+            EXPECT_NE(text.find("color " + c + " " + c + " " + c), std::string::npos) << added_light.role;
+        }
         EXPECT_EQ(CountOf(text, "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"), 2);
     }
 }
