@@ -318,7 +318,9 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
             EXPECT_LE(y, 0.9 + 1e-6);
             fullest = std::max({fullest, x, y});
         }
-        if (box.lo[0] < box.hi[0]) EXPECT_GT(fullest, 0.89) << box.lo[0];
+        if (box.lo[0] < box.hi[0]) {
+            EXPECT_GT(fullest, 0.89) << box.lo[0];
+        }
     }
 }
 

@@ -205,7 +205,9 @@ class Framing : public testing::Test {
             ASSERT_EQ(lit.width, kWidth);
             Measure m = MeasurePicture(lit);
             if (!model.hasCamera) {
-                if (!model.slender) EXPECT_GE(m.coverage, 0.05);
+                if (!model.slender) {
+                    EXPECT_GE(m.coverage, 0.05);
+                }
                 EXPECT_LE(m.coverage, 0.95);
                 EXPECT_GE(m.span, 0.5);
                 EXPECT_FALSE(m.touchesEdge);
