@@ -2,8 +2,9 @@
 #pragma once
 
 // One pass over the arguments, applying every option to scene.settings.
-// Returns only when the arguments are acceptable; otherwise prints the usage
-// text and ends the run with status -1.
+// Returns only when the arguments are acceptable. Otherwise it names the fault
+// and prints the usage text, ending the run with status -1; help and
+// --version end it with 0.
 void ParseCommandLine(int argc, const char* const* argv);
 
 void PrintUsage();

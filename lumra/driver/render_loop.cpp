@@ -49,7 +49,7 @@ void (*RowRenderer(int aa_type))(int) {
 }  // namespace
 
 void ComputeBands(int n) {
-    // The command line only lets 2, 4 or 8 through; anything else would
+    // The command line only lets 1..kMaxThreads through; anything else would
     // overrun the tables.
     if (n < 1) n = 1;
     if (n > kMaxThreads) n = kMaxThreads;
