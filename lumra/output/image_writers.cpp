@@ -249,8 +249,10 @@ int ClosePng() {
     return FinishFile(std::ferror(outputFile) == 0);
 }
 
-// ---- JPEG through libjpeg, all of it at close. The library's standard
-// error manager prints its message and ends the program on an error.
+// ---- JPEG through libjpeg, all of it at close. The library reports errors
+// by calling error_exit, which must not return: ours jumps back to CloseJpeg
+// with the library's message, so a full disk is reported like the other
+// formats instead of ending the program.
 
 int OpenJpeg(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
@@ -271,12 +273,32 @@ int JpegQuality(int quality) {
     return quality;
 }
 
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+}
+
 int CloseJpeg() {
     if (frameBuffer == nullptr) return 0;
     const int quality = JpegQuality(scene.settings.jpeg_quality);
     jpeg_compress_struct compress;
-    jpeg_error_mgr errors;
-    compress.err = jpeg_std_error(&errors);
+    JpegError errors;
+    compress.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegErrorExit;
+    if (setjmp(errors.back)) {
+        char message[JMSG_LENGTH_MAX];
+        (*compress.err->format_message)(reinterpret_cast<j_common_ptr>(&compress), message);
+        jpeg_destroy_compress(&compress);
+        ReleaseFrameBuffer();
+        std::fclose(outputFile);
+        outputFile = nullptr;
+        std::printf(" Writing output file %s failed: %s\n", outputFileName, message);
+        return -1;
+    }
     jpeg_create_compress(&compress);
     jpeg_stdio_dest(&compress, outputFile);
     compress.image_width = static_cast<JDIMENSION>(frameWidth);

@@ -436,10 +436,11 @@ TEST_F(ImageOutput, FrameBufferThatCannotBeAllocated) {
 }
 
 // A file that cannot be written completely (here: the disk is full) ends
-// the run with a non-zero status instead of reporting success.
+// the run with -1 and a message naming the file, JPEG (whose library would
+// end the process on its own) like the others.
 TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    for (int type : {kOutputTga, kOutputBmp, kOutputPpm, kOutputPng}) {
+    for (int type : {kOutputTga, kOutputBmp, kOutputPpm, kOutputPng, kOutputJpeg}) {
         SCOPED_TRACE(type);
         const std::string file = "full" + std::string(kExtension[type]);
         std::remove((dir_ + "/" + file).c_str());
@@ -456,7 +457,7 @@ TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
             }
             CloseOutput();
         });
-        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.status, -1);
         EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"), std::string::npos)
             << result.output;
     }
@@ -485,27 +486,6 @@ TEST_F(ImageOutput, TiffRowFailureIsReported) {
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("Writing output file " + dir_ + "/limited.tif failed at row"), std::string::npos)
         << result.output;
-}
-
-// libjpeg's own error manager ends the process with status 1 on a write error.
-TEST_F(ImageOutput, JpegWriteFailureEndsTheProcess) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.jpg").c_str()), 0);
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    scene.settings.output_type = kOutputJpeg;
-    EXPECT_EXIT(
-        {
-            OpenOutput((dir_ + "/full").c_str(), 300, 200);
-            std::mt19937 noise(7);
-            for (int y = 0; y < 200; ++y) {
-                Bytes row(900);
-                for (unsigned char& b : row) b = static_cast<unsigned char>(noise());
-                WriteRow(row.data(), y);
-            }
-            CloseOutput();
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
