@@ -58,7 +58,7 @@ TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
 
         RunResult converted =
             RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + link + " -o out/c" + stem, dir);
-        ASSERT_EQ(converted.status, 1) << converted.output;
+        ASSERT_EQ(converted.status, 0) << converted.output;
 
         RunResult rendered = RunCommand("'" + ProgramPath("lumra") + "' -i out/c" + stem +
                                             ".lms -o out/r" + stem + " -ppm -r 16 12",

@@ -120,7 +120,7 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
                           "wait:gl3ds2lms002.ppm key:k wait:gl3ds2lms003.jpg key:p wait:gl3ds2lms004.png "
                           "key:t wait:gl3ds2lms005.tif resize:200:150 key:B wait:gl3ds2lms006.bmp "
                           "key:c wait:view.lms wait:view.inc key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
 
     const char* files[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
@@ -159,7 +159,7 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
                           "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
                           "gone:model.inc key:Q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     std::string parameters = ReadFile(dir + "/model.lms");
     EXPECT_EQ(parameters.rfind("camera{position <-153.07", 0), 0u) << parameters;
     // 53.3333 mm is 37.689970 degrees in the previewer; + twice takes 2 off.
@@ -181,7 +181,7 @@ TEST(PreviewerWindow, FullScreenAndBack) {
     WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240",
                           "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
                           "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(320u, 240u));
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms001.bmp"), std::make_pair(1280u, 1024u));
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms002.bmp"), std::make_pair(320u, 240u));
@@ -193,7 +193,7 @@ TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 48 -h 36",
                           "key:d wait:3dsload359.png sleep:0.5 key:d key:p wait:gl3ds2lms360.png key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
     EXPECT_EQ(CountFiles(dir, "3dsload"), 360);
     EXPECT_TRUE(Has(run.output, " Screen captured in 3dsload000.png\n"));
@@ -220,11 +220,11 @@ TEST(PreviewerWindow, Textures) {
         const char* expected;
         const char* report;
     } cases[] = {
-        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
-        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
+        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
+        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
         {TgaFile(24, 0).substr(0, 25), " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n",
-         "exit=0"},
-        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=1"},
+         "exit=1"},
+        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=0"},
     };
     for (const Case& c : cases) {
         std::string dir = MakeTempDir();
@@ -237,16 +237,27 @@ TEST(PreviewerWindow, Textures) {
     // Without -x the map is not looked at.
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
 }
 
 TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     REQUIRE_WINDOW_TOOLS();
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i missing.3ds", "key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report;
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report;
     EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n")) << run.output;
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
+}
+
+// An export that could not be written makes the quit key end with 1, so a
+// script sees that the session lost a file.
+TEST(PreviewerWindow, QuitAfterAFailedExportEndsWithOne) {
+    REQUIRE_WINDOW_TOOLS();
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/box.3ds", Model3dsFile(TriangleObject("Box")));
+    WindowRun run = Drive(dir, "-i box.3ds -w 64 -h 48 -o nofolder/view", "key:c sleep:0.5 key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output, " There was an error when opening the file: nofolder/view.lms\n")) << run.output;
 }
 
 TEST(PreviewerWindow, NineModelLights) {
@@ -256,7 +267,7 @@ TEST(PreviewerWindow, NineModelLights) {
     for (int i = 0; i < 9; i++) objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
     WriteFile(dir + "/lights.3ds", Model3dsFile(objects));
     WindowRun run = Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t9\n"));
     EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n")) << run.output;
     EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n"));
@@ -269,7 +280,7 @@ TEST(PreviewerWindow, ModelLightsAndMouse) {
     WindowRun run = Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",
                           "key:less key:greater key:y key:i wait:gl3ds2lms000.ppm drag:40:40:70:55 key:i "
                           "wait:gl3ds2lms001.ppm key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t3\n"));
     // The drag turned the model.
     std::string before = ReadFile(dir + "/gl3ds2lms000.ppm"), after = ReadFile(dir + "/gl3ds2lms001.ppm");
