@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
+#include "error_context.h"
 #include "lumra/driver/fatal.h"
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
@@ -163,6 +165,17 @@ const KeywordTable& Keywords() {
 }
 
 [[noreturn]] void TokenTooLong() { ParserError(" token longer than 255 characters"); }
+
+void UnclosedComment(int line, int sourceLine) {
+    if (const char* name = CurrentSourceName())
+        std::printf("\n Warning: the comment '[' opened in %s, line %d, is never closed: the rest of "
+                    "the file is skipped\n",
+                    name, sourceLine);
+    else
+        std::printf("\n Warning: the comment '[' opened on line %d is never closed: the rest of the "
+                    "file is skipped\n",
+                    line);
+}
 
 [[noreturn]] void LexicalError(int c) {
     std::printf("\n Syntaxic analyser stopped on character: '%c'", c);
@@ -432,13 +445,18 @@ inline int FinishNumber(char* text, std::size_t length) {
                 while (c != '\n' && c != EOF);
                 if (c == '\n') ++lexer.lineNumber;
                 continue;
-            case '[':
-                // To the first `]` (no nesting); end of input also ends it.
+            case '[': {
+                // To the first `]` (no nesting); end of input also ends it,
+                // which is most likely a `]` forgotten: say where it opened.
+                const int openLine = lexer.lineNumber;
+                const int openSourceLine = CurrentSourceLine();
                 do {
                     c = file.Get();
                     if (c == '\n') ++lexer.lineNumber;
                 } while (c != ']' && c != EOF);
+                if (c == EOF) UnclosedComment(openLine, openSourceLine);
                 continue;
+            }
             default:
                 break;
         }
@@ -530,45 +548,64 @@ int NextToken(SceneFile& file) {
     return NextTokenInGeneral(file);
 }
 
-void ParserError(const char* message) {
+void ParserError(const char* message) { ParserError(message, std::string()); }
+
+void ParserError(const char* message, const std::string& detail) {
     if (message[0] == 0)
         std::printf("\n Parser Error - line: %d\n", lexer.lineNumber);
     else
         std::printf("\n Parser Error - line: %d - %s\n", lexer.lineNumber, message);
+    if (!detail.empty()) std::printf("%s\n", detail.c_str());
+    PrintSourceLocation();
     ExitProgram(-1);
 }
 
+namespace {
+
+// A value reader found something else than it expected: the report says
+// what it wanted, the line after it what was there.
+[[noreturn]] void Expected(const char* message) { ParserError(message, FoundDetail()); }
+
+std::string UndeclaredColorDetail(const char* name) {
+    std::string detail = std::string(" no color named '") + name + "' is declared";
+    std::vector<const char*> declared;
+    for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next) declared.push_back(d->name);
+    std::string nearest = NearestWord(name, declared);
+    if (!nearest.empty()) detail += ": did you mean '" + nearest + "'?";
+    return detail;
+}
+
+}  // namespace
+
 void ReadString(SceneFile& file) {
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenQuote) ParserError(" string expected");
+    if (NextToken(file) != kTokenQuote) Expected(" string expected");
     NextToken(file);
     // tokenText always fits stringValue: both hold 255 characters.
     std::memcpy(lexer.stringValue, lexer.tokenText, std::strlen(lexer.tokenText) + 1);
-    if (NextToken(file) != kTokenQuote) ParserError(" '\"' string delimiter expected");
+    if (NextToken(file) != kTokenQuote) Expected(" '\"' string delimiter expected");
 }
 
 void ReadDecimal(SceneFile& file) {
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenNumber) ParserError(" Decimal value expected");
+    if (NextToken(file) != kTokenNumber) Expected(" Decimal value expected");
 }
 
 void ReadInteger(SceneFile& file) {
     lexer.numberMode = kIntegerMode;
-    if (NextToken(file) != kTokenNumber) ParserError(" Integer value expected");
+    if (NextToken(file) != kTokenNumber) Expected(" Integer value expected");
 }
 
 void ReadVector(SceneFile& file) {
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenLess)
-        ParserError(" Opening backet '<' expected before x component");
-    if (NextToken(file) != kTokenNumber) ParserError(" x component expected");
+    if (NextToken(file) != kTokenLess) Expected(" Opening backet '<' expected before x component");
+    if (NextToken(file) != kTokenNumber) Expected(" x component expected");
     lexer.vectorValue.x = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) ParserError(" y component expected");
+    if (NextToken(file) != kTokenNumber) Expected(" y component expected");
     lexer.vectorValue.y = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) ParserError(" z componente expected");
+    if (NextToken(file) != kTokenNumber) Expected(" z componente expected");
     lexer.vectorValue.z = lexer.decimalValue;
-    if (NextToken(file) != kTokenGreater)
-        ParserError(" Closing bracket '>' expected after z component");
+    if (NextToken(file) != kTokenGreater) Expected(" Closing bracket '>' expected after z component");
 }
 
 void ReadColor(SceneFile& file) {
@@ -581,13 +618,13 @@ void ReadColor(SceneFile& file) {
                 return;
             }
         }
-        ParserError(" Color declaration not found");
+        ParserError(" Color declaration not found", UndeclaredColorDetail(lexer.tokenText));
     }
-    if (lexer.token != kTokenNumber) ParserError(" Red component expected");
+    if (lexer.token != kTokenNumber) Expected(" Red component expected");
     lexer.colorValue.red = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) ParserError(" Green component expected");
+    if (NextToken(file) != kTokenNumber) Expected(" Green component expected");
     lexer.colorValue.green = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) ParserError(" Blue component expeced");
+    if (NextToken(file) != kTokenNumber) Expected(" Blue component expeced");
     lexer.colorValue.blue = lexer.decimalValue;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "lumra/driver/scene.h"
 
@@ -204,8 +205,11 @@ class SceneFile {
 int NextToken(SceneFile& file);
 
 // Prints "\n Parser Error - line: N" and the message (nothing after the
-// line number when it is empty), then ends the run with status -1.
+// line number when it is empty), then ends the run with status -1. The line
+// is followed by `detail` (what is at fault; none when empty) and by the
+// file and the line inside it.
 [[noreturn]] void ParserError(const char* message);
+[[noreturn]] void ParserError(const char* message, const std::string& detail);
 
 // The value readers; each ends the run through ParserError on a mismatch.
 void ReadString(SceneFile& file);   // " word " -> stringValue

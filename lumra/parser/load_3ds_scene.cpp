@@ -11,6 +11,7 @@
 #include "blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
+#include "error_context.h"
 #include "lumra/driver/fatal.h"
 #include "lumra/primitives/primitives.h"
 
@@ -95,11 +96,13 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 ++radii;
                 break;
             default:
-                ParserError(" Unkown parameter in 3ds settings structure");
+                ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
         }
     }
     if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
-        ParserError(" Error in lights specifications - missing parameters");
+        ParserError(" Error in lights specifications - missing parameters",
+                    CountDetail({{"radius", radii}, {"light_samples", sampleCounts}}) +
+                        " (shadow_type \"smooth\" needs both)");
     if (focalLengths > 0 && focalPoints > 0)
         ParserError(" focal lenght OR focal point must be defined");
     options.focalPointGiven = focalPoints > 0;
@@ -203,11 +206,16 @@ int Load3dsScene(const char* name) {
             std::printf("\n 3ds settings file: %s could no be opened\n", name);
             ExitProgram(-1);
         }
+        ResetSourceFiles();
+        SourceFileGuard source(name);
         Parse3dsSettings(*file, options);
     }
 
     Model3ds model;
-    if (Load3dsFile(&model, options.modelName, 1) == 0) {
+    // The model is looked for like an included scene file: from the working
+    // folder, then next to the settings file.
+    const std::string modelPath = FindNextTo(options.modelName, name);
+    if (Load3dsFile(&model, modelPath.c_str(), 1) == 0) {
         std::printf(" An error occured while loading %s\n", name);
         return -1;
     }

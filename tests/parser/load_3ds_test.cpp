@@ -62,7 +62,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         ResetLexer();
         RunResult run = Run3ds(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, Report(c.line, c.message));
+        EXPECT_EQ(ThroughReport(run.output), Report(c.line, c.message));
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     WriteFile("bad.txt", "{ input_name \"roll.3DS\" }\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(run.output, Report(1, " '.3ds' file expected."))) << run.output;
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " '.3ds' file expected."))) << run.output;
 }
 
 }  // namespace
