@@ -378,7 +378,9 @@ void ParseSettings(SceneFile& file) {
     }
     if (outputNames > 1 || outputTypes > 1)
         ParserError(" error in settings structure declaration",
-                    CountDetail({{"output_name", outputNames}, {"output_type", outputTypes}}));
+                    // Either may be left out; only a repetition is at fault.
+                    CountDetail({{"output_name", outputNames == 0 ? 1 : outputNames},
+                                 {"output_type", outputTypes == 0 ? 1 : outputTypes}}));
     // Without output_type the command line's (or BMP, its default) stands;
     // without output_name the command line's, or else the scene file's.
     if (outputNames == 0 && s.output_name[0] == 0) DefaultOutputName(s.output_name, sizeof s.output_name);

@@ -80,4 +80,22 @@ TEST(LumraProgram, LoneSceneFileAndAnyThreadCount) {
     RunCommand("rm -rf '" + dir + "'");
 }
 
+// A scene in another folder renders from here: its include is found next to
+// it, and without output_name the picture is named after the scene.
+TEST(LumraProgram, SceneInAnotherFolder) {
+    std::string dir = MakeTempDir();
+    RunCommand("mkdir -p other/dir", dir);
+    WriteFile(dir + "/other/dir/scene.lms",
+              "camera { position <0 -5 0> look_at <0 0 0> }\n"
+              "settings { resolution 8 6 }\n"
+              "include \"balls.inc\"\n");
+    WriteFile(dir + "/other/dir/balls.inc",
+              "surface { color 1 0 0 diffuse 1 }\nsphere { center <0 0 0> radius 1 }\n"
+              "light { position <0 -5 5> color 1 1 1 }\n");
+    RunResult r = RunCommand(ProgramPath("lumra") + " other/dir/scene.lms", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(FileExists(dir + "/scene.bmp")) << r.output;
+    RunCommand("rm -rf '" + dir + "'");
+}
+
 }  // namespace

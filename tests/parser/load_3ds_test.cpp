@@ -233,3 +233,29 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings file's reports name it; its model is looked for next to it
+// when the working folder does not hold it.
+TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
+    std::filesystem::create_directory("cars");
+    WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
+    RunResult run = RunInProcess([] { Load3dsScene("cars/car.txt"); });
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(AfterReport(run.output),
+              " 'gif' is none of: tga, bmp, ppm, png, jpeg, tiff, screen\n in cars/car.txt, line 2\n");
+
+    if (TestDataDir().empty() || !FileExists(TestDataDir() + "/3ds/pyramob.3DS"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    std::filesystem::create_symlink(TestDataDir() + "/3ds/pyramob.3DS", "cars/pyramob.3ds");
+    WriteFile("cars/car.txt", "{ input_name \"pyramob.3ds\" }");
+    ResetScene();
+    ResetLexer();
+    int loaded = 1;
+    run = RunInProcess([&] { loaded = Load3dsScene("cars/car.txt"); });
+    EXPECT_EQ(loaded, 0) << run.output;
+    EXPECT_NE(run.output.find("cars/pyramob.3ds"), std::string::npos) << run.output;
+}
+
+}  // namespace
