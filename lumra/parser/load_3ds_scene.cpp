@@ -40,7 +40,8 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
             case kKwInputName:
                 ReadString(file);
                 if (std::strstr(lexer.stringValue, ".3ds") == nullptr)
-                    ParserError(" '.3ds' file expected.");
+                    ParserError(" '.3ds' file expected.",
+                                std::string(" found '") + lexer.stringValue + "'");
                 CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
                 break;
             case kKwOutputType:

@@ -246,7 +246,9 @@ void ParsePolygon(SceneFile& file) {
     ExpectOpenBrace(file);
     ReadInteger(file);
     int count = lexer.integerValue;
-    if (count <= 3) ParserError(" valid number of vertices expected");
+    if (count <= 3)
+        ParserError(" valid number of vertices expected",
+                    FoundDetail() + ": a polygon has at least 4 vertices (3 make a triangle)");
     VertexArray vertices(static_cast<std::size_t>(count));
     if (vertices.data == nullptr) AllocationFailed();
     int read = 0;

@@ -33,7 +33,13 @@ namespace {
 // Half of an angle given in degrees, in radians.
 double HalfAngle(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
 
-[[noreturn]] void InvalidColor() { ParserError(" invalid color component(s)"); }
+// `rule`, when given, says what the components must be.
+[[noreturn]] void InvalidColor(const Color& c, const char* rule = nullptr) {
+    char detail[160];
+    std::snprintf(detail, sizeof detail, " found %g %g %g%s%s", c.red, c.green, c.blue,
+                  rule != nullptr ? ": " : "", rule != nullptr ? rule : "");
+    ParserError(" invalid color component(s)", detail);
+}
 
 // A camera that looks nowhere, or along its up vector, has no image plane:
 // every ray would be undefined and the picture black.
@@ -64,7 +70,7 @@ void ParseSurface(SceneFile& file) {
                 const Color& c = lexer.colorValue;
                 if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 ||
                     c.blue > 1)
-                    InvalidColor();
+                    InvalidColor(c, "a surface color takes components from 0 to 1");
                 s.color = c;
                 break;
             }
@@ -143,7 +149,7 @@ void ParseLight(SceneFile& file) {
             case kKwColor:
                 ReadColor(file);
                 color = lexer.colorValue;
-                if (color.red <= 0 || color.green <= 0 || color.blue <= 0) InvalidColor();
+                if (color.red <= 0 || color.green <= 0 || color.blue <= 0) InvalidColor(color);
                 ++colors;
                 break;
             case kKwLightType:

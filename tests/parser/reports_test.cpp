@@ -128,6 +128,10 @@ TEST_F(ReportsTest, WhatNamesTheWordAtFault) {
         {"declare \"x\" colour 1 1 1", " Unkown element in declaration",
          " expected 'color', found 'colour'"},
         {"settings { output_name x }", " string expected", " found 'x'"},
+        {"surface { color 1.5 0 0 }", " invalid color component(s)",
+         " found 1.5 0 0: a surface color takes components from 0 to 1"},
+        {"polygon { 3 vertex <0 0 0> }", " valid number of vertices expected",
+         " found '3': a polygon has at least 4 vertices (3 make a triangle)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
