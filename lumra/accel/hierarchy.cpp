@@ -1,10 +1,10 @@
-#include "hierarchy.h"
+#include "lumra/accel/hierarchy.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "lumra/driver/fatal.h"
+#include "lumra/scene/fatal.h"
 
 int topCount;
 int splitAxis;

@@ -7,7 +7,7 @@
 // scene, or nothing for an empty scene).
 #pragma once
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Most children a group can keep copies of (the usual leaf size).
 constexpr int kPackedChildren = 4;

@@ -1,4 +1,4 @@
-#include "traversal.h"
+#include "lumra/accel/traversal.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "hierarchy.h"
-#include "lumra/driver/fatal.h"
-#include "priority_queue.h"
+#include "lumra/accel/hierarchy.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/accel/priority_queue.h"
 
 // The fatal messages come after whatever the run has printed so far, so
 // standard output is flushed before they are written.

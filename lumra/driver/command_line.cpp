@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "lumra/driver/command_line.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-#include "fatal.h"
-#include "scene.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 

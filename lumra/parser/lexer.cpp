@@ -1,4 +1,4 @@
-#include "lexer.h"
+#include "lumra/parser/lexer.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "lumra/driver/fatal.h"
+#include "lumra/scene/fatal.h"
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
 

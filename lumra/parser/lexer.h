@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Token codes. Keywords have codes of 4 and up (see the keyword table in
 // lexer.cpp); several keywords share one code and are synonyms.

@@ -2,7 +2,7 @@
 // primitive, gives it the current surface and counts it.
 #include <cstdlib>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {

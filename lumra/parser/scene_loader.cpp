@@ -1,11 +1,11 @@
-#include "scene_loader.h"
+#include "lumra/parser/scene_loader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "blocks.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/scene/fatal.h"
 
 Loader loader;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
 
 const EnumWord kReflectionTypes[2] = {{"sharp", 0}, {"fuzzy", 1}};
 const EnumWord kLightTypes[2] = {{"point", 0}, {"spot", 1}};

@@ -1,10 +1,11 @@
 // The camera frame, primary-ray directions and lens sampling.
-#include "camera.h"
+#include "lumra/shading/camera.h"
 
 #include <cmath>
 
-#include "trace.h"
-#include "vector_math.h"
+#include "lumra/shading/trace.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/vector.h"
 
 CameraFrame cameraFrame;
 
@@ -61,7 +62,7 @@ void PrimaryRay(double x, double y, Ray& ray) {
         dir = {cc * D.x + sa * R.x + sb * V.x, cc * D.y + sa * R.y + sb * V.y,
                cc * D.z + sa * R.z + sb * V.z};
     }
-    NormalizeInline(dir);
+    Normalize(dir);
     ray.direction = dir;
 }
 

@@ -4,12 +4,13 @@
 // Everything here runs in all render threads at once: it reads the scene,
 // writes only the caller's storage and draws random numbers from the calling
 // thread's generator. Nothing is allocated per ray.
-#include "trace.h"
+#include "lumra/shading/trace.h"
 
 #include <cmath>
 
 #include "lumra/accel/traversal.h"
-#include "vector_math.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/vector.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ Vector3 RandomUnitOffset() {
     double r2 = NextRandom() / 32767.0;
     double r3 = NextRandom() / 32767.0;
     Vector3 v = {0.5 - r1, 0.5 - r2, 0.5 - r3};
-    NormalizeInline(v);
+    Normalize(v);
     return v;
 }
 
@@ -34,7 +35,7 @@ Vector3 RandomUnitOffset() {
 Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
     double c = std::fabs(Dot(N, D));
     Vector3 R = {D.x / c + 2 * N.x, D.y / c + 2 * N.y, D.z / c + 2 * N.z};
-    NormalizeInline(R);
+    Normalize(R);
     if (!(std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z))) return D;
     return R;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lumra/driver/command_line.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 namespace {
