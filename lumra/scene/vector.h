@@ -72,6 +72,7 @@ inline Color operator*(const Color& a, const Color& b) {
 }
 inline Color operator*(const Color& c, double s) { return {c.red * s, c.green * s, c.blue * s}; }
 inline Color operator*(double s, const Color& c) { return {s * c.red, s * c.green, s * c.blue}; }
+inline Color operator/(const Color& c, double s) { return {c.red / s, c.green / s, c.blue / s}; }
 
 }  // namespace lumra
 

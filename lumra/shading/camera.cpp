@@ -94,10 +94,8 @@ void SampleCamera(const Ray& ray, Color& color, int& depth) {
                          O.z + s1 * lu.z + s2 * lv.z};
         sample.direction = Normalized(Sub(F, sample.origin));
         TraceRay(sample, c, depth);
-        sum.red += c.red;
-        sum.green += c.green;
-        sum.blue += c.blue;
+        sum += c;
     }
     const int n = camera.camera_samples;
-    color = {sum.red / n, sum.green / n, sum.blue / n};
+    color = sum / n;
 }
