@@ -1,4 +1,4 @@
-#include "tiff_fields.h"
+#include "common/tiff_fields.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "lumra/driver/command_line.h"
 
 #include <climits>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "common/platform.h"
-#include "fatal.h"
-#include "render_loop.h"
-#include "scene.h"
+#include "lumra/driver/render_loop.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render_loop.h"
+#include "lumra/driver/render_loop.h"
 
 #include <SDL.h>
 
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <thread>
 
-#include "fatal.h"
 #include "lumra/output/output.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
-#include "scene.h"
 
 int band_start[kMaxThreads];
 int band_end[kMaxThreads];
@@ -35,7 +35,9 @@ void ReportThreadFailure() {
     if (!shown) std::printf("\n %s\n", text);
 }
 
-void (*RowRenderer(int aa_type))(int) {
+using RowRenderer = void (*)(int first, int end, const RowIo& io);
+
+RowRenderer RendererFor(int aa_type) {
     switch (aa_type) {
         case 1:
             return RenderRowsQuick;
@@ -44,6 +46,14 @@ void (*RowRenderer(int aa_type))(int) {
         default:
             return RenderRowsPlain;
     }
+}
+
+// Samples through the camera, rows to the output, marks on the progress bar.
+const RowIo kCameraRowIo = {CameraSample, WriteRow, ProgressTick};
+
+// The body of render thread `band`.
+void RenderBand(RowRenderer renderer, int band) {
+    renderer(band_start[band], band_end[band], kCameraRowIo);
 }
 
 }  // namespace
@@ -98,12 +108,12 @@ void RenderScene() {
     ProgressHeader();
     SetupCamera();
 
-    void (*renderer)(int) = RowRenderer(settings.aa_type);
+    const RowRenderer renderer = RendererFor(settings.aa_type);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread(renderer, i);
+            threads[i] = std::thread(RenderBand, renderer, i);
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
             // here, without touching the scene they read.

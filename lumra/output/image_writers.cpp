@@ -1,4 +1,4 @@
-#include "image_writers.h"
+#include "lumra/output/image_writers.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -14,7 +14,7 @@
 
 #include "common/image_layouts.h"
 #include "common/tiff_fields.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 

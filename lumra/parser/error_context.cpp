@@ -1,4 +1,4 @@
-#include "error_context.h"
+#include "lumra/parser/error_context.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
 
 // ---- Where: the files read at once, from the scene file to the innermost
 // include. The lexer's line counter runs on across included files; these

@@ -1,4 +1,4 @@
-#include "lexer.h"
+#include "lumra/parser/lexer.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "error_context.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/error_context.h"
+#include "lumra/scene/fatal.h"
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
 

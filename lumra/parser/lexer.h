@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Token codes. Keywords have codes of 4 and up (see the keyword table in
 // lexer.cpp); several keywords share one code and are synonyms.

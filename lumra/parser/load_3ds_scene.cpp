@@ -1,6 +1,6 @@
 // The 3DS render mode: a settings block names a 3DS model, which becomes
 // the scene.
-#include "load_3ds_scene.h"
+#include "lumra/parser/load_3ds_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
-#include "error_context.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/error_context.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/primitives/primitives.h"
 
 Options3ds DefaultOptions3ds() {

@@ -2,8 +2,8 @@
 // primitive, gives it the current surface and counts it.
 #include <cstdlib>
 
-#include "blocks.h"
-#include "error_context.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {

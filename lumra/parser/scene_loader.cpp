@@ -1,12 +1,12 @@
-#include "scene_loader.h"
+#include "lumra/parser/scene_loader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "blocks.h"
-#include "error_context.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
+#include "lumra/scene/fatal.h"
 
 Loader loader;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks.h"
-#include "error_context.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
 
 const EnumWord kReflectionTypes[2] = {{"sharp", 0}, {"fuzzy", 1}};
 const EnumWord kLightTypes[2] = {{"point", 0}, {"spot", 1}};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 namespace {

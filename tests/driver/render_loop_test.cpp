@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "lumra/output/output.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lumra/driver/fatal.h"
+#include "lumra/scene/fatal.h"
 
 std::string ProgramPath(const std::string& name) { return std::string(LUMRA_BIN_DIR) + "/" + name; }
 

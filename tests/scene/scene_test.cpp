@@ -4,7 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 
