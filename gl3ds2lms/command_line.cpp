@@ -9,21 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/option_integer.h"
 #include "common/platform.h"
-
-namespace {
-
-// Integers are read like atoi, but saturated to the int range so that
-// adding one to a camera number cannot overflow.
-int ReadInteger(const char* text, long long highest) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > highest) value = highest;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
-
-}  // namespace
 
 void PrintPreviewerBanner() {
     std::printf("\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
@@ -87,10 +74,10 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (width) {
-            state.windowWidth = ReadInteger(value, INT_MAX);
+            state.windowWidth = ParseInt(value);
             if (state.windowWidth <= 0) return PreviewParse::BadWidth;
         } else if (height) {
-            state.windowHeight = ReadInteger(value, INT_MAX);
+            state.windowHeight = ParseInt(value);
             if (state.windowHeight <= 0) return PreviewParse::BadHeight;
         } else if (display) {
             if (std::strcmp(value, "points") == 0)
@@ -104,7 +91,7 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             state.objectsFile = std::string(value) + ".inc";
             state.outputName = value;
         } else if (camera) {
-            state.cameraIndex = ReadInteger(value, INT_MAX - 1) + 1;
+            state.cameraIndex = ParseCameraOption(value);
         } else {
             state.inputFile = value;
             state.inputCount++;
