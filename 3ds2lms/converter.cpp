@@ -11,24 +11,13 @@
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/model3ds.h"
+#include "common/option_integer.h"
+#include "common/platform.h"
 #include "common/scene_export.h"
 
-namespace {
-
-// The camera option's number, read like atoi but saturated to the int range
-// so that adding one cannot overflow.
-int CameraNumber(const char* text) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT_MAX - 1) value = INT_MAX - 1;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
-
-}  // namespace
-
 void PrintConverterBanner() {
-    std::printf("\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n");
+    std::printf("\n 3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
+                ") - 3DS to lumra scene converter, by the lumra developers\n");
 }
 
 void PrintConverterUsage() {
@@ -39,26 +28,33 @@ void PrintConverterUsage() {
     std::printf("  -o/--output   string   specify the output file (no extension)\n");
     std::printf("  -c/--camera   int      specify the initial camera to use\n");
     std::printf("  -t/--triangle          triangles as output (default is patches)\n");
-    std::printf("  -?/--help              this help message\n\n");
+    std::printf("  -?/-h/--help           this help message\n");
+    std::printf("  --version              print the version\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
     std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
 }
 
-ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings) {
+ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings,
+                                    std::string* fault) {
+    auto wrong = [fault](const char* what, const char* arg) {
+        if (fault != nullptr) *fault = std::string(what) + arg;
+        return ParseResult::Usage;
+    };
     if (argc <= 1) return ParseResult::Usage;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         bool help = std::strcmp(arg, "/?") == 0;
         if (arg[0] != '-' && !help) continue;  // plain words are ignored
         auto is = [arg](const char* a, const char* b) { return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0; };
-        if (help || is("-?", "--help")) return ParseResult::Usage;
+        if (help || is("-?", "--help") || std::strcmp(arg, "-h") == 0) return ParseResult::Help;
+        if (std::strcmp(arg, "--version") == 0) return ParseResult::Version;
         if (is("-t", "--triangle")) {
             settings.flatTriangles = 1;
             continue;
         }
         bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
-        if (!input && !output && !camera) return ParseResult::Usage;
-        if (i + 1 >= argc) return ParseResult::Usage;
+        if (!input && !output && !camera) return wrong("Unknown option: ", arg);
+        if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (input) {
             settings.inputFile = value;
@@ -69,7 +65,7 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             settings.outputName = value;
             settings.outputGiven = true;
         } else {
-            settings.cameraIndex = CameraNumber(value) + 1;
+            settings.cameraIndex = ParseCameraOption(value);
         }
     }
     if (settings.inputCount > 0 && !settings.outputGiven) {
@@ -86,15 +82,28 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
 int RunConverter(int argc, const char* const* argv) {
     ConverterSettings settings;
     PrintConverterBanner();
-    if (ParseConverterArguments(argc, argv, settings) == ParseResult::Usage) {
-        PrintConverterUsage();
-        std::fflush(stdout);
-        return -1;
+    std::string fault;
+    switch (ParseConverterArguments(argc, argv, settings, &fault)) {
+        case ParseResult::Usage:
+            if (!fault.empty()) std::printf("\n %s\n", fault.c_str());
+            PrintConverterUsage();
+            std::fflush(stdout);
+            return -1;
+        case ParseResult::Help:
+            PrintConverterUsage();
+            std::fflush(stdout);
+            return 0;
+        case ParseResult::Version:
+            std::printf(" 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
+            std::fflush(stdout);
+            return 0;
+        case ParseResult::Run:
+            break;
     }
     if (settings.inputCount == 0) {
         std::printf("\n No input file specified.\n");
         std::fflush(stdout);
-        return 0;
+        return 1;
     }
 
     WarnIfUnreadableName(settings.outputName.c_str());
@@ -103,14 +112,17 @@ int RunConverter(int argc, const char* const* argv) {
     if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0) == 0) {
         std::printf(" An error occured\n");
         std::fflush(stdout);
-        return 0;
+        return 1;
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
     PrintModelFraming(model, view, settings.cameraIndex, true);
-    WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
-                        settings.outputName.c_str(), ExportLayout::Converter);
+    bool parametersWritten = WriteParametersFile(model, settings.parametersFile.c_str(), view,
+                                                 settings.objectsFile.c_str(), settings.outputName.c_str(),
+                                                 ExportLayout::Converter);
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
                                         ExportLayout::Converter);
+    const bool objectsWritten = facesWritten >= 0;
+    if (!objectsWritten) facesWritten = 0;
 
     std::printf("\n Scene statistics for %s\n", settings.inputFile.c_str());
     std::printf("    Number of cameras:\t\t%d\n", model.cameraCount);
@@ -119,5 +131,5 @@ int RunConverter(int argc, const char* const* argv) {
     std::printf("    Number of objects:\t\t%d\n", model.meshCount);
     std::printf("    Number of faces:\t\t%d\n", facesWritten);
     std::fflush(stdout);
-    return 1;
+    return parametersWritten && objectsWritten ? 0 : 1;
 }

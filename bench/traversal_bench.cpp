@@ -12,7 +12,7 @@
 
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/traversal.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {

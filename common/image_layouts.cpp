@@ -1,4 +1,4 @@
-#include "image_layouts.h"
+#include "common/image_layouts.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -15,6 +15,19 @@ void OpenError(const char* path, ExportLayout layout) {
                 path);
 }
 
+// Closes a written file; false, after saying so, when some of it did not
+// reach the disk (a full disk shows only here).
+bool CloseWritten(std::FILE* file, const char* path, ExportLayout layout) {
+    bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0) written = false;
+    if (!written) {
+        std::printf(layout == ExportLayout::Previewer ? " There was an error when writing the file: %s\n"
+                                                      : "There was an error when writing the file: %s\n",
+                    path);
+    }
+    return written;
+}
+
 void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3], const double up[3],
                  double fov, ExportLayout layout) {
     const char* format = layout == ExportLayout::Previewer
@@ -54,7 +67,7 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
-        return 0;
+        return -1;
     }
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
@@ -89,17 +102,17 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }
-    std::fclose(file);
+    if (!CloseWritten(file, path, layout)) return -1;
     std::printf(" All objects successfully dumped to: %s\n", path);
     return written;
 }
 
-void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view, const char* objectsPath,
+bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view, const char* objectsPath,
                          const char* outputName, ExportLayout layout) {
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
-        return;
+        return false;
     }
     bool previewer = layout == ExportLayout::Previewer;
     double factor = previewer ? kPreviewerLensFactor : kConverterLensFactor;
@@ -146,6 +159,7 @@ void WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
                      double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
-    std::fclose(file);
+    if (!CloseWritten(file, path, layout)) return false;
     std::printf(" All parameters successfully dumped to: %s\n", path);
+    return true;
 }

@@ -13,15 +13,17 @@ enum class ExportLayout { Converter, Previewer };
 
 // Writes every mesh as a surface line and its faces as smooth triangles
 // (with the vertex normals) or, with flatTriangles == 1, as triangles.
-// Prints the success message or, when the file cannot be opened, the
-// layout's error message. Returns the number of faces written.
+// Prints the success message or, when the file cannot be opened or
+// written, the layout's error message. Returns the number of faces written,
+// or -1 when the file could not be written.
 int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                      ExportLayout layout = ExportLayout::Converter);
 
 // Writes the parameters file in the layout of the calling program. A model
 // without lights of its own gets the added lights of DefaultLights, written
-// as light blocks after a comment that says so.
-void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
+// as light blocks after a comment that says so. Prints the success message,
+// or the layout's error message and returns false.
+bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
                          const char* objectsPath, const char* outputName,
                          ExportLayout layout = ExportLayout::Converter);
 

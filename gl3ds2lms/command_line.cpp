@@ -9,22 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Integers are read like atoi, but saturated to the int range so that
-// adding one to a camera number cannot overflow.
-int ReadInteger(const char* text, long long highest) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > highest) value = highest;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
-
-}  // namespace
+#include "common/option_integer.h"
+#include "common/platform.h"
 
 void PrintPreviewerBanner() {
-    std::printf("\n GL3DS2LMS v0.1 beta 3 (win32-intel) - OpenGL 3DS previewer, by the lumra developers\n");
+    std::printf("\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
+                ") - OpenGL 3DS previewer, by the lumra developers\n");
 }
 
 void PrintPreviewerUsage() {
@@ -40,12 +30,18 @@ void PrintPreviewerUsage() {
     std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
     std::printf("  -t/--triangle             triangles as input (default is patches)\n");
     std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
-    std::printf("  -?/--help                 this help message\n\n");
+    std::printf("  -?/--help                 this help message (so does -h given last)\n");
+    std::printf("  --version                 print the version\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
     std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
 }
 
-PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state) {
+PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,
+                                     std::string* fault) {
+    auto wrong = [fault](const char* what, const char* arg) {
+        if (fault != nullptr) *fault = std::string(what) + arg;
+        return PreviewParse::Usage;
+    };
     if (argc <= 1) return PreviewParse::Usage;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
@@ -54,7 +50,11 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         auto is = [arg](const char* a, const char* b) {
             return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0;
         };
-        if (help || is("-?", "--help")) return PreviewParse::Usage;
+        // "-h" is the height; given last, with no value to take, it asks for help.
+        if (help || is("-?", "--help") || (std::strcmp(arg, "-h") == 0 && i + 1 == argc)) {
+            return PreviewParse::Help;
+        }
+        if (std::strcmp(arg, "--version") == 0) return PreviewParse::Version;
         if (is("-l", "--light")) {
             state.fileLights = 1;
             continue;
@@ -70,14 +70,14 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        if (!width && !height && !display && !output && !camera && !input) return PreviewParse::Usage;
-        if (i + 1 >= argc) return PreviewParse::Usage;
+        if (!width && !height && !display && !output && !camera && !input) return wrong("Unknown option: ", arg);
+        if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (width) {
-            state.windowWidth = ReadInteger(value, INT_MAX);
+            state.windowWidth = ParseInt(value);
             if (state.windowWidth <= 0) return PreviewParse::BadWidth;
         } else if (height) {
-            state.windowHeight = ReadInteger(value, INT_MAX);
+            state.windowHeight = ParseInt(value);
             if (state.windowHeight <= 0) return PreviewParse::BadHeight;
         } else if (display) {
             if (std::strcmp(value, "points") == 0)
@@ -91,7 +91,7 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             state.objectsFile = std::string(value) + ".inc";
             state.outputName = value;
         } else if (camera) {
-            state.cameraIndex = ReadInteger(value, INT_MAX - 1) + 1;
+            state.cameraIndex = ParseCameraOption(value);
         } else {
             state.inputFile = value;
             state.inputCount++;

@@ -4,15 +4,21 @@
 
 #include "gl3ds2lms/preview_state.h"
 
+#include <string>
+
 enum class PreviewParse {
     Run,          // options read; go on
-    Usage,        // print the usage text, status -1
+    Usage,        // wrong arguments: print the usage text, status -1
+    Help,         // -?, --help, /? or -h given last: the usage text, status 0
+    Version,      // --version: status 0
     BadWidth,     // -w 0 or less, status -1
     BadHeight,    // -h 0 or less, status -1
 };
 
-// Reads the options into `state` (later options override earlier ones).
-PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state);
+// Reads the options into `state` (later options override earlier ones). For
+// Usage, `fault` (when given) names the wrong argument unless there was none.
+PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,
+                                     std::string* fault = nullptr);
 
 void PrintPreviewerBanner();
 void PrintPreviewerUsage();

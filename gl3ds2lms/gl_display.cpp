@@ -31,21 +31,28 @@ GLuint TextureOfMaterial(int index) {
 }
 
 void PrintCaptureResult(int result, const std::string& fileName) {
-    if (result == 0)
+    if (result == 0) {
         std::printf(" Screen captured in %s\n", fileName.c_str());
-    else
+    } else {
         std::printf(" Error: couldn't capture screen in %s\n", fileName.c_str());
+        preview.writeFailures++;
+    }
     std::fflush(stdout);
 }
 
 void SaveParameters() {
-    WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
-                        preview.objectsFile.c_str(), preview.outputName.c_str(), ExportLayout::Previewer);
+    if (!WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
+                             preview.objectsFile.c_str(), preview.outputName.c_str(), ExportLayout::Previewer)) {
+        preview.writeFailures++;
+    }
     std::fflush(stdout);
 }
 
 void SaveObjects() {
-    WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles, ExportLayout::Previewer);
+    if (WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles,
+                         ExportLayout::Previewer) < 0) {
+        preview.writeFailures++;
+    }
     std::fflush(stdout);
 }
 
@@ -185,7 +192,7 @@ void CreateTexture(int index, const char* fileName) {
     if (LoadTgaTexture(fileName, &width, &height, &pixels) == 0) {
         std::printf("Couldn't find texture: %s\n", fileName);
         std::fflush(stdout);
-        std::exit(0);
+        std::exit(1);
     }
     if (index < 0) return;
     if (size_t(index) >= preview.textureIds.size()) preview.textureIds.resize(size_t(index) + 1, 0);
@@ -290,7 +297,7 @@ void KeyboardCallback(unsigned char key, int, int) {
             preview.model.cameras = {};
             preview.model.lights = {};
             std::fflush(stdout);
-            std::exit(1);
+            std::exit(preview.writeFailures == 0 ? 0 : 1);
         default:
             break;
     }

@@ -15,7 +15,7 @@ void SetupLights();
 void RenderAntialiased();
 
 // Loads the TGA picture `fileName` into the OpenGL texture of material
-// `index`; ends the program with status 0 when it cannot be read.
+// `index`; ends the program with status 1 when it cannot be read.
 void CreateTexture(int index, const char* fileName);
 
 // Registers the display, reshape, mouse, motion and keyboard callbacks.

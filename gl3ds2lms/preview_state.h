@@ -36,6 +36,7 @@ struct PreviewState {
     int dragMode = 0, lastX = 0, lastY = 0;
     int spinning = 0, capturingRotation = 0, rotationFrames = 0;
     int captureCounter = 0;  // number of the next capture file, shared by all kinds
+    int writeFailures = 0;   // captures and exports that could not be written; the quit status
     int lighting = 1;
 
     // OpenGL texture name of each material, by material index (0: none).

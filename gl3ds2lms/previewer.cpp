@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/platform.h"
 #include "common/scene_export.h"
 #include "gl3ds2lms/command_line.h"
 #include "gl3ds2lms/gl_display.h"
@@ -27,7 +28,7 @@ void WindowError(const char* format, va_list args) {
     std::vprintf(format, args);
     std::printf("\n");
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(1);
 }
 
 }  // namespace
@@ -65,11 +66,21 @@ bool SetupModel() {
 int RunPreviewer(int argc, char** argv) {
     ResetPreviewState(preview);
     PrintPreviewerBanner();
-    switch (ParsePreviewerArguments(argc, argv, preview)) {
+    std::string fault;
+    switch (ParsePreviewerArguments(argc, argv, preview, &fault)) {
         case PreviewParse::Usage:
+            if (!fault.empty()) std::printf("\n %s\n", fault.c_str());
             PrintPreviewerUsage();
             std::fflush(stdout);
             return -1;
+        case PreviewParse::Help:
+            PrintPreviewerUsage();
+            std::fflush(stdout);
+            return 0;
+        case PreviewParse::Version:
+            std::printf(" gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
+            std::fflush(stdout);
+            return 0;
         case PreviewParse::BadWidth:
             std::printf(" Display width must be strictly positive.\n");
             std::fflush(stdout);
@@ -84,7 +95,7 @@ int RunPreviewer(int argc, char** argv) {
     if (preview.inputCount == 0) {
         std::printf("\n No input file specified.\n");
         std::fflush(stdout);
-        return 0;
+        return 1;
     }
     WarnIfUnreadableName(preview.outputName.c_str());
     preview.captureWidth = preview.windowWidth;
@@ -103,7 +114,7 @@ int RunPreviewer(int argc, char** argv) {
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
-    if (!SetupModel()) return 0;
+    if (!SetupModel()) return 1;
     SetupLights();
     BuildDisplayList(preview.displayMode);
     RegisterCallbacks();

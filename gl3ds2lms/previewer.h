@@ -2,9 +2,11 @@
 #pragma once
 
 // Runs gl3ds2lms. Returns the exit status when the program ends before the
-// window's main loop (-1 after the usage text or a bad size, 0 without input
-// or when the model or a texture cannot be loaded); otherwise the main loop
-// never returns and the quit key ends the process with status 1.
+// window's main loop: -1 after the usage text for wrong arguments or a bad
+// size, 0 after help or the version, 1 without input, without a window or
+// when the model or a texture cannot be loaded. Otherwise the main loop never
+// returns and the quit key ends the process: with 0, or with 1 when a
+// capture or an export could not be written.
 int RunPreviewer(int argc, char** argv);
 
 // Loads the model, its textures (with -x) and sets the first view and the

@@ -1,10 +1,10 @@
-#include "hierarchy.h"
+#include "lumra/accel/hierarchy.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "lumra/driver/fatal.h"
+#include "lumra/scene/fatal.h"
 
 int topCount;
 int splitAxis;
@@ -73,22 +73,17 @@ void MakeNode(Primitive** link, int n) {
     node->type = kBoundingNode;
     children->count = n;
     children->first = first;
-    int packed = n <= kPackedChildren ? 1 : 0;
-    if (packed) {
-        int k = 0;
-        for (Primitive* child = first; k < n; child = child->next, ++k) {
-            for (int axis = 0; axis < 3; ++axis) {
-                children->slabMin[axis][k] = child->slabMin[axis];
-                children->slabMax[axis][k] = child->slabMax[axis];
-            }
-            children->records[k] = child;
-            if (child->type == kBoundingNode) {
-                children->groups[k] = child->children;
-                if (child->children == nullptr || !child->children->packed) packed = 0;
-            }
+    // n never exceeds scene.leafSize, which is kPackedChildren: every group
+    // holds its copies.
+    int k = 0;
+    for (Primitive* child = first; k < n; child = child->next, ++k) {
+        for (int axis = 0; axis < 3; ++axis) {
+            children->slabMin[axis][k] = child->slabMin[axis];
+            children->slabMax[axis][k] = child->slabMax[axis];
         }
+        children->records[k] = child;
+        if (child->type == kBoundingNode) children->groups[k] = child->children;
     }
-    children->packed = packed;
     node->children = children;
 
     // The node takes the group's place; the group keeps its order as the

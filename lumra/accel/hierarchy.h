@@ -7,14 +7,14 @@
 // scene, or nothing for an empty scene).
 #pragma once
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Most children a group can keep copies of (the usual leaf size).
 constexpr int kPackedChildren = 4;
 
 // The child group of a bounding node.
 //
-// Besides the child list, a group made by BuildLevel keeps a copy of what
+// Besides the child list, every group keeps a copy of what
 // the traversal reads of its children, child k in lane k: the box, the
 // record and, for a child that is a bounding node, that child's own group.
 // Opening a node then reads one block of memory instead of following the
@@ -24,11 +24,6 @@ constexpr int kPackedChildren = 4;
 struct alignas(64) NodeChildren {
     int count;         // number of children the node was made with (2 to 4)
     Primitive* first;  // first child; the children are linked through `next`
-    // Nonzero when this group and every group below it hold their copies
-    // (a group made elsewhere, or one of more than kPackedChildren
-    // children, has none): the traversal can then walk the subtree through
-    // the copies alone.
-    int packed;
     alignas(16) double slabMin[3][kPackedChildren];  // [axis][child]; unused lanes are 0
     double slabMax[3][kPackedChildren];
     Primitive* records[kPackedChildren];

@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // One queued box. The heap itself only looks at the key; what `record`
 // points to (a Primitive, or the traversal's copy of a child's box) is up to

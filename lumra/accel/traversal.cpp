@@ -1,4 +1,4 @@
-#include "traversal.h"
+#include "lumra/accel/traversal.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "hierarchy.h"
-#include "lumra/driver/fatal.h"
-#include "priority_queue.h"
+#include "lumra/accel/hierarchy.h"
+#include "lumra/scene/constants.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/accel/priority_queue.h"
 
 // The fatal messages come after whatever the run has printed so far, so
 // standard output is flushed before they are written.
@@ -78,135 +79,79 @@ struct SlabRay {
     double limit;
 };
 
-// Narrows [tNear, tFar] by the slab of one axis. Only a strictly nearer exit
-// or a strictly farther entry counts; a value that is not a number fails its
-// comparison and changes nothing. In full:
+// The slab test, written once over two lanes: lane k tests box k. In full,
+// for each tested axis:
 //   t1 = (slabMin - origin) * r, t2 = (slabMax - origin) * r
 //   enter = t1 < t2 ? t1 : t2,   leave = t2 > t1 ? t2 : t1
 //   tFar = leave < tFar ? leave : tFar,   tNear = enter > tNear ? enter : tNear
+// starting from tNear = -kUnbounded and tFar = the ray's limit. Only a
+// strictly nearer exit or a strictly farther entry counts; a value that is
+// not a number fails its comparison and changes nothing. A box is missed when
+// tNear > tFar or tFar < kSurfaceTolerance, tested once after all axes since
+// tNear only grows and tFar only shrinks.
 #if defined(__SSE2__)
-// The SSE2 scalar min/max instructions compute a < b ? a : b and
-// a > b ? a : b exactly, operand order included (with a not-a-number or two
-// zeros the second operand is the result). Using them directly keeps the
-// compiler from turning the selections into branches, which the box data
-// make hard to predict; the arithmetic is the same scalar double arithmetic.
-using Interval = __m128d;
-inline Interval Start(double value) { return _mm_set_sd(value); }
-inline double Value(Interval v) { return _mm_cvtsd_f64(v); }
-
-template <class Box>
-inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, Interval& tNear,
-                     Interval& tFar) {
-    const __m128d r = _mm_load_sd(&ray.inverse[axis]);
-    const __m128d o = _mm_load_sd(&ray.origin[axis]);
-    const __m128d t1 = _mm_mul_sd(_mm_sub_sd(_mm_load_sd(&box->slabMin[axis]), o), r);
-    const __m128d t2 = _mm_mul_sd(_mm_sub_sd(_mm_load_sd(&box->slabMax[axis]), o), r);
-    const __m128d enter = _mm_min_sd(t1, t2);
-    const __m128d leave = _mm_max_sd(t2, t1);
-    tFar = _mm_min_sd(leave, tFar);
-    tNear = _mm_max_sd(enter, tNear);
+// The SSE2 min/max instructions compute a < b ? a : b and a > b ? a : b
+// exactly, operand order included (with a not-a-number or two zeros the
+// second operand is the result). Using them directly keeps the compiler from
+// turning the selections into branches, which the box data make hard to
+// predict; the arithmetic is the same double arithmetic in each lane.
+using Lanes = __m128d;
+inline Lanes Splat(double value) { return _mm_set1_pd(value); }
+inline Lanes LoadPair(const double* values) { return _mm_load_pd(values); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_pd(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_pd(a, b); }
+inline Lanes Min(Lanes a, Lanes b) { return _mm_min_pd(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm_max_pd(a, b); }
+// Bit k set when lane k is missed.
+inline int Missed(Lanes tNear, Lanes tFar) {
+    return _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(tNear, tFar),
+                                     _mm_cmplt_pd(tFar, Splat(kSurfaceTolerance))));
 }
+inline void Store(double* to, Lanes v) { _mm_storeu_pd(to, v); }
 #else
-using Interval = double;
-inline Interval Start(double value) { return value; }
-inline double Value(Interval v) { return v; }
-
-template <class Box>
-inline void ClipSlab(const Box* box, const SlabRay& ray, int axis, Interval& tNear,
-                     Interval& tFar) {
-    double r = ray.inverse[axis];
-    double t1 = (box->slabMin[axis] - ray.origin[axis]) * r;
-    double t2 = (box->slabMax[axis] - ray.origin[axis]) * r;
-    double enter = t1 < t2 ? t1 : t2;
-    double leave = t2 > t1 ? t2 : t1;
-    tFar = leave < tFar ? leave : tFar;
-    tNear = enter > tNear ? enter : tNear;
+struct Lanes {
+    double lane[2];
+};
+inline Lanes Splat(double value) { return {{value, value}}; }
+inline Lanes LoadPair(const double* values) { return {{values[0], values[1]}}; }
+template <class Op>
+inline Lanes EachLane(Lanes a, Lanes b, Op op) {
+    return {{op(a.lane[0], b.lane[0]), op(a.lane[1], b.lane[1])}};
+}
+inline Lanes Sub(Lanes a, Lanes b) { return EachLane(a, b, [](double x, double y) { return x - y; }); }
+inline Lanes Mul(Lanes a, Lanes b) { return EachLane(a, b, [](double x, double y) { return x * y; }); }
+inline Lanes Min(Lanes a, Lanes b) {
+    return EachLane(a, b, [](double x, double y) { return x < y ? x : y; });
+}
+inline Lanes Max(Lanes a, Lanes b) {
+    return EachLane(a, b, [](double x, double y) { return x > y ? x : y; });
+}
+inline int Missed(Lanes tNear, Lanes tFar) {
+    int missed = 0;
+    for (int k = 0; k < 2; ++k)
+        if (tNear.lane[k] > tFar.lane[k] || tFar.lane[k] < kSurfaceTolerance) missed |= 1 << k;
+    return missed;
+}
+inline void Store(double* to, Lanes v) {
+    to[0] = v.lane[0];
+    to[1] = v.lane[1];
 }
 #endif
 
-// Pushes `entry` with the distance at which the ray enters `box` when the
-// ray crosses the box between 0.001 and the limit.
-template <bool kAllAxes, class Box, class Record>
-inline void TestBox(const Box* box, std::type_identity_t<Record>* entry, const SlabRay& ray,
-                    BasicPriorityQueue<Record>& queue) {
-    Interval nearBound = Start(-1e10);
-    Interval farBound = Start(ray.limit);
-    if constexpr (kAllAxes) {
-        ClipSlab(box, ray, 0, nearBound, farBound);
-        ClipSlab(box, ray, 1, nearBound, farBound);
-        ClipSlab(box, ray, 2, nearBound, farBound);
-    } else {
-        for (int k = 0; k < ray.axisCount; ++k)
-            ClipSlab(box, ray, ray.axes[k], nearBound, farBound);
-    }
-    const double tNear = Value(nearBound);
-    const double tFar = Value(farBound);
-    // tNear only grows and tFar only shrinks, so testing once after the
-    // three axes gives the same answer as testing after each.
-    if (tNear > tFar || tFar < 0.001) return;
-    QueuePush(queue, tNear, entry);
-}
-
-// The best-first walk from the root node, following the child lists.
-template <bool kAllAxes>
-int Traverse(Primitive* root, const Ray& ray, const SlabRay& slab, PriorityQueue& queue,
-             Hit& hit, const Primitive* skip) {
-    double best = slab.limit;
-    const Primitive* bestRecord = nullptr;
-
-    TestBox<kAllAxes>(root, root, slab, queue);
-    while (queue.count != 0) {
-        QueueEntry entry = QueuePop(queue);
-        // Every box still queued starts at least this far away; a box that
-        // starts exactly at the best distance is still opened.
-        if (entry.key > best) break;
-        Primitive* record = entry.record;
-        if (record->type == kBoundingNode) {
-            for (Primitive* child = record->children->first; child != nullptr;
-                 child = child->next) {
-                if (child != skip) TestBox<kAllAxes>(child, child, slab, queue);
-            }
-        } else {
-            Hit local;
-            if (record->intersect(record, ray, local) != 0 && local.distance < best) {
-                hit = local;
-                best = local.distance;
-                bestRecord = record;
-            }
-        }
-    }
-    return bestRecord != nullptr ? 1 : 0;
-}
-
-// What the packed walk queues: a child group (a bounding node, tagged with
-// the low bit, which the group's alignment leaves free) or a primitive.
-struct PackedRef;
-
-inline const PackedRef* GroupRef(const NodeChildren* group) {
-    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
-}
-inline const PackedRef* PrimitiveRef(const Primitive* record) {
-    return reinterpret_cast<const PackedRef*>(record);
-}
-
-// The slab test of every child of a group at once, lane k for child k:
-// the same operations as ClipSlab, in the same order, on each lane. Returns
-// a bit per child that the ray misses (tNear > tFar or tFar < 0.001, tested
-// once after all axes since tNear only grows and tFar only shrinks) and
-// stores every child's entry distance in tNear.
-#if defined(__SSE2__)
-template <bool kAllAxes>
-inline void ClipPair(const NodeChildren* group, int lane, const SlabRay& ray, __m128d& nearBound,
-                     __m128d& farBound) {
+// Narrows [tNear, tFar] of both lanes by every tested slab; `boxMin(axis)`
+// and `boxMax(axis)` give the lanes' box bounds on an axis.
+template <bool kAllAxes, class BoxMin, class BoxMax>
+inline void ClipLanes(const SlabRay& ray, BoxMin boxMin, BoxMax boxMax, Lanes& tNear,
+                      Lanes& tFar) {
     auto clip = [&](int axis) {
-        const __m128d r = _mm_set1_pd(ray.inverse[axis]);
-        const __m128d o = _mm_set1_pd(ray.origin[axis]);
-        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_load_pd(&group->slabMin[axis][lane]), o), r);
-        const __m128d t2 = _mm_mul_pd(_mm_sub_pd(_mm_load_pd(&group->slabMax[axis][lane]), o), r);
-        const __m128d enter = _mm_min_pd(t1, t2);
-        const __m128d leave = _mm_max_pd(t2, t1);
-        farBound = _mm_min_pd(leave, farBound);
-        nearBound = _mm_max_pd(enter, nearBound);
+        const Lanes r = Splat(ray.inverse[axis]);
+        const Lanes o = Splat(ray.origin[axis]);
+        const Lanes t1 = Mul(Sub(boxMin(axis), o), r);
+        const Lanes t2 = Mul(Sub(boxMax(axis), o), r);
+        const Lanes enter = Min(t1, t2);
+        const Lanes leave = Max(t2, t1);
+        tFar = Min(leave, tFar);
+        tNear = Max(enter, tNear);
     };
     if constexpr (kAllAxes) {
         clip(0);
@@ -217,66 +162,72 @@ inline void ClipPair(const NodeChildren* group, int lane, const SlabRay& ray, __
     }
 }
 
+// The slab test of the children `lane` and `lane + 1` of a group; adds the
+// bits of the missed ones (shifted to their child numbers) and stores the
+// entry distances in tNear[lane], tNear[lane + 1].
 template <bool kAllAxes>
-inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
-    const __m128d limit = _mm_set1_pd(ray.limit);
-    const __m128d start = _mm_set1_pd(-1e10);
-    const __m128d tolerance = _mm_set1_pd(0.001);
-    __m128d nearBound = start;
-    __m128d farBound = limit;
-    ClipPair<kAllAxes>(group, 0, ray, nearBound, farBound);
-    _mm_store_pd(&tNear[0], nearBound);
-    int missed = _mm_movemask_pd(
-        _mm_or_pd(_mm_cmpgt_pd(nearBound, farBound), _mm_cmplt_pd(farBound, tolerance)));
-    if (group->count > 2) {
-        nearBound = start;
-        farBound = limit;
-        ClipPair<kAllAxes>(group, 2, ray, nearBound, farBound);
-        _mm_store_pd(&tNear[2], nearBound);
-        missed |= _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(nearBound, farBound),
-                                            _mm_cmplt_pd(farBound, tolerance)))
-                  << 2;
-    }
-    return missed;
+inline int ClipPair(const NodeChildren* group, int lane, const SlabRay& ray, double* tNear) {
+    Lanes nearBound = Splat(-kUnbounded);
+    Lanes farBound = Splat(ray.limit);
+    ClipLanes<kAllAxes>(
+        ray, [&](int axis) { return LoadPair(&group->slabMin[axis][lane]); },
+        [&](int axis) { return LoadPair(&group->slabMax[axis][lane]); }, nearBound, farBound);
+    Store(&tNear[lane], nearBound);
+    return Missed(nearBound, farBound) << lane;
 }
-#else
-template <bool kAllAxes>
-inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
-    int missed = 0;
-    for (int lane = 0; lane < group->count; ++lane) {
-        double nearBound = -1e10;
-        double farBound = ray.limit;
-        const int axisCount = kAllAxes ? 3 : ray.axisCount;
-        for (int k = 0; k < axisCount; ++k) {
-            const int axis = kAllAxes ? k : ray.axes[k];
-            double r = ray.inverse[axis];
-            double t1 = (group->slabMin[axis][lane] - ray.origin[axis]) * r;
-            double t2 = (group->slabMax[axis][lane] - ray.origin[axis]) * r;
-            double enter = t1 < t2 ? t1 : t2;
-            double leave = t2 > t1 ? t2 : t1;
-            farBound = leave < farBound ? leave : farBound;
-            nearBound = enter > nearBound ? enter : nearBound;
-        }
-        tNear[lane] = nearBound;
-        if (nearBound > farBound || farBound < 0.001) missed |= 1 << lane;
-    }
-    return missed;
-}
-#endif
 
-// The same walk over the groups' packed child copies. Opening a node tests
-// all its children's boxes together, then pushes the crossed ones in child
-// order, so boxes are pushed and popped in exactly the order of the walk
-// above; node records are never touched.
+// The slab test of every child of a group, child k in lane k of a pair.
+// Returns a bit per missed child and stores every child's entry distance in
+// tNear.
 template <bool kAllAxes>
-int TraversePacked(Primitive* root, const Ray& ray, const SlabRay& slab,
-                   BasicPriorityQueue<const PackedRef>& queue, Hit& hit, const Primitive* skip) {
+inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
+    int missed = ClipPair<kAllAxes>(group, 0, ray, tNear);
+    if (group->count > 2) missed |= ClipPair<kAllAxes>(group, 2, ray, tNear);
+    return missed;
+}
+
+// What the walk queues: a child group (a bounding node, tagged with the low
+// bit, which the group's alignment leaves free) or a primitive.
+struct PackedRef;
+
+inline const PackedRef* GroupRef(const NodeChildren* group) {
+    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
+}
+inline const PackedRef* PrimitiveRef(const Primitive* record) {
+    return reinterpret_cast<const PackedRef*>(record);
+}
+
+// Queues the root group with the distance at which the ray enters the
+// root's box (the same box in both lanes) when the ray crosses it between
+// kSurfaceTolerance and the limit.
+template <bool kAllAxes>
+inline void PushRoot(const Primitive* root, const SlabRay& ray,
+                     BasicPriorityQueue<const PackedRef>& queue) {
+    Lanes nearBound = Splat(-kUnbounded);
+    Lanes farBound = Splat(ray.limit);
+    ClipLanes<kAllAxes>(
+        ray, [&](int axis) { return Splat(root->slabMin[axis]); },
+        [&](int axis) { return Splat(root->slabMax[axis]); }, nearBound, farBound);
+    if (Missed(nearBound, farBound) & 1) return;
+    alignas(16) double tNear[2];
+    Store(tNear, nearBound);
+    QueuePush(queue, tNear[0], GroupRef(root->children));
+}
+
+// The best-first walk over the groups' child copies. Opening a node tests
+// all its children's boxes together, then pushes the crossed ones in child
+// order; node records are never touched.
+template <bool kAllAxes>
+int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
+             BasicPriorityQueue<const PackedRef>& queue, Hit& hit, const Primitive* skip) {
     double best = slab.limit;
     const Primitive* bestRecord = nullptr;
 
-    TestBox<kAllAxes>(root, GroupRef(root->children), slab, queue);
+    PushRoot<kAllAxes>(root, slab, queue);
     while (queue.count != 0) {
         HeapEntry<const PackedRef> entry = QueuePop(queue);
+        // Every box still queued starts at least this far away; a box that
+        // starts exactly at the best distance is still opened.
         if (entry.key > best) break;
         const std::uintptr_t ref = reinterpret_cast<std::uintptr_t>(entry.record);
         if (ref & 1) {
@@ -315,7 +266,6 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     const int size = scene.settings.queueSize;
     QueueStore& store = queueStore;
     QueueEntry* entries = store.capacity >= size ? store.entries : GrowQueue(store, size);
-    PriorityQueue queue{entries, 0, size};
 
     SlabRay slab;
     const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
@@ -331,15 +281,10 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     }
     slab.limit = limit;
 
+    // The queue array holds plain entries of the same size either way.
     static_assert(sizeof(HeapEntry<const PackedRef>) == sizeof(QueueEntry));
-    const NodeChildren* group = root->children;
-    if (group != nullptr && group->packed) {
-        // The queue array holds plain entries of the same size either way.
-        BasicPriorityQueue<const PackedRef> packed{
-            reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
-        if (slab.axisCount == 3) return TraversePacked<true>(root, ray, slab, packed, hit, skip);
-        return TraversePacked<false>(root, ray, slab, packed, hit, skip);
-    }
+    BasicPriorityQueue<const PackedRef> queue{
+        reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
     if (slab.axisCount == 3) return Traverse<true>(root, ray, slab, queue, hit, skip);
     return Traverse<false>(root, ray, slab, queue, hit, skip);
 }

@@ -1,7 +1,7 @@
 // Nearest-hit search through the bounding hierarchy.
 #pragma once
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Returns 1 when a primitive other than `skip` is hit at a distance strictly
 // below `limit`, with `hit` filled from the nearest such hit; 0 otherwise.

@@ -1,25 +1,48 @@
-#include "command_line.h"
+#include "lumra/driver/command_line.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
-#include "fatal.h"
-#include "scene.h"
+#include "common/option_integer.h"
+#include "common/platform.h"
+#include "lumra/driver/render_loop.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 
-[[noreturn]] void UsageExit() {
+constexpr char kVersion[] = "0.1 beta 14";
+
+// A usage error: one line saying what is wrong (none when `reason` is null),
+// then the usage text; the run ends with -1.
+[[noreturn]] void UsageExit(const char* reason = nullptr, const char* word = "") {
+    if (reason != nullptr) std::printf("\n %s%s\n", reason, word);
     PrintUsage();
     ExitProgram(-1);
+}
+
+// Help asked for: the usage text is the answer, not an error.
+[[noreturn]] void HelpExit() {
+    PrintUsage();
+    ExitProgram(0);
 }
 
 // Copies a file name into a fixed field; a name that does not fit is a usage
 // error rather than a silent truncation.
 void SetName(char* field, std::size_t size, const char* value) {
     std::size_t length = std::strlen(value);
-    if (length >= size) UsageExit();
+    if (length >= size) UsageExit("File name too long: ", value);
     std::memcpy(field, value, length + 1);
+}
+
+// -t 0 asks for one thread per processor; when the processors cannot be
+// counted the default of 2 stands.
+int ThreadsPerProcessor() {
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    if (processors < 1) return 2;
+    return processors > kMaxThreads ? kMaxThreads : processors;
 }
 
 bool Is(const char* arg, const char* shortName, const char* longName) {
@@ -28,23 +51,8 @@ bool Is(const char* arg, const char* shortName, const char* longName) {
 
 }  // namespace
 
-int ParseInt(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
-}
-
 void PrintBanner() {
-    std::printf("\n LUMRA v0.1 beta 14 (win32-intel-multithreaded)");
+    std::printf("\n LUMRA v%s (" LUMRA_BUILD_PLATFORM "-multithreaded)", kVersion);
     std::printf("\n Written by the LUMRA developers.");
     std::printf("\n");
 }
@@ -56,14 +64,15 @@ void PrintUsage() {
         " Options:\n",
         "  -3ds/--3ds         filename    read filename as 3ds input\n",
         "  -c/--camera        integer     specify which camera to use to render\n",
-        "  -i/--input         filename    read filename as input\n",
-        "  -o/--ouput         filename    write output to 'filename' (no extension)\n",
+        "  -i/--input         filename    read filename as input (a lone filename does the same)\n",
+        "  -o/--output        filename    write output to 'filename' (no extension)\n",
         "  -w/--width         integer     specify with of the output image\n",
         "  -h/--height        integer     specify height of the output image\n",
         "  -r/--resolution    int int     specify width and height of the output image\n",
-        "  -t/--thread        int         specify the number thread to use (2, 4 or 8)\n",
+        "  -t/--thread        int         threads to use, 1 to 64 (0: one per processor)\n",
+        "  -pqs/--pqsize      integer     priority queue size of each thread (over 100)\n",
         "  -j/--jitter                    activate jittering\n",
-        "  -aaa/--aaadatpive  double      activate adaptive anti-aliasing\n",
+        "  -aaa/--aaadaptive  integer     activate adaptive anti-aliasing (colour distance)\n",
         "  -aaq/--aaquick                 activate quick anti-aliasing\n",
         "  -aan/--aanone                  deactivate anti-aliasing\n",
         "  -tga/--tga                     TGA output image\n",
@@ -73,7 +82,8 @@ void PrintUsage() {
         "  -png/--png                     PNG output image\n",
         "  -jpg/--jpeg                    JPEG output image\n",
         "  -screen/--screen               output to screen\n",
-        "  -?/--help                      this help message\n\n",
+        "  -?/--help                      this help message (so does -h given last)\n",
+        "  --version                      print the version\n\n",
         " Report bugs to:         bugs@lumra.invalid\n",
         " Send suggestions to:    ideas@lumra.invalid\n",
     };
@@ -87,18 +97,24 @@ void ParseCommandLine(int argc, const char* const* argv) {
     // Options that take values consume the next arguments whatever they look
     // like: "-o -i" names the output "-i".
     int i = 1;
+    const char* arg = nullptr;
     auto value = [&]() -> const char* {
-        if (i + 1 >= argc) UsageExit();
+        if (i + 1 >= argc) UsageExit("Missing value after ", arg);
         return argv[++i];
     };
     for (; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') {
-            if (std::strcmp(arg, "/?") == 0) UsageExit();
-            continue;  // a bare file name is not the scene file
-        }
-        if (Is(arg, "-?", "--help")) {
-            UsageExit();
+        arg = argv[i];
+        // "-h" is the height; given last, with no value to take, it asks for help.
+        if (Is(arg, "-?", "--help") || std::strcmp(arg, "/?") == 0 ||
+            (std::strcmp(arg, "-h") == 0 && i + 1 == argc)) {
+            HelpExit();
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::printf(" lumra version %s, built for " LUMRA_BUILD_PLATFORM "\n", kVersion);
+            ExitProgram(0);
+        } else if (arg[0] != '-') {
+            // A word that is no option nor an option's value is the scene file.
+            SetName(s.input_name, sizeof s.input_name, arg);
+            inputGiven = true;
         } else if (Is(arg, "-i", "--input")) {
             SetName(s.input_name, sizeof s.input_name, value());
             inputGiven = true;
@@ -109,8 +125,7 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (Is(arg, "-o", "--output")) {
             SetName(s.output_name, sizeof s.output_name, value());
         } else if (Is(arg, "-c", "--camera")) {
-            int n = ParseInt(value());
-            s.camera_index = n == INT_MAX ? n : n + 1;
+            s.camera_index = ParseCameraOption(value());
         } else if (Is(arg, "-w", "--width")) {
             s.width = ParseInt(value());
         } else if (Is(arg, "-h", "--height")) {
@@ -120,7 +135,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
             s.height = ParseInt(value());
         } else if (Is(arg, "-t", "--thread")) {
             s.threadCount = ParseInt(value());
-            if (s.threadCount != 2 && s.threadCount != 4 && s.threadCount != 8) {
+            if (s.threadCount == 0) s.threadCount = ThreadsPerProcessor();
+            if (s.threadCount < 1 || s.threadCount > kMaxThreads) {
                 std::printf(" Invalid number of threads: defaulting to 2 threads\n");
                 s.threadCount = 2;
             }
@@ -132,8 +148,9 @@ void ParseCommandLine(int argc, const char* const* argv) {
             }
         } else if (Is(arg, "-aaa", "--aaadaptive")) {
             s.aa_type = 2;
-            s.aa_distance = ParseInt(value());
-            if (s.aa_distance == 0) UsageExit();
+            const char* distance = value();
+            s.aa_distance = ParseInt(distance);
+            if (s.aa_distance == 0) UsageExit("Invalid anti-aliasing distance: ", distance);
         } else if (Is(arg, "-aaq", "--aaquick")) {
             s.aa_type = 1;
         } else if (Is(arg, "-aan", "--aanone")) {
@@ -155,8 +172,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (Is(arg, "-screen", "--screen")) {
             s.output_type = kOutputScreen;
         } else {
-            UsageExit();
+            UsageExit("Unknown option: ", arg);
         }
     }
-    if (!inputGiven) UsageExit();
+    if (!inputGiven) UsageExit("No scene file given");
 }

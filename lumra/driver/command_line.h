@@ -2,14 +2,10 @@
 #pragma once
 
 // One pass over the arguments, applying every option to scene.settings.
-// Returns only when the arguments are acceptable; otherwise prints the usage
-// text and ends the run with status -1.
+// Returns only when the arguments are acceptable. Otherwise it names the fault
+// and prints the usage text, ending the run with status -1; help and
+// --version end it with 0.
 void ParseCommandLine(int argc, const char* const* argv);
 
 void PrintUsage();
 void PrintBanner();
-
-// The integer conversion of the command line: leading white space, an
-// optional sign and decimal digits; no digits give 0. Saturates instead of
-// overflowing.
-int ParseInt(const char* text);

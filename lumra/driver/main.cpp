@@ -1,13 +1,13 @@
 // lumra: renders a scene file or a 3DS model into an image.
 #include <cstdio>
 
-#include "command_line.h"
-#include "fatal.h"
+#include "lumra/driver/command_line.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/accel/hierarchy.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
-#include "render_loop.h"
-#include "scene.h"
+#include "lumra/driver/render_loop.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render_loop.h"
+#include "lumra/driver/render_loop.h"
 
 #include <SDL.h>
 
@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "fatal.h"
 #include "lumra/output/output.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
-#include "scene.h"
 
 int band_start[kMaxThreads];
 int band_end[kMaxThreads];
@@ -43,7 +43,9 @@ void ReportThreadFailure() {
     if (!shown) std::printf("\n %s\n The message box cannot be shown: %s\n", text, reason.c_str());
 }
 
-void (*RowRenderer(int aa_type))(int) {
+using RowRenderer = void (*)(int first, int end, const RowIo& io);
+
+RowRenderer RendererFor(int aa_type) {
     switch (aa_type) {
         case 1:
             return RenderRowsQuick;
@@ -54,10 +56,18 @@ void (*RowRenderer(int aa_type))(int) {
     }
 }
 
+// Samples through the camera, rows to the output, marks on the progress bar.
+const RowIo kCameraRowIo = {CameraSample, WriteRow, ProgressTick};
+
+// The body of render thread `band`.
+void RenderBand(RowRenderer renderer, int band) {
+    renderer(band_start[band], band_end[band], kCameraRowIo);
+}
+
 }  // namespace
 
 void ComputeBands(int n) {
-    // The command line only lets 2, 4 or 8 through; anything else would
+    // The command line only lets 1..kMaxThreads through; anything else would
     // overrun the tables.
     if (n < 1) n = 1;
     if (n > kMaxThreads) n = kMaxThreads;
@@ -106,12 +116,12 @@ void RenderScene() {
     ProgressHeader();
     SetupCamera();
 
-    void (*renderer)(int) = RowRenderer(settings.aa_type);
+    const RowRenderer renderer = RendererFor(settings.aa_type);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread(renderer, i);
+            threads[i] = std::thread(RenderBand, renderer, i);
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
             // here, without touching the scene they read.

@@ -1,15 +1,15 @@
 // Sends the rendered rows to the output chosen by scene.settings.output_type:
 // one of the image file writers or the screen window.
-#include "output.h"
+#include "lumra/output/output.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "common/file_names.h"
-#include "image_writers.h"
-#include "lumra/driver/fatal.h"
-#include "lumra/driver/scene.h"
-#include "screen.h"
+#include "lumra/output/image_writers.h"
+#include "lumra/output/screen.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 

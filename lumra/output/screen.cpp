@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "lumra/output/screen.h"
 
 #include <SDL.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "lumra/driver/fatal.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/fatal.h"
+#include "lumra/scene/scene.h"
 
 std::recursive_mutex displayLock;
 

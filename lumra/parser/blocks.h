@@ -3,8 +3,8 @@
 // read in one load.
 #pragma once
 
-#include "lexer.h"
-#include "lumra/driver/scene.h"
+#include "lumra/parser/lexer.h"
+#include "lumra/scene/scene.h"
 
 struct LoaderCounts {
     int cameras;

@@ -1,6 +1,6 @@
 // The 3DS render mode: a settings block names a 3DS model, which becomes
 // the scene.
-#include "load_3ds_scene.h"
+#include "lumra/parser/load_3ds_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,14 @@
 #include <cstring>
 #include <memory>
 
-#include "blocks.h"
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/initial_view.h"
+#include "lumra/parser/blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/error_context.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/primitives/primitives.h"
 
 Options3ds DefaultOptions3ds() {
@@ -44,7 +45,8 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 ReadString(file);
                 // In any case, as on the system the format comes from.
                 if (strcasestr(lexer.stringValue, ".3ds") == nullptr)
-                    ParserError(" '.3ds' file expected.");
+                    ParserError(" '.3ds' file expected.",
+                                std::string(" found '") + lexer.stringValue + "'");
                 CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
                 break;
             case kKwOutputType:
@@ -110,19 +112,19 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                     options.defaultLights = ReadEnum(file, kJitterWords, " default_lights must be either 'yes' or 'no'");
                     break;
                 }
-                ParserError(" Unkown parameter in 3ds settings structure");
+                ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
         }
     }
     if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
-        ParserError(" Error in lights specifications - missing parameters");
+        ParserError(" Error in lights specifications - missing parameters",
+                    CountDetail({{"radius", radii}, {"light_samples", sampleCounts}}) +
+                        " (shadow_type \"smooth\" needs both)");
     if (focalLengths > 0 && focalPoints > 0)
         ParserError(" focal lenght OR focal point must be defined");
     options.focalPointGiven = focalPoints > 0;
 }
 
 namespace {
-
-double HalfFov(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
 
 // The model's camera or the view fitted to its bounds (InitialView, as in
 // 3ds2lms and gl3ds2lms).
@@ -139,15 +141,8 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
     ExportView view = InitialView(model, index, kConverterLensFactor);
     camera.position = {view.position[0], view.position[1], view.position[2]};
     camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
-    camera.half_fov = HalfFov(view.fov);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    if (options.focalPointGiven) {
-        double dx = options.focalPoint.x - camera.position.x;
-        double dy = options.focalPoint.y - camera.position.y;
-        double dz = options.focalPoint.z - camera.position.z;
-        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    camera.half_fov = HalfAngle(view.fov);
+    if (options.focalPointGiven) FocusOn(camera, options.focalPoint);
     return view;
 }
 
@@ -221,13 +216,7 @@ int Load3dsScene(const char* name) {
     Camera& camera = scene.camera;
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
-    camera.half_fov = HalfFov(40);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    camera.aperture = 0;
-    camera.focal_length = 10;
-    camera.camera_samples = 16;
-    camera.projection_type = 0;
+    SetCameraDefaults(camera, 40);
     Options3ds options = DefaultOptions3ds();
 
     {
@@ -236,11 +225,16 @@ int Load3dsScene(const char* name) {
             std::printf("\n 3ds settings file: %s could no be opened\n", name);
             ExitProgram(-1);
         }
+        ResetSourceFiles();
+        SourceFileGuard source(name);
         Parse3dsSettings(*file, options);
     }
 
     Model3ds model;
-    if (Load3dsFile(&model, options.modelName, 1) == 0) {
+    // The model is looked for like an included scene file: from the working
+    // folder, then next to the settings file.
+    const std::string modelPath = FindNextTo(options.modelName, name);
+    if (Load3dsFile(&model, modelPath.c_str(), 1) == 0) {
         std::printf(" An error occured while loading %s\n", name);
         return -1;
     }

@@ -1,8 +1,8 @@
 // Rendering a 3DS model through a 3DS settings file.
 #pragma once
 
-#include "lexer.h"
-#include "lumra/driver/scene.h"
+#include "lumra/parser/lexer.h"
+#include "lumra/scene/scene.h"
 
 // Reads the 3DS settings file `name`, loads the model it names and builds the
 // scene from it: model lights become point lights, every face a patch, one

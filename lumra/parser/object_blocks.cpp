@@ -2,7 +2,8 @@
 // primitive, gives it the current surface and counts it.
 #include <cstdlib>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {
@@ -60,10 +61,12 @@ void ParseSphere(SceneFile& file) {
                 ++radii;
                 break;
             default:
-                ParserError(" Unkown parameter in sphere structure");
+                ParserError(" Unkown parameter in sphere structure", UnexpectedTokenDetail());
         }
     }
-    if (centers != 1 || radii != 1) ParserError(" error in sphere structure declaration");
+    if (centers != 1 || radii != 1)
+        ParserError(" error in sphere structure declaration",
+                    CountDetail({{"center", centers}, {"radius", radii}}));
     Finish(NewSphere(center, radius), loader.counts.spheres);
 }
 
@@ -87,11 +90,12 @@ void ParseCylinder(SceneFile& file) {
                 ++radii;
                 break;
             default:
-                ParserError(" Unkown parameter in cylinder structure");
+                ParserError(" Unkown parameter in cylinder structure", UnexpectedTokenDetail());
         }
     }
     if (bases != 1 || caps != 1 || radii != 1)
-        ParserError(" error in cylinder structure declaration");
+        ParserError(" error in cylinder structure declaration",
+                    CountDetail({{"base", bases}, {"cap", caps}, {"radius", radii}}));
     if (radius <= 0) ParserError(" radius cannot be null or negative");
     Finish(NewCone(base, radius, cap, radius), loader.counts.cylinders);
 }
@@ -120,11 +124,15 @@ void ParseCone(SceneFile& file) {
                 ++capRadii;
                 break;
             default:
-                ParserError(" Unkown parameter in cone structure");
+                ParserError(" Unkown parameter in cone structure", UnexpectedTokenDetail());
         }
     }
     if (bases != 1 || caps != 1 || baseRadii != 1 || capRadii != 1)
-        ParserError(" Error in cone structure");
+        ParserError(" Error in cone structure",
+                    CountDetail({{"base", bases},
+                                 {"cap", caps},
+                                 {"base_radius", baseRadii},
+                                 {"cap_radius", capRadii}}));
     if (baseRadius == 0 && capRadius == 0)
         ParserError(" base radius and cap radius cannot be both null");
     if (baseRadius < 0 || capRadius < 0)
@@ -148,10 +156,12 @@ void ParsePlane(SceneFile& file) {
                 ++distances;
                 break;
             default:
-                ParserError(" Unkown parameter in plane structure");
+                ParserError(" Unkown parameter in plane structure", UnexpectedTokenDetail());
         }
     }
-    if (normals != 1 || distances != 1) ParserError(" error in plane structure declaration");
+    if (normals != 1 || distances != 1)
+        ParserError(" error in plane structure declaration",
+                    CountDetail({{"normal", normals}, {"distance", distances}}));
     if (normal.x == 0 && normal.y == 0 && normal.z == 0)
         ParserError(" plane normal cannot be <0 0 0>");
     Finish(NewPlane({-normal.x, -normal.y, -normal.z}, -distance), loader.counts.planes);
@@ -177,11 +187,12 @@ void ParseDisc(SceneFile& file) {
                 ++radii;
                 break;
             default:
-                ParserError(" Unkown parameter in disc structure");
+                ParserError(" Unkown parameter in disc structure", UnexpectedTokenDetail());
         }
     }
     if (centers != 1 || normals != 1 || radii != 1)
-        ParserError(" missing parameter(s) in disc structure");
+        ParserError(" missing parameter(s) in disc structure",
+                    CountDetail({{"center", centers}, {"normal", normals}, {"radius", radii}}));
     if (radius <= 0) ParserError(" radius cannot be null or negative");
     Finish(NewRing(center, normal, 0, radius), loader.counts.discs);
 }
@@ -210,12 +221,16 @@ void ParseRing(SceneFile& file) {
                 ++outers;
                 break;
             default:
-                ParserError(" Unkown parameter in ring structure");
+                ParserError(" Unkown parameter in ring structure", UnexpectedTokenDetail());
         }
     }
     // The ring block shares the disc block's message for missing parameters.
     if (centers != 1 || normals != 1 || inners != 1 || outers != 1)
-        ParserError(" missing parameter(s) in disc structure");
+        ParserError(" missing parameter(s) in disc structure",
+                    CountDetail({{"center", centers},
+                                 {"normal", normals},
+                                 {"internal_radius", inners},
+                                 {"external_radius", outers}}));
     if (inner <= 0 || outer <= 0)
         ParserError(" external and internal radius cannot be null or negative");
     if (inner == outer) ParserError(" both radius are equal");
@@ -231,12 +246,15 @@ void ParsePolygon(SceneFile& file) {
     ExpectOpenBrace(file);
     ReadInteger(file);
     int count = lexer.integerValue;
-    if (count <= 3) ParserError(" valid number of vertices expected");
+    if (count <= 3)
+        ParserError(" valid number of vertices expected",
+                    FoundDetail() + ": a polygon has at least 4 vertices (3 make a triangle)");
     VertexArray vertices(static_cast<std::size_t>(count));
     if (vertices.data == nullptr) AllocationFailed();
     int read = 0;
     while (NextToken(file) != kTokenCloseBrace) {
-        if (lexer.token != kKwVertex) ParserError(" Unkown parameter in polygon structure");
+        if (lexer.token != kKwVertex)
+            ParserError(" Unkown parameter in polygon structure", UnexpectedTokenDetail());
         if (read == count) ParserError(" Too many vertices in polygon structure");
         vertices.data[read++] = ReadVectorValue(file);
     }
@@ -250,7 +268,8 @@ void ParseTriangle(SceneFile& file) {
     ExpectOpenBrace(file);
     int read = 0;
     while (NextToken(file) != kTokenCloseBrace) {
-        if (lexer.token != kKwVertex) ParserError(" Unkown parameter in triangle structure");
+        if (lexer.token != kKwVertex)
+            ParserError(" Unkown parameter in triangle structure", UnexpectedTokenDetail());
         if (read == 3) ParserError(" Too many vertices in triangle structure");
         vertices.data[read++] = ReadVectorValue(file);
     }
@@ -274,7 +293,7 @@ void ParsePatch(SceneFile& file) {
                 pairs[2 * vertices++] = ReadVectorValue(file);
                 break;
             default:
-                ParserError(" Unkown parameter in patch structure");
+                ParserError(" Unkown parameter in patch structure", UnexpectedTokenDetail());
         }
     }
     if (vertices < 3) ParserError(" Too few vertices in patch structure");

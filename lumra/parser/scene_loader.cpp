@@ -1,11 +1,12 @@
-#include "scene_loader.h"
+#include "lumra/parser/scene_loader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "blocks.h"
-#include "lumra/driver/fatal.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
+#include "lumra/scene/fatal.h"
 
 Loader loader;
 
@@ -29,7 +30,7 @@ struct DepthGuard {
 
 void UnknownTerm() {
     std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, lexer.tokenText);
-    ParserError(" Unkown term");
+    ParserError(" Unkown term", UnexpectedTokenDetail());
 }
 
 void ParseInclude(SceneFile& file) {
@@ -39,7 +40,22 @@ void ParseInclude(SceneFile& file) {
     CopyFileName(path, sizeof path, lexer.stringValue);
     if (loader.depth >= kMaxIncludeDepth)
         ParserError(" includes nested too deep (more than 64 files)");
-    ParseSceneFile(path);
+    // The working folder first, as always; then next to the including file,
+    // so that a scene renders from any folder.
+    const std::string found = FindNextTo(path, CurrentSourceName());
+    ParseSceneFile(found.c_str());
+}
+
+// An included file that cannot be opened: where it was looked for and which
+// include named it.
+void PrintIncludeNotFound(const char* path) {
+    const char* includer = CurrentSourceName();
+    if (includer == nullptr) return;
+    const char* slash = std::strrchr(includer, '/');
+    if (path[0] != '/' && slash != nullptr)
+        std::printf(" looked for in the working folder and in %.*s\n",
+                    static_cast<int>(slash - includer + 1), includer);
+    PrintSourceLocation();
 }
 
 }  // namespace
@@ -48,9 +64,11 @@ int ParseSceneFile(const char* path) {
     std::unique_ptr<SceneFile> file(SceneFile::Open(path));
     if (!file) {
         std::printf("\n Scene file: %s could no be opened\n", path);
+        PrintIncludeNotFound(path);
         ExitProgram(-1);
     }
     DepthGuard depth;
+    SourceFileGuard source(path);
     std::printf("\n Parsing %s", path);
     LoaderCounts& counts = loader.counts;
     for (NextToken(*file); lexer.token != kTokenEnd; NextToken(*file)) {
@@ -116,7 +134,8 @@ void ParseDeclare(SceneFile& file) {
     ReadString(file);
     if (std::strlen(lexer.stringValue) >= kColorNameSize)
         ParserError(" color name longer than 67 characters");
-    if (NextToken(file) != kKwColor) ParserError(" Unkown element in declaration");
+    if (NextToken(file) != kKwColor)
+        ParserError(" Unkown element in declaration", " expected 'color'," + FoundDetail());
     double rgb[3];
     for (double& component : rgb) {
         ReadDecimal(file);
@@ -134,6 +153,7 @@ void ParseDeclare(SceneFile& file) {
 int LoadScene(const char* name) {
     loader.counts = LoaderCounts{};
     loader.depth = 0;
+    ResetSourceFiles();
     // Objects written before the first surface block get the defaults of an
     // empty surface block rather than undefined values.
     loader.surface = DefaultSurface();

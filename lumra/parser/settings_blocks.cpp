@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks.h"
+#include "lumra/parser/blocks.h"
+#include "lumra/parser/error_context.h"
 
 const EnumWord kReflectionTypes[2] = {{"sharp", 0}, {"fuzzy", 1}};
 const EnumWord kLightTypes[2] = {{"point", 0}, {"spot", 1}};
@@ -16,22 +17,44 @@ const EnumWord kJitterWords[2] = {{"yes", 1}, {"no", 0}};
 const EnumWord kAntialiasingTypes[3] = {{"none", 0}, {"quick", 1}, {"adaptive", 2}};
 
 void ExpectOpenBrace(SceneFile& file) {
-    if (NextToken(file) != kTokenOpenBrace) ParserError(" Opening bracket '{' expected");
+    if (NextToken(file) != kTokenOpenBrace)
+        ParserError(" Opening bracket '{' expected", FoundDetail());
 }
 
 int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* message) {
     ReadString(file);
     for (int i = 0; i < count; ++i)
         if (std::strcmp(lexer.stringValue, words[i].word) == 0) return words[i].code;
-    ParserError(message);
+    ParserError(message, EnumDetail(lexer.stringValue, words, count));
 }
 
 namespace {
 
 // Half of an angle given in degrees, in radians.
-double HalfAngle(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
+// `rule`, when given, says what the components must be.
+[[noreturn]] void InvalidColor(const Color& c, const char* rule = nullptr) {
+    char detail[160];
+    std::snprintf(detail, sizeof detail, " found %g %g %g%s%s", c.red, c.green, c.blue,
+                  rule != nullptr ? ": " : "", rule != nullptr ? rule : "");
+    ParserError(" invalid color component(s)", detail);
+}
 
-[[noreturn]] void InvalidColor() { ParserError(" invalid color component(s)"); }
+// A camera that looks nowhere, or along its up vector, has no image plane:
+// every ray would be undefined and the picture black.
+void CheckViewDirection(const Camera& camera) {
+    const Vector3 d = {camera.look_at.x - camera.position.x, camera.look_at.y - camera.position.y,
+                       camera.look_at.z - camera.position.z};
+    const Vector3& u = camera.up;
+    const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
+    const double uu = u.x * u.x + u.y * u.y + u.z * u.z;
+    if (dd == 0)
+        ParserError(" camera view direction is zero: look_at is the camera position");
+    const Vector3 c = {u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x};
+    // |c|^2 = |u|^2 |d|^2 sin^2: parallel within about 1e-12 radians, or no up.
+    if (c.x * c.x + c.y * c.y + c.z * c.z <= 1e-24 * uu * dd)
+        ParserError(" camera view direction is parallel to the up vector",
+                    " the camera looks from position to look_at; give an up that is not along that line");
+}
 
 }  // namespace
 
@@ -45,7 +68,7 @@ void ParseSurface(SceneFile& file) {
                 const Color& c = lexer.colorValue;
                 if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 ||
                     c.blue > 1)
-                    InvalidColor();
+                    InvalidColor(c, "a surface color takes components from 0 to 1");
                 s.color = c;
                 break;
             }
@@ -98,7 +121,7 @@ void ParseSurface(SceneFile& file) {
                 }
                 break;
             default:
-                ParserError(" Unkown parameter in surface structure");
+                ParserError(" Unkown parameter in surface structure", UnexpectedTokenDetail());
         }
     }
     loader.surface = s;
@@ -128,7 +151,7 @@ void ParseLight(SceneFile& file) {
                 // be 0 as long as the light gives some light.
                 if (!(color.red >= 0 && color.green >= 0 && color.blue >= 0) ||
                     color.red + color.green + color.blue <= 0)
-                    InvalidColor();
+                    InvalidColor(color, "a light color takes components of 0 or more, not all 0");
                 ++colors;
                 break;
             case kKwLightType:
@@ -168,7 +191,7 @@ void ParseLight(SceneFile& file) {
                 ++targets;
                 break;
             default:
-                ParserError(" Unkown parameter in light structure");
+                ParserError(" Unkown parameter in light structure", UnexpectedTokenDetail());
         }
     }
     // Without a target the direction stays zero and is not tested: only spot
@@ -180,9 +203,12 @@ void ParseLight(SceneFile& file) {
             ParserError(" Error in light structure - invalid target");
     }
     if (colors != 1 || positions != 1)
-        ParserError(" Error in light structure - missing parameters");
+        ParserError(" Error in light structure - missing parameters",
+                    CountDetail({{"position", positions}, {"color", colors}}));
     if (shadow == 1 && (radii != 1 || sampleCounts != 1))
-        ParserError(" Error in light structure - missing parameters");
+        ParserError(" Error in light structure - missing parameters",
+                    CountDetail({{"radius", radii}, {"samples", sampleCounts}}) +
+                        " (a light with shadow_type \"smooth\" needs both)");
     NewLight(position, color, lightType, attenuation, shadow, radius, samples, cosMin, cosMax,
              direction);
 }
@@ -190,13 +216,7 @@ void ParseLight(SceneFile& file) {
 void ParseCamera(SceneFile& file) {
     ExpectOpenBrace(file);
     Camera& camera = scene.camera;
-    camera.up = {0, 0, 1};
-    camera.half_fov = HalfAngle(45);
-    camera.ratio = 4.0 / 3.0;
-    camera.aperture = 0;
-    camera.focal_length = 10;
-    camera.camera_samples = 16;
-    camera.projection_type = 0;
+    SetCameraDefaults(camera, 45);
     Vector3 focalPoint{0, 0, 0};
     int positions = 0, lookAts = 0, focalLengths = 0, focalPoints = 0;
     while (NextToken(file) != kTokenCloseBrace) {
@@ -248,19 +268,34 @@ void ParseCamera(SceneFile& file) {
                     ReadEnum(file, kProjectionTypes, " invalid camera projection type specified");
                 break;
             default:
-                ParserError(" Unkown parameter in camera structure");
+                ParserError(" Unkown parameter in camera structure", UnexpectedTokenDetail());
         }
     }
-    if (positions != 1 || lookAts != 1) ParserError(" error in camera structure declaration");
+    if (positions != 1 || lookAts != 1)
+        ParserError(" error in camera structure declaration",
+                    CountDetail({{"position", positions}, {"look_at", lookAts}}));
     if (focalLengths > 0 && focalPoints > 0)
         ParserError(" focal lenght OR focal point must be defined");
-    if (focalPoints > 0) {
-        double dx = focalPoint.x - camera.position.x;
-        double dy = focalPoint.y - camera.position.y;
-        double dz = focalPoint.z - camera.position.z;
-        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    CheckViewDirection(camera);
+    if (focalPoints > 0) FocusOn(camera, focalPoint);
 }
+
+namespace {
+
+void DefaultOutputName(char* out, std::size_t size) {
+    // The scene file's name without folder and extension, written in the
+    // working folder: "scenes/balls.lms" gives "balls".
+    const char* scene = OutermostSourceName();
+    std::string name = scene != nullptr ? scene : "scene";
+    std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    if (name.empty()) name = "scene";
+    std::snprintf(out, size, "%s", name.c_str());
+}
+
+}  // namespace
 
 void SetSettingsDefaults() {
     Settings& s = scene.settings;
@@ -335,9 +370,15 @@ void ParseSettings(SceneFile& file) {
                 ++outputNames;
                 break;
             default:
-                ParserError(" Unkown parameter in settings structure");
+                ParserError(" Unkown parameter in settings structure", UnexpectedTokenDetail());
         }
     }
-    if (outputNames != 1 || outputTypes != 1)
-        ParserError(" error in settings structure declaration");
+    if (outputNames > 1 || outputTypes > 1)
+        ParserError(" error in settings structure declaration",
+                    // Either may be left out; only a repetition is at fault.
+                    CountDetail({{"output_name", outputNames == 0 ? 1 : outputNames},
+                                 {"output_type", outputTypes == 0 ? 1 : outputTypes}}));
+    // Without output_type the command line's (or BMP, its default) stands;
+    // without output_name the command line's, or else the scene file's.
+    if (outputNames == 0 && s.output_name[0] == 0) DefaultOutputName(s.output_name, sizeof s.output_name);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, double cap_radius) {
     Cone* c = AllocRecord<Cone>();
@@ -121,14 +121,14 @@ Vector3 ConeNormal(const Primitive* primitive, const Vector3& point) {
     // then along the axis.
     double rr = r.x * r.x + r.y * r.y + r.z * r.z;
     if (rr > 0) {
-        NormalizeInline(r);
+        Normalize(r);
     } else {
         r = {0, 0, 0};
     }
     const double k = c->slope;
     Vector3 n = {r.x - k * a.x, r.y - k * a.y, r.z - k * a.z};
     if (n.x == 0 && n.y == 0 && n.z == 0) return a;
-    NormalizeInline(n);
+    Normalize(n);
     return n;
 }
 

@@ -2,8 +2,8 @@
 // per vertex. Two-sided.
 #include <cstdio>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewPatch(Vector3* data) {
     const Vector3& v0 = data[0];
@@ -114,7 +114,7 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
         const double* f = p->barycentric[2];
         return {f[0], f[1], f[2]};
     }
-    NormalizeInline(n);
+    Normalize(n);
     return n;
 }
 

@@ -2,8 +2,8 @@
 // from: only rays travelling along n hit it.
 #include <cstdio>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewPlane(const Vector3& normal, double offset) {
     Plane* p = AllocRecord<Plane>();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewPolygon(Vector3* vertices, int count) {
     if (count < 0) count = 0;

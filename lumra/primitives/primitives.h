@@ -3,7 +3,7 @@
 // memory is exhausted. The caller copies the surface with CopySurface.
 #pragma once
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 Primitive* NewSphere(const Vector3& center, double radius);
 Primitive* NewPlane(const Vector3& normal, double offset);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRadius,
                    double outerRadius) {

@@ -1,5 +1,5 @@
 // Steps shared by the constructors of every shape.
-#include "shapes.h"
+#include "lumra/primitives/shapes.h"
 
 void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
                        PrintFn print) {

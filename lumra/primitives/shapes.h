@@ -4,13 +4,9 @@
 
 #include <cmath>
 
-#include "lumra/driver/scene.h"
-
-// Distances below this are ignored so that a ray leaving a surface does not
-// hit that surface again.
-constexpr double kSurfaceTolerance = 0.001;
-// Stands for an unbounded extent.
-constexpr double kUnbounded = 1e10;
+#include "lumra/scene/constants.h"
+#include "lumra/scene/scene.h"
+#include "lumra/scene/vector.h"
 
 struct Sphere : Primitive {
     Vector3 center;
@@ -115,28 +111,6 @@ void TrianglePrint(const Primitive* primitive);
 int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
 Vector3 PatchNormal(const Primitive* primitive, const Vector3& point);
 void PatchPrint(const Primitive* primitive);
-
-// Helpers shared by the shapes.
-// Normalize (scene.h) written out where the render path calls it per ray:
-// the same operations in the same order, without the call.
-inline void NormalizeInline(Vector3& v) {
-    double s = 1.0 / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    v.x *= s;
-    v.y *= s;
-    v.z *= s;
-}
-
-inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double Coordinate(const Vector3& v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
-inline bool IsFinite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Sets the common head of a new record and puts it on the scene list.
 void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,

@@ -1,8 +1,8 @@
 // Sphere: center and radius.
 #include <cstdio>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 Primitive* NewSphere(const Vector3& center, double radius) {
     Sphere* s = AllocRecord<Sphere>();
@@ -46,7 +46,7 @@ int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
 Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
     const Sphere* s = static_cast<const Sphere*>(primitive);
     Vector3 n = Sub(point, s->center);
-    NormalizeInline(n);
+    Normalize(n);
     return n;
 }
 

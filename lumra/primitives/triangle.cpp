@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "primitives.h"
-#include "shapes.h"
+#include "lumra/primitives/primitives.h"
+#include "lumra/primitives/shapes.h"
 
 namespace {
 // Extents of a three-vertex face, widened by the tolerance so that a face

@@ -1,10 +1,11 @@
 // The camera frame, primary-ray directions and lens sampling.
-#include "camera.h"
+#include "lumra/shading/camera.h"
 
 #include <cmath>
 
-#include "trace.h"
-#include "vector_math.h"
+#include "lumra/shading/trace.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/vector.h"
 
 CameraFrame cameraFrame;
 
@@ -61,7 +62,7 @@ void PrimaryRay(double x, double y, Ray& ray) {
         dir = {cc * D.x + sa * R.x + sb * V.x, cc * D.y + sa * R.y + sb * V.y,
                cc * D.z + sa * R.z + sb * V.z};
     }
-    NormalizeInline(dir);
+    Normalize(dir);
     ray.direction = dir;
 }
 
@@ -93,10 +94,8 @@ void SampleCamera(const Ray& ray, Color& color, int& depth) {
                          O.z + s1 * lu.z + s2 * lv.z};
         sample.direction = Normalized(Sub(F, sample.origin));
         TraceRay(sample, c, depth);
-        sum.red += c.red;
-        sum.green += c.green;
-        sum.blue += c.blue;
+        sum += c;
     }
     const int n = camera.camera_samples;
-    color = {sum.red / n, sum.green / n, sum.blue / n};
+    color = sum / n;
 }

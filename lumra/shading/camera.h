@@ -1,7 +1,7 @@
 // The camera frame and primary rays.
 #pragma once
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 // Derived from scene.camera by SetupCamera before the render threads start;
 // read-only afterwards.

@@ -1,25 +1,19 @@
-#include "pixel_loops.h"
+#include "lumra/shading/pixel_loops.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "camera.h"
-#include "lumra/driver/render_loop.h"
-#include "lumra/output/output.h"
-
-namespace {
+#include "lumra/scene/random.h"
+#include "lumra/shading/camera.h"
 
 void CameraSample(double x, double y, Ray& ray, Color& color, int& depth) {
     PrimaryRay(x, y, ray);
     SampleCamera(ray, color, depth);
 }
 
-void OutputRow(unsigned char* row, int y) {
-    WriteRow(row, y);
-    ProgressTick(y);
-}
+namespace {
 
 // Uniform in 0..1 from the calling thread's generator.
 double Random01() { return NextRandom() / 32767.0; }
@@ -53,9 +47,13 @@ void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray
     }
 }
 
-}  // namespace
+// Hands the finished row y on.
+void Deliver(const RowIo& io, unsigned char* row, int y) {
+    io.deliver(row, y);
+    if (io.progress != nullptr) io.progress(y);
+}
 
-const RowIo CameraRowIo = {CameraSample, OutputRow};
+}  // namespace
 
 void RenderRowsPlain(int first, int end, const RowIo& io) {
     const int width = ImageWidth();
@@ -69,7 +67,7 @@ void RenderRowsPlain(int first, int end, const RowIo& io) {
     int depth = 0;
     for (int y = first; y < end; ++y) {
         SampleRow(row, width, y, io, ray, color, depth);
-        io.deliver(row, y);
+        Deliver(io, row, y);
     }
     std::free(row);
 }
@@ -104,7 +102,7 @@ void RenderRowsQuick(int first, int end, const RowIo& io) {
             int sum = previous[k] + previous[k + 3] + current[k] + current[k + 3];
             output[k] = static_cast<unsigned char>(sum / 4);
         }
-        io.deliver(output, y);
+        Deliver(io, output, y);
         std::swap(previous, current);
     }
     std::free(previous);
@@ -232,15 +230,9 @@ void RenderRowsAdaptive(int first, int end, const RowIo& io) {
                 }
             }
         }
-        io.deliver(output, y);
+        Deliver(io, output, y);
     }
     std::free(output);
     std::free(edge);
     std::free(cell);
-}
-
-void RenderRowsPlain(int band) { RenderRowsPlain(band_start[band], band_end[band], CameraRowIo); }
-void RenderRowsQuick(int band) { RenderRowsQuick(band_start[band], band_end[band], CameraRowIo); }
-void RenderRowsAdaptive(int band) {
-    RenderRowsAdaptive(band_start[band], band_end[band], CameraRowIo);
 }

@@ -1,11 +1,7 @@
 // The row renderers run by the render threads, one band each.
 #pragma once
 
-#include "lumra/driver/scene.h"
-
-void RenderRowsPlain(int band);
-void RenderRowsQuick(int band);
-void RenderRowsAdaptive(int band);
+#include "lumra/scene/scene.h"
 
 // A color component on the 0..1 scale as an 8-bit value: c * 255 truncated
 // towards zero, saturated to 0..255; a non-number gives 0. Inside 0..1 this is
@@ -17,9 +13,9 @@ inline unsigned char ColorByte(double c) {
     return static_cast<unsigned char>(static_cast<int>(v));
 }
 
-// Where a row renderer gets its samples and sends its rows. The render
-// threads use CameraRowIo (primary rays through the camera, rows to the image
-// output and the progress bar); tests put their own functions here to see the
+// Where a row renderer gets its samples and sends its rows. The render loop
+// samples through the camera (CameraSample) and hands rows to the image
+// output and the progress bar; tests put their own functions here to see the
 // sample positions and the delivered rows.
 struct RowIo {
     // Fills `color` with the sample at image point (x, y). `ray` and `depth`
@@ -27,11 +23,15 @@ struct RowIo {
     void (*sample)(double x, double y, Ray& ray, Color& color, int& depth);
     // Takes the finished row y (3 bytes per pixel, red, green, blue).
     void (*deliver)(unsigned char* row, int y);
+    // Told after each delivered row (may be null).
+    void (*progress)(int y);
 };
 
-extern const RowIo CameraRowIo;
+// The sample of the render: the primary ray through image point (x, y),
+// traced through the camera's lens.
+void CameraSample(double x, double y, Ray& ray, Color& color, int& depth);
 
-// The row renderers over the rows first <= y < end, with the given io.
+// The row renderers over the band of rows first <= y < end, with the given io.
 void RenderRowsPlain(int first, int end, const RowIo& io);
 void RenderRowsQuick(int first, int end, const RowIo& io);
 void RenderRowsAdaptive(int first, int end, const RowIo& io);

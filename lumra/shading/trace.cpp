@@ -4,12 +4,13 @@
 // Everything here runs in all render threads at once: it reads the scene,
 // writes only the caller's storage and draws random numbers from the calling
 // thread's generator. Nothing is allocated per ray.
-#include "trace.h"
+#include "lumra/shading/trace.h"
 
 #include <cmath>
 
 #include "lumra/accel/traversal.h"
-#include "vector_math.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/vector.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ Vector3 RandomUnitOffset() {
     double r2 = NextRandom() / 32767.0;
     double r3 = NextRandom() / 32767.0;
     Vector3 v = {0.5 - r1, 0.5 - r2, 0.5 - r3};
-    NormalizeInline(v);
+    Normalize(v);
     return v;
 }
 
@@ -34,7 +35,7 @@ Vector3 RandomUnitOffset() {
 Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
     double c = std::fabs(Dot(N, D));
     Vector3 R = {D.x / c + 2 * N.x, D.y / c + 2 * N.y, D.z / c + 2 * N.z};
-    NormalizeInline(R);
+    Normalize(R);
     if (!(std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z))) return D;
     return R;
 }
@@ -77,7 +78,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
     if (S.specular > 0 || S.reflection > 0) reflected.direction = MirrorDirection(D, N);
     const Vector3& R = reflected.direction;
 
-    color = {S.ambient * S.color.red, S.ambient * S.color.green, S.ambient * S.color.blue};
+    color = S.ambient * S.color;
 
     // The haze weight uses the distance to the last light visited, which is
     // the first light of the scene file (the list holds lights newest first).
@@ -107,17 +108,15 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
             // in full and blue by a third.
             if (Lc.red + Lc.green + Lc.blue / 3 > 1) {
                 if (L->attenuation_type == 1) {
-                    Lc = {Lc.red / dist, Lc.green / dist, Lc.blue / dist};
+                    Lc = Lc / dist;
                 } else if (L->attenuation_type == 2) {
                     double d2 = dist * dist;
-                    Lc = {Lc.red / d2, Lc.green / d2, Lc.blue / d2};
+                    Lc = Lc / d2;
                 }
             }
-            if (L->light_type == 1) Lc = {Lc.red * f, Lc.green * f, Lc.blue * f};
+            if (L->light_type == 1) Lc = Lc * f;
             if (S.brilliance > 1) n = std::pow(n, S.brilliance);
-            color.red += Lc.red * S.color.red * n * S.diffuse;
-            color.green += Lc.green * S.color.green * n * S.diffuse;
-            color.blue += Lc.blue * S.color.blue * n * S.diffuse;
+            color += Lc * S.color * n * S.diffuse;
         }
         // The highlight uses the light color as the diffuse step left it:
         // attenuated and spot-weighted only when that step ran.
@@ -125,9 +124,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
             double s = Dot(Ld, R);
             if (s > kCosineThreshold) {
                 double w = std::pow(s, S.roughness) * S.specular;
-                color.red += w * Lc.red;
-                color.green += w * Lc.green;
-                color.blue += w * Lc.blue;
+                color += w * Lc;
             }
         }
     }
@@ -149,20 +146,16 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
                 Vector3 v = RandomUnitOffset();
                 sample.direction = Normalized(AddScaled(R, k, v));
                 TraceRay(sample, A, depth);
-                sum.red += A.red;
-                sum.green += A.green;
-                sum.blue += A.blue;
+                sum += A;
             }
             const int m = S.reflection_samples;
             if (m > 0) {
-                A = {sum.red / m, sum.green / m, sum.blue / m};
+                A = sum / m;
             } else {
                 A = {0, 0, 0};
             }
         }
-        color.red += S.reflection * A.red;
-        color.green += S.reflection * A.green;
-        color.blue += S.reflection * A.blue;
+        color += S.reflection * A;
         --depth;
     }
 
@@ -185,9 +178,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
             A.green *= std::pow(S.color.green, t);
             A.blue *= std::pow(S.color.blue, t);
         }
-        color.red += S.refraction * A.red;
-        color.green += S.refraction * A.green;
-        color.blue += S.refraction * A.blue;
+        color += S.refraction * A;
     }
 
     // Haze needs a light's distance; a scene without lights leaves its hits
@@ -198,9 +189,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
         if (base < 0) base = 0;
         double w = std::pow(base, lightDistance);
         const Color& h = settings.haze_color;
-        color.red = w * color.red + (1 - w) * h.red;
-        color.green = w * color.green + (1 - w) * h.green;
-        color.blue = w * color.blue + (1 - w) * h.blue;
+        color = w * color + (1 - w) * h;
     }
 }
 
@@ -230,11 +219,9 @@ Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& li
         Vector3 v = RandomUnitOffset();
         sample.direction = Normalized(AddScaled(lightRay.direction, k, v));
         Color c = ShadowSharp(light, primitive, sample, distance);
-        sum.red += c.red;
-        sum.green += c.green;
-        sum.blue += c.blue;
+        sum += c;
     }
-    return {sum.red / n, sum.green / n, sum.blue / n};
+    return sum / n;
 }
 
 int Refract(double a, double b, const Vector3& D, const Vector3& N, Vector3& out) {

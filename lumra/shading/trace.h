@@ -1,13 +1,8 @@
 // Tracing a ray and shading what it hits.
 #pragma once
 
-#include "lumra/driver/scene.h"
-
-// Secondary rays nest at most this deep: a ray traced with a depth counter
-// above it is refused (black, distance 0).
-constexpr int kMaxTraceDepth = 5;
-// Distance reported for a ray that hits nothing.
-constexpr double kMissDistance = 1e10;
+#include "lumra/scene/constants.h"
+#include "lumra/scene/scene.h"
 
 // Fills `color` with the light arriving along `ray`; returns the distance of
 // the hit (1e10 on a miss, 0 when refused by depth).

@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "3ds2lms/converter.h"
 #include "common/chunk_writer3ds.h"
+#include "common/platform.h"
 #include "support/test_support.h"
 
 using namespace test3ds;
 
 namespace {
 
-const std::string kBanner =
-    "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n";
+const std::string kBanner = std::string("\n 3DS2LMS v0.1 beta 3 (") + LUMRA_BUILD_PLATFORM +
+                            ") - 3DS to lumra scene converter, by the lumra developers\n";
 const std::string kUsage =
     "\n Usage: 3ds2lms [options]\n\n"
     " Example: 3ds2lms -i car.3ds -o cartest\n\n"
@@ -23,7 +26,8 @@ const std::string kUsage =
     "  -o/--output   string   specify the output file (no extension)\n"
     "  -c/--camera   int      specify the initial camera to use\n"
     "  -t/--triangle          triangles as output (default is patches)\n"
-    "  -?/--help              this help message\n\n"
+    "  -?/-h/--help           this help message\n"
+    "  --version              print the version\n\n"
     " Report bugs to:         lumra-bugs@example.org\n"
     " Send suggestions to:    lumra-ideas@example.org\n";
 
@@ -39,15 +43,36 @@ Parsed Parse(std::vector<const char*> args) {
     return p;
 }
 
-TEST(ConverterOptions, UsageCases) {
-    const std::vector<std::vector<const char*>> usage{
-        {}, {"/?"}, {"-?"}, {"--help"}, {"-i"}, {"-i", "a.3ds", "-o"}, {"-c"}, {"-x"}, {"-"}, {"-I", "a.3ds"},
-        {"--input=a.3ds"}, {"-i", "a.3ds", "-t", "-?"},
+TEST(ConverterOptions, UsageHelpAndVersionCases) {
+    const struct {
+        std::vector<const char*> args;
+        ParseResult result;
+        const char* fault;
+    } cases[] = {
+        {{}, ParseResult::Usage, ""},
+        {{"-i"}, ParseResult::Usage, "Missing value after -i"},
+        {{"-i", "a.3ds", "-o"}, ParseResult::Usage, "Missing value after -o"},
+        {{"-c"}, ParseResult::Usage, "Missing value after -c"},
+        {{"-x"}, ParseResult::Usage, "Unknown option: -x"},
+        {{"-"}, ParseResult::Usage, "Unknown option: -"},
+        {{"-I", "a.3ds"}, ParseResult::Usage, "Unknown option: -I"},
+        {{"--input=a.3ds"}, ParseResult::Usage, "Unknown option: --input=a.3ds"},
+        {{"/?"}, ParseResult::Help, ""},
+        {{"-?"}, ParseResult::Help, ""},
+        {{"-h"}, ParseResult::Help, ""},
+        {{"--help"}, ParseResult::Help, ""},
+        {{"-i", "a.3ds", "-t", "-?"}, ParseResult::Help, ""},
+        {{"--version", "-x"}, ParseResult::Version, ""},
     };
-    for (const auto& args : usage) {
+    for (const auto& c : cases) {
         std::string line;
-        for (const char* a : args) line += std::string(a) + " ";
-        EXPECT_EQ(Parse(args).result, ParseResult::Usage) << line;
+        for (const char* a : c.args) line += std::string(a) + " ";
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "3ds2lms");
+        ConverterSettings settings;
+        std::string fault;
+        EXPECT_EQ(ParseConverterArguments(int(args.size()), args.data(), settings, &fault), c.result) << line;
+        EXPECT_EQ(fault, c.fault) << line;
     }
 }
 
@@ -116,25 +141,36 @@ protected:
     std::string dir_;
 };
 
+// 255 only after the usage text for wrong arguments; help and the version
+// end with 0, a run that converts nothing with 1.
 TEST_F(ConverterRun, StatusesWithoutAConversion) {
     RunResult usage = Run("");
     EXPECT_EQ(usage.status, 255);
     EXPECT_EQ(usage.output, kBanner + kUsage);
-    EXPECT_EQ(Run("-x").status, 255);
-    EXPECT_EQ(Run("/?").output, kBanner + kUsage);
+    RunResult unknown = Run("-x");
+    EXPECT_EQ(unknown.status, 255);
+    EXPECT_EQ(unknown.output, kBanner + "\n Unknown option: -x\n" + kUsage);
     EXPECT_EQ(Run("-i").status, 255);
+    for (const char* help : {"/?", "-?", "-h", "--help"}) {
+        RunResult r = Run(help);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.output, kBanner + kUsage) << help;
+    }
+    RunResult version = Run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, kBanner + " 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
 
     RunResult noInput = Run("car.3ds");
-    EXPECT_EQ(noInput.status, 0);
+    EXPECT_EQ(noInput.status, 1);
     EXPECT_EQ(noInput.output, kBanner + "\n No input file specified.\n");
 
     RunResult missing = Run("-i nothere.3ds");
-    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.output, kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
 
     WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
     RunResult bad = Run("-i bad.3ds");
-    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output, kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
     EXPECT_FALSE(FileExists(dir_ + "/model.lms"));
 }
@@ -142,7 +178,7 @@ TEST_F(ConverterRun, StatusesWithoutAConversion) {
 TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
     WriteModel();
     RunResult run = Run("-i three.3ds");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner +
                               "\n Reading three.3ds...\n Computing normals...\n"
                               " Model bounds: <0 0 0> to <1 1 0>\n"
@@ -181,7 +217,7 @@ TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
     };
     for (const Case& c : cases) {
         RunResult run = Run("-i three.3ds -o view " + std::string(c.option));
-        EXPECT_EQ(run.status, 1) << c.option;
+        EXPECT_EQ(run.status, 0) << c.option;
         std::string parameters = ReadFile(dir_ + "/view.lms");
         EXPECT_EQ(parameters.substr(0, parameters.find("look_at")),
                   "camera\n{\n\tposition <" + std::string(c.position) + " 0.000000 0.000000>\n\t")
@@ -193,7 +229,7 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
     WriteModel();
     RunCommand("mkdir out", dir_);
     RunResult run = Run("-t -i three.3ds -o out/car");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find("Computing normals"), std::string::npos);
     EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"), std::string::npos);
     std::string objects = ReadFile(dir_ + "/out/car.inc");
@@ -211,7 +247,7 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
 TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
     WriteModel();
     RunResult run = Run("-i three.3ds -o 'my car'");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name my car in a scene file; use a name "
                                         "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
               0u);
@@ -226,7 +262,7 @@ TEST_F(ConverterRun, NamesOfRealFilesConvertAndRender) {
     RunCommand("mv three.3ds harley-d.3DS", dir_);
     for (const char* options : {"-i harley-d.3DS -o harley-d", "-i harley-d.3DS"}) {
         RunResult run = Run(options);
-        EXPECT_EQ(run.status, 1) << options;
+        EXPECT_EQ(run.status, 0) << options;
         EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
         RunResult render = RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
         EXPECT_EQ(render.status, 0) << options << render.output;
@@ -235,7 +271,19 @@ TEST_F(ConverterRun, NamesOfRealFilesConvertAndRender) {
     }
 }
 
-TEST_F(ConverterRun, UnwritableOutputStillEndsWithStatusOne) {
+// A conversion ends with 0 so that "3ds2lms ... && lumra ..." goes on.
+TEST_F(ConverterRun, ConversionThenRenderInOneShellLine) {
+    WriteModel();
+    RunResult run = RunCommand("'" + ProgramPath("3ds2lms") + "' -i three.3ds -o car && '" +
+                                   ProgramPath("lumra") + "' -i car.lms -r 8 6 -ppm",
+                               dir_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(FileExists(dir_ + "/car.ppm"));
+}
+
+// A file that cannot be written ends with 1: a folder that does not exist,
+// or a full disk.
+TEST_F(ConverterRun, UnwritableOutputEndsWithStatusOne) {
     WriteModel();
     RunResult run = Run("-i three.3ds -o nofolder/car");
     EXPECT_EQ(run.status, 1);
@@ -243,6 +291,15 @@ TEST_F(ConverterRun, UnwritableOutputStillEndsWithStatusOne) {
                               "There was an error when opening the file: nofolder/car.inc\n"),
               std::string::npos);
     EXPECT_NE(run.output.find("    Number of faces:\t\t0\n"), std::string::npos);
+
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.inc").c_str()), 0);
+    RunResult full = Run("-i three.3ds -o full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.output.find(" All parameters successfully dumped to: full.lms\n"
+                               "There was an error when writing the file: full.inc\n"),
+              std::string::npos)
+        << full.output;
 }
 
 }  // namespace

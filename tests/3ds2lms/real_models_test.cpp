@@ -47,12 +47,12 @@ class ConvertRealModel : public testing::TestWithParam<RealModel> {};
 
 TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
     std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS test data not on this machine";
+    if (data.empty()) GTEST_SKIP() << kNoTestData;
     const RealModel& m = GetParam();
     std::string dir = MakeTempDir();
     std::string input = data + "/3ds/" + m.file;
     RunResult run = RunCommand("mkdir out && '" + ProgramPath("3ds2lms") + "' -i '" + input + "' -o out/scene", dir);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     std::string expected = "\n Scene statistics for " + input + "\n" +
                            "    Number of cameras:\t\t" + std::to_string(m.cameras) + "\n" +
                            "    Number of lights:\t\t" + std::to_string(m.lights) + "\n" +

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lumra/accel/hierarchy.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 
 struct Block : Primitive {
     std::string* name;  // owned by the fixture

@@ -9,6 +9,8 @@
 #include <vector>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/default_lights.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
@@ -327,12 +329,14 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
 TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/missing/model.inc";
-    int faces = -1;
+    int faces = 0;
+    bool parameters = true;
     RunResult converter = RunInProcess([&] {
         faces = WriteObjectsFile(model, path.c_str(), 0);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b");
+        parameters = WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b");
     });
-    EXPECT_EQ(faces, 0);
+    EXPECT_EQ(faces, -1);
+    EXPECT_FALSE(parameters);
     EXPECT_EQ(converter.output, "There was an error when opening the file: " + path + "\n" +
                                     "There was an error when opening the file: " + path + "\n");
     RunResult previewer = RunInProcess([&] {
@@ -342,6 +346,25 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
     EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");
     EXPECT_FALSE(FileExists(path));
+}
+
+// A full disk shows only when the file is closed: no success line then.
+TEST_F(ExportTest, FullDiskIsAWriteFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    Model3ds model = SmallModel();
+    for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
+        const std::string lead = layout == ExportLayout::Previewer ? " " : "";
+        int faces = 0;
+        bool parameters = true;
+        RunResult run = RunInProcess([&] {
+            faces = WriteObjectsFile(model, "/dev/full", 0, layout);
+            parameters = WriteParametersFile(model, "/dev/full", InitialView(model, 0), "a", "b", layout);
+        });
+        EXPECT_EQ(faces, -1);
+        EXPECT_FALSE(parameters);
+        EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" + lead +
+                                  "There was an error when writing the file: /dev/full\n");
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
+#include "lumra/driver/command_line.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "lumra/driver/command_line.h"
-#include "lumra/driver/scene.h"
+#include "common/platform.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,34 +27,148 @@ class CommandLine : public testing::Test {
     void SetUp() override { ResetScene(); }
 };
 
-TEST_F(CommandLine, UsageErrorsEndWithMinusOne) {
-    const std::vector<std::vector<const char*>> cases = {
-        {},                                // no argument
-        {"scene.lms"},                     // a bare name is not the input
-        {"-?"},
-        {"--help"},
-        {"/?", "-i", "a.lms"},
-        {"-i", "a.lms", "-x"},             // unknown option
-        {"-i", "a.lms", "-r", "800"},      // second value missing
-        {"-i", "a.lms", "-aaa", "0"},
-        {"-i", "a.lms", "-aaa", "x"},      // no digits: 0
-        {"-h"},                            // -h is the height, and its value is missing
-        {"-i"},
-        {"-i", "a.lms", "--ouput", "x"},   // the usage text's spelling is not accepted
-        {"-i", "a.lms", "-I", "b"},        // options are case-sensitive
+std::string Joined(const std::vector<const char*>& args) {
+    std::string joined;
+    for (const char* a : args) joined += std::string(a) + " ";
+    return joined;
+}
+
+TEST_F(CommandLine, UsageErrorsNameTheFaultAndEndWithMinusOne) {
+    const std::string longName(kInputNameSize, 'i');
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;  // the line before the usage text; "" for none
+    } cases[] = {
+        {{}, ""},  // no argument
+        {{"-i", "a.lms", "-x"}, "\n Unknown option: -x\n"},
+        {{"-i", "a.lms", "-r", "800"}, "\n Missing value after -r\n"},
+        {{"-i", "a.lms", "-aaa", "0"}, "\n Invalid anti-aliasing distance: 0\n"},
+        {{"-i", "a.lms", "-aaa", "x"}, "\n Invalid anti-aliasing distance: x\n"},  // no digits: 0
+        {{"-i"}, "\n Missing value after -i\n"},
+        {{"-t", "4"}, "\n No scene file given\n"},
+        {{"-i", "a.lms", "--ouput", "x"}, "\n Unknown option: --ouput\n"},
+        {{"-i", "a.lms", "-I", "b"}, "\n Unknown option: -I\n"},  // options are case-sensitive
+        {{"-i", "a.lms", "-"}, "\n Unknown option: -\n"},
+        {{"-i", longName.c_str()}, "\n File name too long: "},
     };
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
+        RunResult r = Parse(c.args);
+        EXPECT_EQ(r.status, -1) << Joined(c.args);
+        EXPECT_TRUE(PrintedUsage(r)) << Joined(c.args);
+        EXPECT_EQ(r.output.rfind(c.reason, 0), 0u) << Joined(c.args) << r.output.substr(0, 60);
+        if (c.reason[0] == '\0') {
+            EXPECT_EQ(r.output.rfind("\n Usage:", 0), 0u);
+        }
+    }
+}
+
+TEST_F(CommandLine, HelpAndVersionEndWithZero) {
+    const std::vector<std::vector<const char*>> helps = {{"-?"},
+                                                         {"--help"},
+                                                         {"/?", "-i", "a.lms"},
+                                                         {"-h"},
+                                                         {"-i", "a.lms", "-h"},
+                                                         {"-i", "a.lms", "--help", "-x"}};
+    for (const auto& args : helps) {
         RunResult r = Parse(args);
-        std::string joined;
-        for (const char* a : args) joined += std::string(a) + " ";
-        EXPECT_EQ(r.status, -1) << joined;
-        EXPECT_TRUE(PrintedUsage(r)) << joined;
+        EXPECT_EQ(r.status, 0) << Joined(args);
+        EXPECT_EQ(r.output.rfind("\n Usage: lumra [options] scenefile [...]\n", 0), 0u)
+            << Joined(args);
+    }
+    RunResult version = Parse({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output,
+              std::string(" lumra version 0.1 beta 14, built for ") + LUMRA_BUILD_PLATFORM + "\n");
+    // With a value after it, -h stays the height.
+    EXPECT_EQ(Parse({"-h", "48", "a.lms"}).status, 0);
+    EXPECT_EQ(scene.settings.height, 48);
+}
+
+TEST_F(CommandLine, UsageListsEveryOption) {
+    const std::string usage = Parse({"--help"}).output;
+    const struct {
+        const char* shortName;
+        const char* longName;
+        std::vector<const char*> values;
+    } options[] = {
+        {"-3ds", "--3ds", {"s.txt"}},
+        {"-c", "--camera", {"1"}},
+        {"-i", "--input", {"a"}},
+        {"-o", "--output", {"o"}},
+        {"-w", "--width", {"9"}},
+        {"-h", "--height", {"9"}},
+        {"-r", "--resolution", {"9", "9"}},
+        {"-t", "--thread", {"4"}},
+        {"-pqs", "--pqsize", {"200"}},
+        {"-j", "--jitter", {}},
+        {"-aaa", "--aaadaptive", {"9"}},
+        {"-aaq", "--aaquick", {}},
+        {"-aan", "--aanone", {}},
+        {"-tga", "--tga", {}},
+        {"-bmp", "--bmp", {}},
+        {"-ppm", "--ppm", {}},
+        {"-tif", "--tiff", {}},
+        {"-png", "--png", {}},
+        {"-jpg", "--jpeg", {}},
+        {"-screen", "--screen", {}},
+        {"-?", "--help", {}},
+    };
+    for (const auto& o : options) {
+        EXPECT_NE(usage.find(std::string("  ") + o.shortName + "/" + o.longName + " "),
+                  std::string::npos)
+            << o.longName;
+        if (std::string(o.longName) == "--help") continue;
+        for (const char* name : {o.shortName, o.longName}) {
+            std::vector<const char*> args = {"-i", "a", name};
+            args.insert(args.end(), o.values.begin(), o.values.end());
+            EXPECT_EQ(Parse(args).status, 0) << name;
+        }
+    }
+    EXPECT_NE(usage.find("  --version "), std::string::npos);
+}
+
+TEST_F(CommandLine, ALoneWordIsTheSceneFile) {
+    EXPECT_EQ(Parse({"scene.lms"}).status, 0);
+    EXPECT_STREQ(scene.settings.input_name, "scene.lms");
+    EXPECT_EQ(Parse({"-t", "4", "other.lms", "-png"}).status, 0);
+    EXPECT_STREQ(scene.settings.input_name, "other.lms");
+    EXPECT_EQ(scene.settings.threadCount, 4);
+    // An option's value is never taken for the scene file.
+    EXPECT_EQ(Parse({"-i", "a.lms", "-o", "b.lms"}).status, 0);
+    EXPECT_STREQ(scene.settings.input_name, "a.lms");
+}
+
+TEST_F(CommandLine, ThreadCounts) {
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    int perProcessor = processors < 1 ? 2 : std::min(processors, 64);
+    const struct {
+        const char* value;
+        int threads;
+        bool corrected;
+    } cases[] = {
+        {"1", 1, false},
+        {"3", 3, false},
+        {"16", 16, false},
+        {"64", 64, false},
+        {"0", perProcessor, false},
+        {"65", 2, true},
+        {"-1", 2, true},
+        {"1000", 2, true},
+    };
+    for (const auto& c : cases) {
+        ResetScene();
+        RunResult r = Parse({"-i", "a.lms", "-t", c.value});
+        EXPECT_EQ(r.status, 0) << c.value;
+        EXPECT_EQ(scene.settings.threadCount, c.threads) << c.value;
+        EXPECT_EQ(r.output,
+                  c.corrected ? " Invalid number of threads: defaulting to 2 threads\n" : "")
+            << c.value;
     }
 }
 
 TEST_F(CommandLine, AppliesEveryOption) {
-    RunResult r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs", "300",
-                         "-aaq", "-j", "-c", "2", "-tif"});
+    RunResult r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs",
+                         "300", "-aaq", "-j", "-c", "2", "-tif"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
     const Settings& s = scene.settings;
@@ -69,9 +187,9 @@ TEST_F(CommandLine, AppliesEveryOption) {
 
 TEST_F(CommandLine, OutputTypes) {
     const std::vector<std::pair<const char*, int>> cases = {
-        {"-tga", 0}, {"--tga", 0}, {"-bmp", 1}, {"--bmp", 1}, {"-ppm", 2}, {"--ppm", 2},
-        {"-png", 3}, {"--png", 3}, {"-jpg", 4}, {"--jpeg", 4}, {"-tif", 5}, {"--tiff", 5},
-        {"-screen", 6}, {"--screen", 6}};
+        {"-tga", 0},  {"--tga", 0},  {"-bmp", 1},    {"--bmp", 1},   {"-ppm", 2},
+        {"--ppm", 2}, {"-png", 3},   {"--png", 3},   {"-jpg", 4},    {"--jpeg", 4},
+        {"-tif", 5},  {"--tiff", 5}, {"-screen", 6}, {"--screen", 6}};
     for (const auto& [option, type] : cases) {
         ResetScene();
         EXPECT_EQ(Parse({"-i", "a", "-tga", option}).status, 0);
@@ -80,7 +198,7 @@ TEST_F(CommandLine, OutputTypes) {
 }
 
 TEST_F(CommandLine, CorrectionsArePrintedEachPass) {
-    RunResult r = Parse({"-i", "a.lms", "-t", "3", "-pqs", "100"});
+    RunResult r = Parse({"-i", "a.lms", "-t", "65", "-pqs", "100"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               " Invalid number of threads: defaulting to 2 threads\n"
@@ -98,8 +216,11 @@ TEST_F(CommandLine, LaterOptionsWinAndValuesAreTakenAsGiven) {
     EXPECT_STREQ(scene.settings.input_name, "b.lms");
     EXPECT_EQ(scene.settings.output_type, kOutputPng);
     EXPECT_STREQ(scene.settings.output_name, "-i");
-    // "-o -i" took "-i" as the name, so no input was given here.
-    EXPECT_EQ(Parse({"-o", "-i", "a.lms"}).status, -1);
+    // "-o -i" took "-i" as the name; the lone word is the input.
+    EXPECT_EQ(Parse({"-o", "-i", "a.lms"}).status, 0);
+    EXPECT_STREQ(scene.settings.output_name, "-i");
+    EXPECT_STREQ(scene.settings.input_name, "a.lms");
+    EXPECT_EQ(Parse({"-o", "-i"}).status, -1);
 }
 
 TEST_F(CommandLine, ThreeDsInputAndInput) {
@@ -124,16 +245,6 @@ TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {
     EXPECT_EQ(Parse({"-i", "a", "-o", fitting.c_str()}).status, 0);
     std::string longInput(kInputNameSize, 'i');
     EXPECT_EQ(Parse({"-i", longInput.c_str()}).status, -1);
-}
-
-TEST(ParseInt, BehavesLikeAtoiWithoutOverflow) {
-    EXPECT_EQ(ParseInt("  42"), 42);
-    EXPECT_EQ(ParseInt("-7x"), -7);
-    EXPECT_EQ(ParseInt("+3"), 3);
-    EXPECT_EQ(ParseInt("abc"), 0);
-    EXPECT_EQ(ParseInt(""), 0);
-    EXPECT_EQ(ParseInt("99999999999999999999"), 2147483647);
-    EXPECT_EQ(ParseInt("-99999999999999999999"), -2147483647 - 1);
 }
 
 }  // namespace

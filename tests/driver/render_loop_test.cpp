@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 namespace {
@@ -42,6 +42,9 @@ TEST(ComputeBands, BandsCoverEveryRowAndWarnWhenUneven) {
         {250, 4, {0, 62, 125, 187, 250}, true},
         {3, 4, {0, 0, 1, 2, 3}, true},
         {7, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7}, true},
+        {10, 1, {0, 10}, false},
+        {9, 3, {0, 3, 6, 9}, false},
+        {5, 3, {0, 1, 3, 5}, true},
     };
     for (const BandCase& c : cases) {
         ResetScene();
@@ -55,6 +58,10 @@ TEST(ComputeBands, BandsCoverEveryRowAndWarnWhenUneven) {
             EXPECT_EQ(band_end[k], c.bounds[k + 1]) << "height " << c.height << " band " << k;
         }
     }
+    // The most threads the command line lets through: one row each here.
+    scene.settings.height = kMaxThreads;
+    EXPECT_EQ(RunInProcess([] { ComputeBands(kMaxThreads); }).output, " Running 64 threads\n");
+    for (int k = 0; k < kMaxThreads; ++k) EXPECT_EQ(band_end[k] - band_start[k], 1) << k;
     ResetScene();
 }
 

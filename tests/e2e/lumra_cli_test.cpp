@@ -1,23 +1,101 @@
 #include <gtest/gtest.h>
 
+#include "common/platform.h"
 #include "support/test_support.h"
 
 namespace {
 
+// A scene small enough to render in a moment, without soft shadows, fuzzy
+// reflection or jitter: its picture is the same for every thread count.
+const char kTinyScene[] =
+    "camera { position <0 -5 0> look_at <0 0 0> up <0 0 1> fov 40 }\n"
+    "settings { resolution 24 16 output_type \"ppm\" output_name \"tiny\" }\n"
+    "surface { color 1 0 0 diffuse 0.8 reflection 0.3 }\n"
+    "sphere { center <0 0 0> radius 1 }\n"
+    "plane { normal <0 0 1> distance -1 }\n"
+    "light { position <3 -3 3> color 1 1 1 }\n";
+
 TEST(LumraProgram, NoArgumentPrintsBannerAndUsage) {
     RunResult r = RunCommand(ProgramPath("lumra"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.output.rfind("\n LUMRA v0.1 beta 14 (win32-intel-multithreaded)", 0), 0u);
+    EXPECT_EQ(
+        r.output.rfind(
+            std::string("\n LUMRA v0.1 beta 14 (") + LUMRA_BUILD_PLATFORM + "-multithreaded)", 0),
+        0u);
+    EXPECT_EQ(r.output.find("win32"), std::string::npos);
     EXPECT_NE(r.output.find(" Usage: lumra [options] scenefile [...]"), std::string::npos);
 }
 
 TEST(LumraProgram, BadThreadCountIsReportedInBothPasses) {
     std::string dir = MakeTempDir();
     WriteFile(dir + "/s.lms", "");
-    RunResult r = RunCommand(ProgramPath("lumra") + " -t 3 -i missing.lms", dir);
+    RunResult r = RunCommand(ProgramPath("lumra") + " -t 65 -i missing.lms", dir);
     // The first pass prints the correction; the failed load then ends the run.
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.output.find(" Invalid number of threads: defaulting to 2 threads\n"), std::string::npos);
+    EXPECT_NE(r.output.find(" Invalid number of threads: defaulting to 2 threads\n"),
+              std::string::npos);
+}
+
+TEST(LumraProgram, StatusesOfHelpVersionAndUsageErrors) {
+    const struct {
+        const char* args;
+        int status;
+        const char* shows;
+    } cases[] = {
+        {"--help", 0, " Usage: lumra"},
+        {"-h", 0, " Usage: lumra"},
+        {"-?", 0, " Usage: lumra"},
+        {"--version", 0, " lumra version 0.1 beta 14, built for " LUMRA_BUILD_PLATFORM "\n"},
+        {"-i s.lms --frobnicate", 255, "\n Unknown option: --frobnicate\n\n Usage: lumra"},
+        {"-i s.lms -r 800", 255, "\n Missing value after -r\n\n Usage: lumra"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunCommand(ProgramPath("lumra") + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.output.find(c.shows), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+// A lone scene file renders, and every thread count from 1 to 64 gives the
+// same picture for a scene without random sampling.
+TEST(LumraProgram, LoneSceneFileAndAnyThreadCount) {
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/tiny.lms", kTinyScene);
+    RunResult lone = RunCommand(ProgramPath("lumra") + " tiny.lms", dir);
+    ASSERT_EQ(lone.status, 0) << lone.output;
+    EXPECT_NE(lone.output.find(" Running 2 threads\n"), std::string::npos);
+    const std::string reference = ReadFile(dir + "/tiny.ppm");
+    ASSERT_FALSE(reference.empty());
+    for (const char* threads : {"1", "3", "16", "64", "0"}) {
+        RunResult r =
+            RunCommand(ProgramPath("lumra") + " -t " + threads + " tiny.lms -o t" + threads, dir);
+        ASSERT_EQ(r.status, 0) << threads << r.output;
+        EXPECT_EQ(r.output.find("Invalid number of threads"), std::string::npos) << threads;
+        if (std::string(threads) != "0") {
+            EXPECT_NE(r.output.find(std::string(" Running ") + threads + " threads\n"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(ReadFile(dir + "/t" + threads + ".ppm"), reference) << threads;
+    }
+    RunCommand("rm -rf '" + dir + "'");
+}
+
+// A scene in another folder renders from here: its include is found next to
+// it, and without output_name the picture is named after the scene.
+TEST(LumraProgram, SceneInAnotherFolder) {
+    std::string dir = MakeTempDir();
+    RunCommand("mkdir -p other/dir", dir);
+    WriteFile(dir + "/other/dir/scene.lms",
+              "camera { position <0 -5 0> look_at <0 0 0> }\n"
+              "settings { resolution 8 6 }\n"
+              "include \"balls.inc\"\n");
+    WriteFile(dir + "/other/dir/balls.inc",
+              "surface { color 1 0 0 diffuse 1 }\nsphere { center <0 0 0> radius 1 }\n"
+              "light { position <0 -5 5> color 1 1 1 }\n");
+    RunResult r = RunCommand(ProgramPath("lumra") + " other/dir/scene.lms", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(FileExists(dir + "/scene.bmp")) << r.output;
+    RunCommand("rm -rf '" + dir + "'");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ long PrimitiveCount(const std::string& output) {
 
 TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
     std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (data.empty()) GTEST_SKIP() << kNoTestData;
     std::vector<std::string> models = ModelFiles(data + "/3ds");
     ASSERT_FALSE(models.empty());
     std::string dir = MakeTempDir();
@@ -58,7 +58,7 @@ TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
 
         RunResult converted =
             RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + link + " -o out/c" + stem, dir);
-        ASSERT_EQ(converted.status, 1) << converted.output;
+        ASSERT_EQ(converted.status, 0) << converted.output;
 
         RunResult rendered = RunCommand("'" + ProgramPath("lumra") + "' -i out/c" + stem +
                                             ".lms -o out/r" + stem + " -ppm -r 16 12",

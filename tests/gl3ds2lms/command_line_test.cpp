@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/platform.h"
 #include "gl3ds2lms/command_line.h"
 #include "support/test_support.h"
 
@@ -15,7 +16,7 @@ PreviewParse Parse(std::vector<const char*> args, PreviewState& state) {
     return ParsePreviewerArguments(int(args.size()), args.data(), state);
 }
 
-const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (win32-intel)";
+const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM ")";
 
 TEST(PreviewerOptions, ReadIntoTheState) {
     PreviewState state;
@@ -65,23 +66,32 @@ TEST(PreviewerOptions, ErrorsAndHelp) {
     struct Case {
         std::vector<const char*> args;
         PreviewParse result;
+        const char* fault;
     } cases[] = {
-        {{}, PreviewParse::Usage},
-        {{"-?"}, PreviewParse::Usage},
-        {{"--help"}, PreviewParse::Usage},
-        {{"/?"}, PreviewParse::Usage},
-        {{"-i"}, PreviewParse::Usage},
-        {{"-i", "a.3ds", "-w"}, PreviewParse::Usage},
-        {{"-I", "a.3ds"}, PreviewParse::Usage},
-        {{"--bogus"}, PreviewParse::Usage},
-        {{"-w", "0"}, PreviewParse::BadWidth},
-        {{"-w", "abc"}, PreviewParse::BadWidth},
-        {{"-h", "-5"}, PreviewParse::BadHeight},
-        {{"car.3ds"}, PreviewParse::Run},
+        {{}, PreviewParse::Usage, ""},
+        {{"-?"}, PreviewParse::Help, ""},
+        {{"--help"}, PreviewParse::Help, ""},
+        {{"/?"}, PreviewParse::Help, ""},
+        {{"-h"}, PreviewParse::Help, ""},
+        {{"-i", "a.3ds", "-h"}, PreviewParse::Help, ""},
+        {{"--version"}, PreviewParse::Version, ""},
+        {{"-i"}, PreviewParse::Usage, "Missing value after -i"},
+        {{"-i", "a.3ds", "-w"}, PreviewParse::Usage, "Missing value after -w"},
+        {{"-I", "a.3ds"}, PreviewParse::Usage, "Unknown option: -I"},
+        {{"--bogus"}, PreviewParse::Usage, "Unknown option: --bogus"},
+        {{"-w", "0"}, PreviewParse::BadWidth, ""},
+        {{"-w", "abc"}, PreviewParse::BadWidth, ""},
+        {{"-h", "-5"}, PreviewParse::BadHeight, ""},
+        {{"car.3ds"}, PreviewParse::Run, ""},
     };
     for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "gl3ds2lms");
         PreviewState state;
-        EXPECT_EQ(Parse(c.args, state), c.result) << (c.args.empty() ? "(none)" : c.args[0]);
+        std::string fault;
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(ParsePreviewerArguments(int(args.size()), args.data(), state, &fault), c.result) << shown;
+        EXPECT_EQ(fault, c.fault) << shown;
     }
 }
 
@@ -94,8 +104,13 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     EXPECT_NE(usage.output.find("\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
                                 " Options:\n  -w/--width     integer    width of the output image\n"),
               std::string::npos);
-    EXPECT_NE(usage.output.find("  -?/--help                 this help message\n\n Report bugs to:         "),
+    EXPECT_NE(usage.output.find("  -?/--help                 this help message (so does -h given last)\n"
+                                "  --version                 print the version\n\n Report bugs to:         "),
               std::string::npos);
+
+    RunResult unknown = RunCommand(program + " -i car.3ds --bogus");
+    EXPECT_EQ(unknown.status, 255);
+    EXPECT_NE(unknown.output.find("\n Unknown option: --bogus\n\n Usage: gl3ds2lms"), std::string::npos);
 
     RunResult width = RunCommand(program + " -i car.3ds -w 0");
     EXPECT_EQ(width.status, 255);
@@ -107,16 +122,22 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"), std::string::npos);
 
     RunResult noInput = RunCommand(program + " car.3ds -x");
-    EXPECT_EQ(noInput.status, 0);
+    EXPECT_EQ(noInput.status, 1);
     EXPECT_NE(noInput.output.find("\n No input file specified.\n"), std::string::npos);
 
-    RunResult slash = RunCommand(program + " '/?'");
-    EXPECT_EQ(slash.status, 255);
-    EXPECT_NE(slash.output.find("Usage"), std::string::npos);
+    for (const char* help : {" '/?'", " -h", " --help"}) {
+        RunResult r = RunCommand(program + help);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_NE(r.output.find("Usage"), std::string::npos) << help;
+    }
+    RunResult version = RunCommand(program + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.output.find(" gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n"),
+              std::string::npos);
 
-    // Without any display the window cannot open: a message and status 0.
+    // Without any display the window cannot open: a message and status 1.
     RunResult noDisplay = RunCommand(program + " -i car.3ds");
-    EXPECT_EQ(noDisplay.status, 0);
+    EXPECT_EQ(noDisplay.status, 1);
     EXPECT_NE(noDisplay.output.find(" Unable to open the OpenGL window"), std::string::npos);
 }
 

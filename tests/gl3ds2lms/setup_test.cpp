@@ -89,7 +89,7 @@ TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
             SetupModel();
             std::_Exit(4);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(1), "");
     std::string printed = ReadFile(out);
     EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"), std::string::npos)
         << printed;

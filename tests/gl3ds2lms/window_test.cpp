@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gl3ds2lms/model_bytes.h"
+#include "support/image_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool HaveWindowTools() {
     if (!HaveWindowTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed"
 
 #define REQUIRE_MODEL(name)                                                                    \
-    if (TestDataDir().empty()) GTEST_SKIP() << "no shared 3DS test data on this machine"; \
+    if (TestDataDir().empty()) GTEST_SKIP() << kNoTestData; \
     const std::string model = TestDataDir() + "/3ds/" + (name);                                \
     if (!FileExists(model)) GTEST_SKIP() << model << " is missing"
 
@@ -54,54 +55,10 @@ WindowRun Drive(const std::string& dir, const std::string& args, const std::stri
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-unsigned Little(const std::string& data, size_t at, int bytes) {
-    unsigned value = 0;
-    for (int i = bytes - 1; i >= 0; i--) value = value * 256 + (unsigned char)data[at + i];
-    return value;
-}
-
-unsigned Big32(const std::string& data, size_t at) {
-    unsigned value = 0;
-    for (int i = 0; i < 4; i++) value = value * 256 + (unsigned char)data[at + i];
-    return value;
-}
-
-// Width and height recorded in a capture file, by its extension.
+// Width and height of a capture file, read by its extension.
 std::pair<unsigned, unsigned> ImageSize(const std::string& path) {
-    std::string data = ReadFile(path);
-    std::string ext = path.substr(path.size() - 3);
-    if (ext == "bmp" && data.size() >= 54) return {Little(data, 18, 4), Little(data, 22, 4)};
-    if (ext == "tga" && data.size() >= 18) return {Little(data, 12, 2), Little(data, 14, 2)};
-    if (ext == "ppm") {
-        unsigned w = 0, h = 0;
-        std::sscanf(data.c_str(), "P6\n%u %u", &w, &h);
-        return {w, h};
-    }
-    if (ext == "png" && data.size() >= 24) return {Big32(data, 16), Big32(data, 20)};
-    if (ext == "tif") {
-        TIFF* tiff = TIFFOpen(path.c_str(), "r");
-        if (tiff == nullptr) return {0, 0};
-        uint32_t w = 0, h = 0;
-        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-        TIFFClose(tiff);
-        return {w, h};
-    }
-    if (ext == "jpg") {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) return {0, 0};
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
-        std::pair<unsigned, unsigned> size{info.image_width, info.image_height};
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return size;
-    }
-    return {0, 0};
+    TestImage image = ReadImage(path);
+    return {static_cast<unsigned>(image.width), static_cast<unsigned>(image.height)};
 }
 
 int CountFiles(const std::string& dir, const std::string& prefix) {
@@ -123,7 +80,7 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
                           "wait:gl3ds2lms002.ppm key:k wait:gl3ds2lms003.jpg key:p wait:gl3ds2lms004.png "
                           "key:t wait:gl3ds2lms005.tif resize:200:150 key:B wait:gl3ds2lms006.bmp "
                           "key:c wait:view.lms wait:view.inc key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
 
     const char* files[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
@@ -169,7 +126,7 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
                           "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
                           "gone:model.inc key:Q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     std::string parameters = ReadFile(dir + "/model.lms");
     double eye[3], center[3], up[3];
     ASSERT_EQ(std::sscanf(parameters.c_str(), "camera{position <%lf %lf %lf> look_at <%lf %lf %lf> up <%lf %lf %lf>",
@@ -199,7 +156,7 @@ TEST(PreviewerWindow, FullScreenAndBack) {
     WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240",
                           "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
                           "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(320u, 240u));
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms001.bmp"), std::make_pair(1280u, 1024u));
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms002.bmp"), std::make_pair(320u, 240u));
@@ -211,7 +168,7 @@ TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 48 -h 36",
                           "key:d wait:3dsload359.png sleep:0.5 key:d key:p wait:gl3ds2lms360.png key:q exit");
-    ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
     EXPECT_EQ(CountFiles(dir, "3dsload"), 360);
     EXPECT_TRUE(Has(run.output, " Screen captured in 3dsload000.png\n"));
@@ -238,11 +195,11 @@ TEST(PreviewerWindow, Textures) {
         const char* expected;
         const char* report;
     } cases[] = {
-        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
-        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
+        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
+        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
         {TgaFile(24, 0).substr(0, 25), " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n",
-         "exit=0"},
-        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=1"},
+         "exit=1"},
+        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=0"},
     };
     for (const Case& c : cases) {
         std::string dir = MakeTempDir();
@@ -255,16 +212,27 @@ TEST(PreviewerWindow, Textures) {
     // Without -x the map is not looked at.
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
 }
 
 TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     REQUIRE_WINDOW_TOOLS();
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i missing.3ds", "key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report;
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report;
     EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n")) << run.output;
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
+}
+
+// An export that could not be written makes the quit key end with 1, so a
+// script sees that the session lost a file.
+TEST(PreviewerWindow, QuitAfterAFailedExportEndsWithOne) {
+    REQUIRE_WINDOW_TOOLS();
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/box.3ds", Model3dsFile(TriangleObject("Box")));
+    WindowRun run = Drive(dir, "-i box.3ds -w 64 -h 48 -o nofolder/view", "key:c sleep:0.5 key:q exit");
+    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output, " There was an error when opening the file: nofolder/view.lms\n")) << run.output;
 }
 
 TEST(PreviewerWindow, NineModelLights) {
@@ -274,7 +242,7 @@ TEST(PreviewerWindow, NineModelLights) {
     for (int i = 0; i < 9; i++) objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
     WriteFile(dir + "/lights.3ds", Model3dsFile(objects));
     WindowRun run = Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t9\n"));
     EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n")) << run.output;
     EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n"));
@@ -287,7 +255,7 @@ TEST(PreviewerWindow, ModelLightsAndMouse) {
     WindowRun run = Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",
                           "key:less key:greater key:y key:i wait:gl3ds2lms000.ppm drag:40:40:70:55 key:i "
                           "wait:gl3ds2lms001.ppm key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t3\n"));
     // The drag turned the model.
     std::string before = ReadFile(dir + "/gl3ds2lms000.ppm"), after = ReadFile(dir + "/gl3ds2lms001.ppm");

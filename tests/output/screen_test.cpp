@@ -23,7 +23,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "lumra/output/output.h"
 #include "lumra/output/screen.h"
 #include "support/test_support.h"

@@ -25,7 +25,7 @@ void ExpectErrors(SceneLanguageTest* test, const ErrorCase* cases, std::size_t c
         ResetLexer();
         RunResult run = (test->*load)(c.text, nullptr, "scene.lms");
         EXPECT_EQ(run.status, -1);
-        EXPECT_TRUE(EndsWith(run.output, Report(c.line, c.message))) << run.output;
+        EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
     }
 }
 
@@ -272,8 +272,7 @@ TEST_F(BlocksTest, BlockErrors) {
         {"camera { target <0 0 0> }", 1, " Unkown parameter in camera structure"},
         {"camera { fov <45> }", 1, " Decimal value expected"},
         // settings
-        {"settings { }", 1, " error in settings structure declaration"},
-        {"settings { output_name \"x\" }", 1, " error in settings structure declaration"},
+        {"settings { output_name \"x\" output_name \"y\" }", 1, " error in settings structure declaration"},
         {"settings { output_type \"tga\" output_type \"tga\" output_name \"x\" }", 1,
          " error in settings structure declaration"},
         {"settings { output_type \"jpg\" }", 1, " invalid output file type specified"},

@@ -137,7 +137,7 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
             RunResult run = RunInProcess([&] { Tokens(c.text); });
             EXPECT_EQ(run.status, -1);
             EXPECT_TRUE(
-                EndsWith(run.output, "character: ']'\n Please review the script" + Report(1, "")));
+                EndsWith(ThroughReport(run.output), "character: ']'\n Please review the script" + Report(1, "")));
             continue;
         }
         EXPECT_EQ(Tokens(c.text), c.tokens);
@@ -151,7 +151,7 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         RunResult run = RunInProcess([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
         int line = std::string(text)[0] == 'a' ? 7 : 1;
-        EXPECT_EQ(run.output,
+        EXPECT_EQ(ThroughReport(run.output),
                   "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
                       Report(line, ""));
     }
@@ -163,7 +163,7 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         EXPECT_EQ(run.status, -1);
         EXPECT_NE(run.output.find("\n Syntaxic analyser stopped on character: '"),
                   std::string::npos);
-        EXPECT_TRUE(EndsWith(run.output, "'\n Please review the script" + Report(1, "")));
+        EXPECT_TRUE(EndsWith(ThroughReport(run.output), "'\n Please review the script" + Report(1, "")));
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(LexerTest, OverlongTokensAreRejected) {
         ResetLexer();
         RunResult run = RunInProcess([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, Report(text[0] == '\n' ? 2 : 1, " token longer than 255 characters"));
+        EXPECT_EQ(ThroughReport(run.output), Report(text[0] == '\n' ? 2 : 1, " token longer than 255 characters"));
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(LexerTest, StringsHoldOneWordOrNumber) {
             EXPECT_STREQ(lexer.stringValue, c.value);
         } else {
             EXPECT_EQ(run.status, -1);
-            EXPECT_EQ(run.output, Report(1, c.message));
+            EXPECT_EQ(ThroughReport(run.output), Report(1, c.message));
         }
     }
 }
@@ -250,7 +250,7 @@ TEST_F(LexerTest, ValueReadersCheckTheirForm) {
             EXPECT_EQ(run.status, 0) << run.output;
         } else {
             EXPECT_EQ(run.status, -1);
-            EXPECT_EQ(run.output, Report(1, c.message));
+            EXPECT_EQ(ThroughReport(run.output), Report(1, c.message));
         }
     }
     auto file = Source("<1 -2 3.5e1>");
@@ -287,7 +287,7 @@ TEST_F(LexerTest, ColorReferencesFindTheNewestDeclaration) {
     lexer.lineNumber = 1;
     auto file = Source("#Gold");
     RunResult run = RunInProcess([&] { ReadColor(*file); });
-    EXPECT_EQ(run.output, Report(1, " Color declaration not found"));
+    EXPECT_EQ(ThroughReport(run.output), Report(1, " Color declaration not found"));
     EXPECT_EQ(FreeList(lexer.colors), 3);
 }
 

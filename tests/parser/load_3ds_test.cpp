@@ -65,7 +65,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         ResetLexer();
         RunResult run = Run3ds(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, Report(c.line, c.message));
+        EXPECT_EQ(ThroughReport(run.output), Report(c.line, c.message));
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+        GTEST_SKIP() << kNoTestData;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
@@ -151,7 +151,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+        GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -181,7 +181,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+        GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -207,7 +207,7 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
     if (!LinkModel("pyramob.3DS", "pyramob.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+        GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
@@ -259,7 +259,7 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+        GTEST_SKIP() << kNoTestData;
     WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -277,7 +277,33 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     WriteFile("bad.txt", "{ input_name \"roll.obj\" }\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(run.output, Report(1, " '.3ds' file expected."))) << run.output;
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " '.3ds' file expected."))) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file's reports name it; its model is looked for next to it
+// when the working folder does not hold it.
+TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
+    std::filesystem::create_directory("cars");
+    WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
+    RunResult run = RunInProcess([] { Load3dsScene("cars/car.txt"); });
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(AfterReport(run.output),
+              " 'gif' is none of: tga, bmp, ppm, png, jpeg, tiff, screen\n in cars/car.txt, line 2\n");
+
+    if (TestDataDir().empty() || !FileExists(TestDataDir() + "/3ds/pyramob.3DS"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    std::filesystem::create_symlink(TestDataDir() + "/3ds/pyramob.3DS", "cars/pyramob.3ds");
+    WriteFile("cars/car.txt", "{ input_name \"pyramob.3ds\" }");
+    ResetScene();
+    ResetLexer();
+    int loaded = 1;
+    run = RunInProcess([&] { loaded = Load3dsScene("cars/car.txt"); });
+    EXPECT_EQ(loaded, 0) << run.output;
+    EXPECT_NE(run.output.find("cars/pyramob.3ds"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
         ResetLexer();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, std::string("\n Parsing scene.lms\n Scene parser returned error: ") +
+        EXPECT_EQ(ThroughReport(run.output), std::string("\n Parsing scene.lms\n Scene parser returned error: ") +
                                   c.error + "\n" + Report(c.line, " Unkown term"));
     }
 }
@@ -108,7 +108,7 @@ TEST_F(LoaderTest, DeclareStatements) {
         ResetLexer();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(c.line, c.message));
+        EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(c.line, c.message));
     }
     // 67 characters fit; declared colors are not range-tested.
     ResetLexer();
@@ -141,7 +141,7 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
     WriteFile("forty.inc", included);
     RunResult run = Load("include \"forty.inc\" sphere { radius 0 }");
     EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Parsing forty.inc" +
+    EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms\n Parsing forty.inc" +
                               Report(41, " sphere radius must be greater than 0"));
 
     // An error inside an included file counts the including file's lines
@@ -151,7 +151,7 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
     run = Load("\n\ninclude\n\"bad.inc\"\n");
     EXPECT_EQ(run.status, -1);
     EXPECT_TRUE(
-        EndsWith(run.output, "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
+        EndsWith(ThroughReport(run.output), "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
         << run.output;
 }
 
@@ -173,11 +173,12 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     run = Load("include \"parts/missing.inc\"");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output,
-              "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n");
+              "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n"
+              " in scene.lms, line 1\n");
     // A folder is no scene file.
     ResetLexer();
     run = Load("include \"parts\"");
-    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts could no be opened\n");
+    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts could no be opened\n in scene.lms, line 1\n");
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
@@ -191,7 +192,7 @@ TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
     RunResult run = Load("\ninclude \"scene.lms\"", &loaded);
     EXPECT_EQ(run.status, -1);
     // 64 files are open at the limit; every one of them had read one line.
-    EXPECT_TRUE(EndsWith(run.output, Report(65, " includes nested too deep (more than 64 files)")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(65, " includes nested too deep (more than 64 files)")))
         << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(loader.depth, 0);
 
@@ -201,7 +202,7 @@ TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
     WriteFile("a.inc", "include \"b.inc\"");
     run = LoadFile("a.inc");
     EXPECT_EQ(run.status, -1);
-    EXPECT_TRUE(EndsWith(run.output, Report(1, " includes nested too deep (more than 64 files)")));
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " includes nested too deep (more than 64 files)")));
 }
 
 TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
@@ -274,13 +275,13 @@ TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
         // The placeholder constructors return no record.
         RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(run.output, "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+        EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
     }
     // A vertex array larger than the memory the process may have.
     WriteFile("big.lms", "surface { }\npolygon { 100000000\nvertex <0 0 0> }\n");
     RunResult run = RunCommand("ulimit -v 400000; '" + ProgramPath("lumra") + "' -i big.lms", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(run.output, "\n Parsing big.lms" + Report(2, " memory allocation failed")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), "\n Parsing big.lms" + Report(2, " memory allocation failed")))
         << run.output;
 }
 

@@ -30,6 +30,20 @@ inline std::string Report(int line, const std::string& message) {
     return message.empty() ? report + "\n" : report + " - " + message + "\n";
 }
 
+// The output up to the end of the first report line: the part that stays
+// as it always was. The lines the report adds after it (what is at fault,
+// where) are checked on their own.
+inline std::string ThroughReport(const std::string& output) {
+    std::size_t report = output.find("\n Parser Error - line: ");
+    if (report == std::string::npos) return output;
+    std::size_t end = output.find('\n', report + 1);
+    return end == std::string::npos ? output : output.substr(0, end + 1);
+}
+// The lines after the report line.
+inline std::string AfterReport(const std::string& output) {
+    return output.substr(ThroughReport(output).size());
+}
+
 inline bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/scene.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 #include "support/test_support.h"

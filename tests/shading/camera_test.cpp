@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lumra/shading/camera.h"
-#include "lumra/shading/vector_math.h"
+#include "lumra/scene/vector.h"
 #include "shading_fixture.h"
 
 namespace shading_test {

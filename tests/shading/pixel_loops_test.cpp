@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "lumra/driver/scene.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void FakeDeliver(unsigned char* row, int y) {
     record.order.push_back(y);
 }
 
-const RowIo kFakeIo = {FakeSample, FakeDeliver};
+const RowIo kFakeIo = {FakeSample, FakeDeliver, nullptr};
 
 // The renderer's generator, restarted at 1 as every render thread does.
 struct Lcg {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "lumra/accel/hierarchy.h"
-#include "lumra/driver/scene.h"
+#include "lumra/scene/random.h"
+#include "lumra/scene/scene.h"
 
 namespace shading_test {
 

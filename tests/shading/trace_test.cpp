@@ -7,7 +7,7 @@
 
 #include "lumra/primitives/primitives.h"
 #include "lumra/shading/trace.h"
-#include "lumra/shading/vector_math.h"
+#include "lumra/scene/vector.h"
 #include "shading_fixture.h"
 
 namespace shading_test {
@@ -316,8 +316,8 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
     double r1 = NextRandom() / 32767.0;
     double r2 = NextRandom() / 32767.0;
     double r3 = NextRandom() / 32767.0;
-    Vector3 v = Normalized({0.5 - r1, 0.5 - r2, 0.5 - r3});
-    Vector3 expected = Normalized(AddScaled({0, 1, 0}, 0.5 / 2, v));
+    Vector3 v = lumra::Normalized({0.5 - r1, 0.5 - r2, 0.5 - r3});
+    Vector3 expected = lumra::Normalized(AddScaled({0, 1, 0}, 0.5 / 2, v));
     EXPECT_NEAR(rays[1].direction.x, expected.x, kTol);
     EXPECT_NEAR(rays[1].direction.y, expected.y, kTol);
     EXPECT_NEAR(rays[1].direction.z, expected.z, kTol);
@@ -357,8 +357,8 @@ TEST_F(TraceTest, SmoothShadowAveragesSamplesAroundTheLight) {
     double r1 = NextRandom() / 32767.0;
     double r2 = NextRandom() / 32767.0;
     double r3 = NextRandom() / 32767.0;
-    Vector3 v = Normalized({0.5 - r1, 0.5 - r2, 0.5 - r3});
-    Vector3 expected = Normalized(AddScaled({-0.6, 0.8, 0}, 2.5 / 12.5, v));
+    Vector3 v = lumra::Normalized({0.5 - r1, 0.5 - r2, 0.5 - r3});
+    Vector3 expected = lumra::Normalized(AddScaled({-0.6, 0.8, 0}, 2.5 / 12.5, v));
     EXPECT_NEAR(rays[1].direction.x, expected.x, kTol);
     EXPECT_NEAR(rays[1].direction.y, expected.y, kTol);
     EXPECT_NEAR(rays[1].direction.z, expected.z, kTol);
@@ -399,7 +399,7 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
         for (int i = 0; i < 200; ++i) {
             Color c;
             int depth = 0;
-            Ray ray = {{0.01 * i, 1, 0}, Normalized({0.3, -1, 0.1})};
+            Ray ray = {{0.01 * i, 1, 0}, lumra::Normalized({0.3, -1, 0.1})};
             TraceRay(ray, c, depth);
             out.push_back(c);
         }

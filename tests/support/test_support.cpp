@@ -10,13 +10,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "lumra/driver/fatal.h"
+#include "lumra/scene/fatal.h"
 
 std::string ProgramPath(const std::string& name) { return std::string(LUMRA_BIN_DIR) + "/" + name; }
 
 std::string SourcePath(const std::string& relative) {
     return std::string(LUMRA_SOURCE_DIR) + "/" + relative;
 }
+
+const char kNoTestData[] =
+    "shared test data folder not found: set the CMake cache variable LUMRA_TESTDATA_DIR";
 
 std::string TestDataDir() {
     std::string dir = LUMRA_TESTDATA_DIR;

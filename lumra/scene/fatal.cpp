@@ -1,4 +1,4 @@
-#include "fatal.h"
+#include "lumra/scene/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>

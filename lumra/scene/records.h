@@ -1,17 +1,11 @@
-// The scene model of the ray tracer: the records every subsystem shares and
-// the one scene of the run.
+// The records every subsystem shares: rays, hits, surfaces and the common
+// head of every shape and light, with the plain lists that hold them.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 
-struct Vector3 {
-    double x, y, z;
-};
-
-struct Color {
-    double red, green, blue;
-};
+#include "lumra/scene/vector.h"
 
 struct Primitive;
 
@@ -94,68 +88,6 @@ struct Light : Primitive {
     const Color& color() const { return surface.color; }
 };
 
-struct Camera {
-    Vector3 position;
-    Vector3 look_at;
-    Vector3 up;
-    double half_fov;  // radians
-    double ratio;
-    double aperture;
-    double focal_length;
-    int camera_samples;
-    int projection_type;  // 0 flat, 1 fisheye
-};
-
-enum OutputType : int {
-    kOutputTga = 0,
-    kOutputBmp = 1,
-    kOutputPpm = 2,
-    kOutputPng = 3,
-    kOutputJpeg = 4,
-    kOutputTiff = 5,
-    kOutputScreen = 6,
-};
-
-constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
-constexpr std::size_t kInputNameSize = 512;
-
-struct Settings {
-    int width;
-    int height;
-    int output_type;
-    char output_name[kOutputNameSize];
-    char input_name[kInputNameSize];
-    int mode_3ds;
-    int camera_index;
-    int jitter;
-    int aa_type;  // 0 none, 1 quick, 2 adaptive
-    int aa_distance;
-    Color background;
-    Color haze_color;
-    double haze_factor;
-    int jpeg_quality;
-    int threadCount;
-    int queueSize;
-};
-
-// The one scene of a run. Loading fills it, the hierarchy builder regroups
-// `primitives`, and the render threads only read it.
-struct Scene {
-    Primitive* primitives;
-    Primitive* lights;
-    int primitiveCount;
-    Vector3 SlabNormals[3];
-    int leafSize;
-    Camera camera;
-    Settings settings;
-};
-
-extern Scene scene;
-
-// Puts the scene back to its program-start values (main, and tests between
-// cases). Records still on the lists are freed.
-void ResetScene();
-
 // Allocates one zero-filled record of a kind; returns nullptr when memory is
 // exhausted. Records are plain data and are released with std::free
 // (FreeList).
@@ -187,20 +119,3 @@ int FreeList(Node*& head) {
     }
     return count;
 }
-
-// Scales v to unit length in place. A zero vector comes back as non-numbers.
-void Normalize(Vector3& v);
-
-// The renderer's random generator: one state per thread, seeded with 1.
-int NextRandom();
-// Seeds the calling thread's generator with 1 again (tests).
-void ResetRandom();
-
-// Creates a light and pushes it on scene.lights. `direction` is
-// target - position and is scaled to unit length here.
-// When the direction is zero (a light without a target) it stays zero.
-void NewLight(const Vector3& position, const Color& color, int light_type, int attenuation_type,
-              int shadow_type, double radius, int light_samples, double cos_min, double cos_max,
-              const Vector3& direction);
-
-void CopySurface(Primitive* primitive, const Surface& surface);

@@ -1,17 +1,9 @@
-#include "scene.h"
+#include "lumra/scene/scene.h"
 
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 Scene scene;
-
-namespace {
-// Every thread, the main thread included, starts its generator at 1, so a
-// render is repeatable for a given thread count.
-thread_local std::uint32_t randomState = 1;
-}  // namespace
 
 void ResetScene() {
     FreeList(scene.primitives);
@@ -30,20 +22,6 @@ void ResetScene() {
 }
 
 void* AllocRecordBytes(std::size_t size) { return std::calloc(1, size); }
-
-void Normalize(Vector3& v) {
-    double s = 1.0 / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    v.x *= s;
-    v.y *= s;
-    v.z *= s;
-}
-
-int NextRandom() {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7FFF);
-}
-
-void ResetRandom() { randomState = 1; }
 
 void NewLight(const Vector3& position, const Color& color, int light_type, int attenuation_type,
               int shadow_type, double radius, int light_samples, double cos_min, double cos_max,

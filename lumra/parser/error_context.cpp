@@ -1,0 +1,204 @@
+#include "lumra/parser/error_context.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct SourceEntry {
+    const char* name;
+    int offset;  // lexer.lineNumber - offset is the line inside this file
+    int start;   // lexer.lineNumber when the file was entered
+};
+
+// The loader stops nesting at kMaxIncludeDepth; the 3DS settings file and a
+// margin need no more. Deeper entries are only counted.
+constexpr int kStackSize = kMaxIncludeDepth + 2;
+SourceEntry sources[kStackSize];
+int sourceDepth = 0;
+int uncounted = 0;
+
+bool IsReadableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of two neighbours each count 1 ("bleu" is 1 from "blue").
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[n][m];
+}
+
+std::string Quoted(const char* text) { return std::string("'") + text + "'"; }
+
+}  // namespace
+
+std::string NearestWord(const char* word, const std::vector<const char*>& candidates) {
+    const std::string given(word);
+    const std::size_t allowed = std::max<std::size_t>(1, given.size() / 3);
+    std::string best;
+    std::size_t bestDistance = allowed + 1;
+    for (const char* candidate : candidates) {
+        std::size_t distance = EditDistance(given, candidate);
+        if (distance > 0 && distance < bestDistance) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+void EnterSourceFile(const char* name) {
+    if (sourceDepth == kStackSize) {
+        ++uncounted;
+        return;
+    }
+    sources[sourceDepth++] = {name, lexer.lineNumber - 1, lexer.lineNumber};
+}
+
+void LeaveSourceFile() {
+    if (uncounted > 0) {
+        --uncounted;
+        return;
+    }
+    if (sourceDepth == 0) return;
+    const SourceEntry& left = sources[--sourceDepth];
+    // The including file goes on where it was: the included lines are not its.
+    if (sourceDepth > 0) sources[sourceDepth - 1].offset += lexer.lineNumber - left.start;
+}
+
+void ResetSourceFiles() {
+    sourceDepth = 0;
+    uncounted = 0;
+}
+
+const char* CurrentSourceName() {
+    return sourceDepth > 0 ? sources[sourceDepth - 1].name : nullptr;
+}
+
+int CurrentSourceLine() {
+    return sourceDepth > 0 ? lexer.lineNumber - sources[sourceDepth - 1].offset : 0;
+}
+
+const char* OutermostSourceName() { return sourceDepth > 0 ? sources[0].name : nullptr; }
+
+void PrintSourceLocation() {
+    if (sourceDepth == 0) return;
+    // A file's line inside its includer is where the includer stood when it
+    // was entered.
+    int line = lexer.lineNumber;
+    for (int k = sourceDepth - 1; k >= 0; --k) {
+        const SourceEntry& entry = sources[k];
+        std::printf(k == sourceDepth - 1 ? " in %s, line %d\n" : " included from %s, line %d\n",
+                    entry.name, line - entry.offset);
+        line = entry.start;
+    }
+}
+
+std::string FindNextTo(const char* name, const char* besides) {
+    if (name[0] == '/' || besides == nullptr || IsReadableFile(name)) return name;
+    const char* slash = std::strrchr(besides, '/');
+    if (slash == nullptr) return name;
+    std::string candidate =
+        std::string(besides, static_cast<std::size_t>(slash - besides) + 1) + name;
+    return IsReadableFile(candidate) ? candidate : std::string(name);
+}
+
+std::string DescribeToken() {
+    switch (lexer.token) {
+        case kTokenEnd:
+            return "the end of the file";
+        case kTokenOpenBrace:
+            return "'{'";
+        case kTokenCloseBrace:
+            return "'}'";
+        case kTokenLess:
+            return "'<'";
+        case kTokenGreater:
+            return "'>'";
+        case kTokenHash:
+            return "'#'";
+        case kTokenQuote:
+            return "'\"'";
+        default:
+            return Quoted(lexer.tokenText);
+    }
+}
+
+std::string NearestKeyword(const char* word) {
+    std::vector<const char*> keywords;
+    keywords.reserve(static_cast<std::size_t>(kKeywordCount));
+    for (int i = 0; i < kKeywordCount; ++i) keywords.push_back(kKeywords[i].text);
+    return NearestWord(word, keywords);
+}
+
+std::string UnexpectedTokenDetail() {
+    switch (lexer.token) {
+        case kTokenWord: {
+            std::string detail = " unknown word " + Quoted(lexer.tokenText);
+            std::string nearest = NearestKeyword(lexer.tokenText);
+            if (!nearest.empty()) detail += ": did you mean " + Quoted(nearest.c_str()) + "?";
+            return detail;
+        }
+        case kTokenCloseBrace:
+            return " a '}' that closes no block";
+        case kTokenEnd:
+            return " the end of the file came before the block's closing '}'";
+        case kTokenNumber:
+        case kTokenOpenBrace:
+        case kTokenLess:
+        case kTokenGreater:
+        case kTokenHash:
+        case kTokenQuote:
+            return FoundDetail();
+        default:
+            return " " + Quoted(lexer.tokenText) + " does not belong here";
+    }
+}
+
+std::string FoundDetail() { return " found " + DescribeToken(); }
+
+std::string CountDetail(std::initializer_list<ParameterCount> counts) {
+    std::string missing, repeated;
+    for (const ParameterCount& c : counts) {
+        if (c.given == 0) {
+            missing += (missing.empty() ? "" : ", ") + Quoted(c.keyword);
+        } else if (c.given > 1) {
+            repeated +=
+                (repeated.empty() ? " " : "; ") + Quoted(c.keyword) +
+                (c.given == 2 ? " given twice" : " given " + std::to_string(c.given) + " times");
+        }
+    }
+    std::string detail;
+    if (!missing.empty()) detail = " missing " + missing;
+    if (!repeated.empty()) detail += (detail.empty() ? "" : ";") + repeated;
+    return detail;
+}
+
+std::string EnumDetail(const char* given, const EnumWord* words, int count) {
+    std::string detail = " " + Quoted(given) + " is none of:";
+    std::vector<const char*> candidates;
+    for (int i = 0; i < count; ++i) {
+        detail += std::string(i == 0 ? " " : ", ") + words[i].word;
+        candidates.push_back(words[i].word);
+    }
+    std::string nearest = NearestWord(given, candidates);
+    if (!nearest.empty()) detail += "; did you mean " + Quoted(nearest.c_str()) + "?";
+    return detail;
+}

@@ -1,0 +1,39 @@
+// The render settings of a run: the settings block, the 3DS settings file
+// and the command line all write here.
+#pragma once
+
+#include <cstddef>
+
+#include "lumra/scene/vector.h"
+
+enum OutputType : int {
+    kOutputTga = 0,
+    kOutputBmp = 1,
+    kOutputPpm = 2,
+    kOutputPng = 3,
+    kOutputJpeg = 4,
+    kOutputTiff = 5,
+    kOutputScreen = 6,
+};
+
+constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
+constexpr std::size_t kInputNameSize = 512;
+
+struct Settings {
+    int width;
+    int height;
+    int output_type;
+    char output_name[kOutputNameSize];
+    char input_name[kInputNameSize];
+    int mode_3ds;
+    int camera_index;
+    int jitter;
+    int aa_type;  // 0 none, 1 quick, 2 adaptive
+    int aa_distance;
+    Color background;
+    Color haze_color;
+    double haze_factor;
+    int jpeg_quality;
+    int threadCount;
+    int queueSize;
+};
