@@ -169,7 +169,7 @@ class Framing : public testing::Test {
         ASSERT_EQ(symlink(model.path.c_str(), (dir_ + "/" + model.name + ".3ds").c_str()), 0);
         RunResult converted =
             RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + model.name + ".3ds", dir_);
-        ASSERT_EQ(converted.status, 1) << converted.output;
+        ASSERT_EQ(converted.status, 0) << converted.output;
         EXPECT_NE(converted.output.find(" Model bounds: <"), std::string::npos) << converted.output;
         const std::string warning =
             " Warning: 1 face of mesh \"bad\" left out: vertices or normals are not finite";
