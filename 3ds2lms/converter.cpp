@@ -45,14 +45,17 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         const char* arg = argv[i];
         bool help = std::strcmp(arg, "/?") == 0;
         if (arg[0] != '-' && !help) continue;  // plain words are ignored
-        auto is = [arg](const char* a, const char* b) { return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0; };
+        auto is = [arg](const char* a, const char* b) {
+            return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0;
+        };
         if (help || is("-?", "--help") || std::strcmp(arg, "-h") == 0) return ParseResult::Help;
         if (std::strcmp(arg, "--version") == 0) return ParseResult::Version;
         if (is("-t", "--triangle")) {
             settings.flatTriangles = 1;
             continue;
         }
-        bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
+        bool input = is("-i", "--input"), output = is("-o", "--output"),
+             camera = is("-c", "--camera");
         if (!input && !output && !camera) return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
@@ -116,9 +119,9 @@ int RunConverter(int argc, const char* const* argv) {
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
     PrintModelFraming(model, view, settings.cameraIndex, true);
-    bool parametersWritten = WriteParametersFile(model, settings.parametersFile.c_str(), view,
-                                                 settings.objectsFile.c_str(), settings.outputName.c_str(),
-                                                 ExportLayout::Converter);
+    bool parametersWritten = WriteParametersFile(
+        model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
+        settings.outputName.c_str(), ExportLayout::Converter);
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
                                         ExportLayout::Converter);
     const bool objectsWritten = facesWritten >= 0;

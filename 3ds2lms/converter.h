@@ -11,7 +11,7 @@ struct ConverterSettings {
     std::string outputName = "model";
     int cameraIndex = 0;
     int flatTriangles = 0;
-    int inputCount = 0;  // how many -i options were seen
+    int inputCount = 0;        // how many -i options were seen
     bool outputGiven = false;  // -o seen; else the names follow the input's
 };
 

@@ -10,8 +10,9 @@
 namespace {
 
 void OpenError(const char* path, ExportLayout layout) {
-    std::printf(layout == ExportLayout::Previewer ? " There was an error when opening the file: %s\n"
-                                                  : "There was an error when opening the file: %s\n",
+    std::printf(layout == ExportLayout::Previewer
+                    ? " There was an error when opening the file: %s\n"
+                    : "There was an error when opening the file: %s\n",
                 path);
 }
 
@@ -21,36 +22,39 @@ bool CloseWritten(std::FILE* file, const char* path, ExportLayout layout) {
     bool written = std::ferror(file) == 0;
     if (std::fclose(file) != 0) written = false;
     if (!written) {
-        std::printf(layout == ExportLayout::Previewer ? " There was an error when writing the file: %s\n"
-                                                      : "There was an error when writing the file: %s\n",
+        std::printf(layout == ExportLayout::Previewer
+                        ? " There was an error when writing the file: %s\n"
+                        : "There was an error when writing the file: %s\n",
                     path);
     }
     return written;
 }
 
-void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3], const double up[3],
-                 double fov, ExportLayout layout) {
-    const char* format = layout == ExportLayout::Previewer
-                             ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f ratio %f}\n"
-                             : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
-                               "\tfov %f\n\tratio %f\n}\n";
-    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1], lookAt[2], up[0], up[1],
-                 up[2], fov, kWrittenRatio);
+void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3],
+                 const double up[3], double fov, ExportLayout layout) {
+    const char* format =
+        layout == ExportLayout::Previewer
+            ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f ratio %f}\n"
+            : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
+              "\tfov %f\n\tratio %f\n}\n";
+    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1],
+                 lookAt[2], up[0], up[1], up[2], fov, kWrittenRatio);
 }
 
 }  // namespace
 
 void WarnNotFinite(const Mesh3ds& mesh, int faces) {
-    std::printf(" Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n", faces,
-                faces == 1 ? "" : "s", mesh.name);
+    std::printf(
+        " Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n",
+        faces, faces == 1 ? "" : "s", mesh.name);
 }
 
 bool SceneLanguageName(const char* name) {
     if (name[0] == 0) return false;
     for (const char* p = name; *p != 0; p++) {
         char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '.' || c == ':' || c == '/' || c == '\\' || c == '-' || c == '+';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '.' || c == ':' || c == '/' || c == '\\' || c == '-' || c == '+';
         if (!ok) return false;
     }
     return true;
@@ -58,12 +62,15 @@ bool SceneLanguageName(const char* name) {
 
 void WarnIfUnreadableName(const char* name) {
     if (SceneLanguageName(name)) return;
-    std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits and '_', "
-                "'.', ':', '/', '-', '+'\n",
-                name);
+    std::printf(
+        " Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits "
+        "and '_', "
+        "'.', ':', '/', '-', '+'\n",
+        name);
 }
 
-int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles, ExportLayout layout) {
+int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
+                     ExportLayout layout) {
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
@@ -72,13 +79,14 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         const unsigned char* color = MeshDiffuse(model, mesh);
-        std::fprintf(file, "surface{color %f %f %f ambient 0.5 diffuse 0.75}\n", color[0] * (1.0 / 255),
-                     color[1] * (1.0 / 255), color[2] * (1.0 / 255));
+        std::fprintf(file, "surface{color %f %f %f ambient 0.5 diffuse 0.75}\n",
+                     color[0] * (1.0 / 255), color[1] * (1.0 / 255), color[2] * (1.0 / 255));
         bool smooth = flatTriangles != 1 && mesh.normals.size() >= mesh.vertices.size();
         size_t vertexCount = std::min(size_t(mesh.vertexCount), mesh.vertices.size() / 3);
         int notFinite = 0;
         for (const Face3ds& face : mesh.faces) {
-            if (face.index[0] >= vertexCount || face.index[1] >= vertexCount || face.index[2] >= vertexCount) {
+            if (face.index[0] >= vertexCount || face.index[1] >= vertexCount ||
+                face.index[2] >= vertexCount) {
                 continue;  // the reader drops such faces; a hand-made model may not
             }
             // lumra reads no NaN or infinity: such a face would end the load.
@@ -94,7 +102,8 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                     // A model loaded without normals is written with (0, 0, 1).
                     static const float kUp[3] = {0, 0, 1};
                     const float* n = smooth ? &mesh.normals[size_t(index) * 3] : kUp;
-                    std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]), double(n[2]));
+                    std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]),
+                                 double(n[2]));
                 }
             }
             std::fputs("}\n", file);
@@ -107,8 +116,8 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     return written;
 }
 
-bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view, const char* objectsPath,
-                         const char* outputName, ExportLayout layout) {
+bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
+                         const char* objectsPath, const char* outputName, ExportLayout layout) {
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
@@ -119,7 +128,8 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
 
     WriteCamera(file, view.position, view.lookAt, view.up, view.fov, layout);
     std::fputs(previewer ? "[\n" : "\n[All cameras from the file are listed below]\n\n[\n", file);
-    size_t cameraCount = std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
+    size_t cameraCount =
+        std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
     for (size_t i = 0; i < cameraCount; i++) {
         const Camera3ds& camera = model.cameras[i];
         double position[3] = {camera.position[0], camera.position[1], camera.position[2]};
@@ -127,36 +137,45 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
         WriteCamera(file, position, target, view.up, LensToFov(camera.lens, factor), layout);
     }
     std::fputs("]\n", file);
-    std::fprintf(file,
-                 previewer ? "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"%s\"\njitter \"no\"\n"
-                             "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                           : "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"%s\"\n"
-                             "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n"
-                             "\tbackground 0.0 0.0 0.0\n}\n",
-                 outputName);
+    std::fprintf(
+        file,
+        previewer
+            ? "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"%s\"\njitter "
+              "\"no\"\n"
+              "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
+            : "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"%s\"\n"
+              "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n"
+              "\tbackground 0.0 0.0 0.0\n}\n",
+        outputName);
     if (!ModelHasLights(model)) {
-        std::fputs(previewer ? "[No light in the model: a key light and a fill light were added]\n"
-                             : "\n[No light in the model: a key light and a fill light were added]\n",
+        std::fputs(previewer
+                       ? "[No light in the model: a key light and a fill light were added]\n"
+                       : "\n[No light in the model: a key light and a fill light were added]\n",
                    file);
         for (const AddedLight& light : DefaultLights(model, view)) {
-            std::fprintf(file,
-                         previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
-                                   : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
-                                     "\"none\"\n}\n",
-                         light.position[0], light.position[1], light.position[2], light.color[0], light.color[1],
-                         light.color[2]);
+            std::fprintf(
+                file,
+                previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
+                          : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
+                            "\"none\"\n}\n",
+                light.position[0], light.position[1], light.position[2], light.color[0],
+                light.color[1], light.color[2]);
         }
     }
     for (const Light3ds& light : model.lights) {
         if (!LightGivesLight(light)) {
-            std::fputs("[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n", file);
+            std::fputs(
+                "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n",
+                file);
             continue;
         }
-        std::fprintf(file,
-                     previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
-                               : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type \"none\"\n}\n",
-                     double(light.position[0]), double(light.position[1]), double(light.position[2]),
-                     double(light.color[0]), double(light.color[1]), double(light.color[2]));
+        std::fprintf(
+            file,
+            previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
+                      : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
+                        "\"none\"\n}\n",
+            double(light.position[0]), double(light.position[1]), double(light.position[2]),
+            double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
     if (!CloseWritten(file, path, layout)) return false;

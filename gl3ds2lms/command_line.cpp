@@ -70,7 +70,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        if (!width && !height && !display && !output && !camera && !input) return wrong("Unknown option: ", arg);
+        if (!width && !height && !display && !output && !camera && !input)
+            return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (width) {

@@ -2,17 +2,17 @@
 // need no window.
 #pragma once
 
-#include "gl3ds2lms/preview_state.h"
-
 #include <string>
 
+#include "gl3ds2lms/preview_state.h"
+
 enum class PreviewParse {
-    Run,          // options read; go on
-    Usage,        // wrong arguments: print the usage text, status -1
-    Help,         // -?, --help, /? or -h given last: the usage text, status 0
-    Version,      // --version: status 0
-    BadWidth,     // -w 0 or less, status -1
-    BadHeight,    // -h 0 or less, status -1
+    Run,        // options read; go on
+    Usage,      // wrong arguments: print the usage text, status -1
+    Help,       // -?, --help, /? or -h given last: the usage text, status 0
+    Version,    // --version: status 0
+    BadWidth,   // -w 0 or less, status -1
+    BadHeight,  // -h 0 or less, status -1
 };
 
 // Reads the options into `state` (later options override earlier ones). For

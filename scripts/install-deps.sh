@@ -23,7 +23,10 @@ packages=(
   # renderer's comparison.
   xvfb xauth xdotool x11-utils
   python3
+  # Packaging and the manual pages: man to check the pages, dpkg-shlibdeps
+  # for the package's dependencies; clang-format for the format check.
   man-db groff-base dpkg-dev file
+  clang-format-14
 )
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

@@ -27,8 +27,8 @@ SDL_Window* window = nullptr;  // none until created, and again once closed
 SDL_Surface* image = nullptr;  // the off-screen image, imageWidth x imageHeight
 int imageWidth = 0;
 int imageHeight = 0;
-bool boxShowing = false;  // the "Finished...." box is up: the window stays
-char failure[256];        // why the window could not be made
+bool boxShowing = false;                 // the "Finished...." box is up: the window stays
+char failure[256];                       // why the window could not be made
 std::condition_variable_any windowGone;  // signalled when the window is destroyed
 
 bool showFinished = false;
@@ -106,7 +106,8 @@ bool CreateDisplay() {
     // picture would then be rendered for nobody. Such a driver is only taken
     // when the user names it (SDL_VIDEODRIVER).
     if (!IsRealDisplay()) {
-        SDL_SetError("only SDL's %s driver, which shows nothing, could start", SDL_GetCurrentVideoDriver());
+        SDL_SetError("only SDL's %s driver, which shows nothing, could start",
+                     SDL_GetCurrentVideoDriver());
         Fail("no display available");
         SDL_Quit();
         return false;
@@ -114,8 +115,8 @@ bool CreateDisplay() {
     repaintEvent = SDL_RegisterEvents(2);
     closeEvent = repaintEvent + 1;
     // The size given is the client area's; the window system adds its frame.
-    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, imageWidth,
-                              imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              imageWidth, imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         Fail("the window cannot be created");
         SDL_Quit();

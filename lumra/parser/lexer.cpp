@@ -63,13 +63,15 @@ inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & 
 
 void UnclosedComment(int line, int sourceLine) {
     if (const char* name = CurrentSourceName())
-        std::printf("\n Warning: the comment '[' opened in %s, line %d, is never closed: the rest of "
-                    "the file is skipped\n",
-                    name, sourceLine);
+        std::printf(
+            "\n Warning: the comment '[' opened in %s, line %d, is never closed: the rest of "
+            "the file is skipped\n",
+            name, sourceLine);
     else
-        std::printf("\n Warning: the comment '[' opened on line %d is never closed: the rest of the "
-                    "file is skipped\n",
-                    line);
+        std::printf(
+            "\n Warning: the comment '[' opened on line %d is never closed: the rest of the "
+            "file is skipped\n",
+            line);
 }
 
 [[noreturn]] void LexicalError(int c) {
@@ -111,7 +113,8 @@ inline const unsigned char* CopyInBlock(const unsigned char* start, const unsign
 // block's end.
 std::size_t ScanToken(SceneFile& file, int c, unsigned char tail, char* text) {
     std::size_t length = 0;
-    if (const unsigned char* end = CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
+    if (const unsigned char* end =
+            CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
         file.MoveTo(end);
         return length;
     }
@@ -273,7 +276,8 @@ void ExtendName(SceneFile& file, char* text) {
 std::string UndeclaredColorDetail(const char* name) {
     std::string detail = std::string(" no color named '") + name + "' is declared";
     std::vector<const char*> declared;
-    for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next) declared.push_back(d->name);
+    for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next)
+        declared.push_back(d->name);
     std::string nearest = NearestWord(name, declared);
     if (!nearest.empty()) detail += ": did you mean '" + nearest + "'?";
     return detail;
@@ -316,7 +320,8 @@ void ReadVector(SceneFile& file) {
     lexer.vectorValue.y = lexer.decimalValue;
     if (NextToken(file) != kTokenNumber) Expected(" z componente expected");
     lexer.vectorValue.z = lexer.decimalValue;
-    if (NextToken(file) != kTokenGreater) Expected(" Closing bracket '>' expected after z component");
+    if (NextToken(file) != kTokenGreater)
+        Expected(" Closing bracket '>' expected after z component");
 }
 
 void ReadColor(SceneFile& file) {

@@ -128,11 +128,10 @@ void ParseCone(SceneFile& file) {
         }
     }
     if (bases != 1 || caps != 1 || baseRadii != 1 || capRadii != 1)
-        ParserError(" Error in cone structure",
-                    CountDetail({{"base", bases},
-                                 {"cap", caps},
-                                 {"base_radius", baseRadii},
-                                 {"cap_radius", capRadii}}));
+        ParserError(" Error in cone structure", CountDetail({{"base", bases},
+                                                             {"cap", caps},
+                                                             {"base_radius", baseRadii},
+                                                             {"cap_radius", capRadii}}));
     if (baseRadius == 0 && capRadius == 0)
         ParserError(" base radius and cap radius cannot be both null");
     if (baseRadius < 0 || capRadius < 0)

@@ -47,13 +47,13 @@ void CheckViewDirection(const Camera& camera) {
     const Vector3& u = camera.up;
     const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
     const double uu = u.x * u.x + u.y * u.y + u.z * u.z;
-    if (dd == 0)
-        ParserError(" camera view direction is zero: look_at is the camera position");
+    if (dd == 0) ParserError(" camera view direction is zero: look_at is the camera position");
     const Vector3 c = {u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x};
     // |c|^2 = |u|^2 |d|^2 sin^2: parallel within about 1e-12 radians, or no up.
     if (c.x * c.x + c.y * c.y + c.z * c.z <= 1e-24 * uu * dd)
-        ParserError(" camera view direction is parallel to the up vector",
-                    " the camera looks from position to look_at; give an up that is not along that line");
+        ParserError(
+            " camera view direction is parallel to the up vector",
+            " the camera looks from position to look_at; give an up that is not along that line");
 }
 
 }  // namespace
@@ -380,5 +380,6 @@ void ParseSettings(SceneFile& file) {
                                  {"output_type", outputTypes == 0 ? 1 : outputTypes}}));
     // Without output_type the command line's (or BMP, its default) stands;
     // without output_name the command line's, or else the scene file's.
-    if (outputNames == 0 && s.output_name[0] == 0) DefaultOutputName(s.output_name, sizeof s.output_name);
+    if (outputNames == 0 && s.output_name[0] == 0)
+        DefaultOutputName(s.output_name, sizeof s.output_name);
 }

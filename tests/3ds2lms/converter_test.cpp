@@ -1,13 +1,13 @@
 // The converter's command line and runs of the built program.
 
+#include "3ds2lms/converter.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "3ds2lms/converter.h"
 #include "common/chunk_writer3ds.h"
 #include "common/platform.h"
 #include "support/test_support.h"
@@ -71,7 +71,9 @@ TEST(ConverterOptions, UsageHelpAndVersionCases) {
         args.insert(args.begin(), "3ds2lms");
         ConverterSettings settings;
         std::string fault;
-        EXPECT_EQ(ParseConverterArguments(int(args.size()), args.data(), settings, &fault), c.result) << line;
+        EXPECT_EQ(ParseConverterArguments(int(args.size()), args.data(), settings, &fault),
+                  c.result)
+            << line;
         EXPECT_EQ(fault, c.fault) << line;
     }
 }
@@ -88,7 +90,8 @@ TEST(ConverterOptions, ValuesAndDefaults) {
 
     // The option's argument is taken whatever it looks like; later options
     // override earlier ones; -c counts from the next camera.
-    Parsed p = Parse({"--input", "-t", "-o", "first", "--output", "out/car", "-c", "0", "extra", "--triangle"});
+    Parsed p = Parse(
+        {"--input", "-t", "-o", "first", "--output", "out/car", "-c", "0", "extra", "--triangle"});
     EXPECT_EQ(p.result, ParseResult::Run);
     EXPECT_EQ(p.settings.inputFile, "-t");
     EXPECT_EQ(p.settings.inputCount, 1);
@@ -99,8 +102,11 @@ TEST(ConverterOptions, ValuesAndDefaults) {
     EXPECT_EQ(p.settings.flatTriangles, 1);
 
     // Without -o the files are named after the input, in the working folder.
-    for (auto [input, name] : std::vector<std::pair<const char*, const char*>>{
-             {"car.3ds", "car"}, {"models/Harley-D.3DS", "Harley-D"}, {"a.b/car", "car"}, {"v1.2/.3ds", ".3ds"}}) {
+    for (auto [input, name] :
+         std::vector<std::pair<const char*, const char*>>{{"car.3ds", "car"},
+                                                          {"models/Harley-D.3DS", "Harley-D"},
+                                                          {"a.b/car", "car"},
+                                                          {"v1.2/.3ds", ".3ds"}}) {
         Parsed named = Parse({"-i", input});
         EXPECT_EQ(named.settings.parametersFile, std::string(name) + ".lms") << input;
         EXPECT_EQ(named.settings.objectsFile, std::string(name) + ".inc") << input;
@@ -115,7 +121,7 @@ TEST(ConverterOptions, ValuesAndDefaults) {
 }
 
 class ConverterRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override { RunCommand("rm -rf '" + dir_ + "'"); }
 
@@ -126,15 +132,17 @@ protected:
     // A model with three cameras (lens 50, 35, 85), a light and a mesh.
     std::string WriteModel() {
         std::string path = dir_ + "/three.3ds";
-        WriteFile(path, File({
-                            Material({MaterialName("red"), Diffuse({Color24(255, 0, 0)})}),
-                            Object("Camera01", {Camera({1, 0, 0, 0, 0, 0, 0, 50})}),
-                            Object("Camera02", {Camera({2, 0, 0, 0, 0, 0, 0, 35})}),
-                            Object("Camera03", {Camera({3, 0, 0, 0, 0, 0, 0, 85})}),
-                            Object("Omni01", {Light(0, 0, 10, {Chunk(0x0010, Floats({1, 1, 1}))})}),
-                            Object("tri", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
-                                                    Faces({0, 1, 2, 0, 2, 1}, {FaceGroup("red", {0, 1})})})}),
-                        }));
+        WriteFile(
+            path,
+            File({
+                Material({MaterialName("red"), Diffuse({Color24(255, 0, 0)})}),
+                Object("Camera01", {Camera({1, 0, 0, 0, 0, 0, 0, 50})}),
+                Object("Camera02", {Camera({2, 0, 0, 0, 0, 0, 0, 35})}),
+                Object("Camera03", {Camera({3, 0, 0, 0, 0, 0, 0, 85})}),
+                Object("Omni01", {Light(0, 0, 10, {Chunk(0x0010, Floats({1, 1, 1}))})}),
+                Object("tri", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                                        Faces({0, 1, 2, 0, 2, 1}, {FaceGroup("red", {0, 1})})})}),
+            }));
         return path;
     }
 
@@ -158,7 +166,8 @@ TEST_F(ConverterRun, StatusesWithoutAConversion) {
     }
     RunResult version = Run("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, kBanner + " 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
+    EXPECT_EQ(version.output,
+              kBanner + " 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
 
     RunResult noInput = Run("car.3ds");
     EXPECT_EQ(noInput.status, 1);
@@ -166,12 +175,14 @@ TEST_F(ConverterRun, StatusesWithoutAConversion) {
 
     RunResult missing = Run("-i nothere.3ds");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.output, kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
+    EXPECT_EQ(missing.output,
+              kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
 
     WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
     RunResult bad = Run("-i bad.3ds");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.output, kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
+    EXPECT_EQ(bad.output,
+              kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
     EXPECT_FALSE(FileExists(dir_ + "/model.lms"));
 }
 
@@ -179,27 +190,32 @@ TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
     WriteModel();
     RunResult run = Run("-i three.3ds");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kBanner +
-                              "\n Reading three.3ds...\n Computing normals...\n"
-                              " Model bounds: <0 0 0> to <1 1 0>\n"
-                              " View: camera 0 of the model, position <1 0 0> look_at <0 0 0> fov 39.1489\n"
-                              " Lights: the model's 1\n"
-                              " All parameters successfully dumped to: three.lms\n"
-                              " All objects successfully dumped to: three.inc\n"
-                              "\n Scene statistics for three.3ds\n"
-                              "    Number of cameras:\t\t3\n"
-                              "    Number of lights:\t\t1\n"
-                              "    Number of materials:\t1\n"
-                              "    Number of objects:\t\t5\n"
-                              "    Number of faces:\t\t2\n");
+    EXPECT_EQ(run.output,
+              kBanner +
+                  "\n Reading three.3ds...\n Computing normals...\n"
+                  " Model bounds: <0 0 0> to <1 1 0>\n"
+                  " View: camera 0 of the model, position <1 0 0> look_at <0 0 0> fov 39.1489\n"
+                  " Lights: the model's 1\n"
+                  " All parameters successfully dumped to: three.lms\n"
+                  " All objects successfully dumped to: three.inc\n"
+                  "\n Scene statistics for three.3ds\n"
+                  "    Number of cameras:\t\t3\n"
+                  "    Number of lights:\t\t1\n"
+                  "    Number of materials:\t1\n"
+                  "    Number of objects:\t\t5\n"
+                  "    Number of faces:\t\t2\n");
     std::string parameters = ReadFile(dir_ + "/three.lms");
-    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"three\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"three\"\n"),
+              std::string::npos);
     EXPECT_NE(parameters.find("\ninclude \"three.inc\"\n"), std::string::npos);
-    EXPECT_NE(parameters.find("\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
+    EXPECT_NE(parameters.find(
+                  "\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
               std::string::npos);
     std::string objects = ReadFile(dir_ + "/three.inc");
-    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"), 0u);
-    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"), std::string::npos);
+    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"),
+              0u);
+    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"),
+              std::string::npos);
 }
 
 TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
@@ -209,11 +225,10 @@ TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
         const char* position;
     };
     const Case cases[] = {
-        {"", "1.000000"},           // first camera by default
-        {"-c 0", "2.000000"},       // -c n takes camera n + 1
-        {"-c 1", "3.000000"},
-        {"-c 5", "3.000000"},       // past the last camera: the last one
-        {"-c -7", "1.000000"},      // below the first: the first one
+        {"", "1.000000"},                             // first camera by default
+        {"-c 0", "2.000000"},                         // -c n takes camera n + 1
+        {"-c 1", "3.000000"},  {"-c 5", "3.000000"},  // past the last camera: the last one
+        {"-c -7", "1.000000"},                        // below the first: the first one
     };
     for (const Case& c : cases) {
         RunResult run = Run("-i three.3ds -o view " + std::string(c.option));
@@ -231,11 +246,14 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
     RunResult run = Run("-t -i three.3ds -o out/car");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find("Computing normals"), std::string::npos);
-    EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"), std::string::npos);
-    std::string objects = ReadFile(dir_ + "/out/car.inc");
-    EXPECT_NE(objects.find("}\ntriangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
-                           "vertex <0.000000 1.000000 0.000000> }\n"),
+    EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"),
               std::string::npos);
+    std::string objects = ReadFile(dir_ + "/out/car.inc");
+    EXPECT_NE(
+        objects.find(
+            "}\ntriangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+            "vertex <0.000000 1.000000 0.000000> }\n"),
+        std::string::npos);
     EXPECT_EQ(objects.find("normal"), std::string::npos);
     // The include names the objects file as given, relative to the folder
     // the renderer runs in, like the output name.
@@ -248,8 +266,10 @@ TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
     WriteModel();
     RunResult run = Run("-i three.3ds -o 'my car'");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name my car in a scene file; use a name "
-                                        "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
+    EXPECT_EQ(run.output.find(
+                  kBanner +
+                  " Warning: lumra cannot read the name my car in a scene file; use a name "
+                  "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
               0u);
     EXPECT_TRUE(FileExists(dir_ + "/my car.inc"));
     EXPECT_EQ(Run("-i three.3ds -o out9/car_2.x").output.find("Warning"), std::string::npos);
@@ -264,7 +284,8 @@ TEST_F(ConverterRun, NamesOfRealFilesConvertAndRender) {
         RunResult run = Run(options);
         EXPECT_EQ(run.status, 0) << options;
         EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
-        RunResult render = RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
+        RunResult render =
+            RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
         EXPECT_EQ(render.status, 0) << options << render.output;
         EXPECT_TRUE(FileExists(dir_ + "/harley-d.ppm")) << options;
         RunCommand("rm -f harley-d.lms harley-d.inc harley-d.ppm", dir_);

@@ -1,26 +1,27 @@
 // Scene export writers, the lens table and the initial view.
 
-#include <gtest/gtest.h>
+#include "common/scene_export.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
-#include <vector>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "common/default_lights.h"
 #include "common/model3ds.h"
-#include "common/scene_export.h"
 #include "support/test_support.h"
 
 namespace {
 
 int CountOf(const std::string& text, const std::string& piece) {
     int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) count++;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        count++;
     return count;
 }
 
@@ -39,12 +40,12 @@ TEST(LensToFov, TableCasesInBothFactors) {
     const Case cases[] = {
         {50, "39.148937", "39.148936"},
         {35, "53.617022", "53.617021"},
-        {10, "97.872342", "97.872340"},    // below the table: taken as 15
+        {10, "97.872342", "97.872340"},  // below the table: taken as 15
         {15, "97.872342", "97.872340"},
-        {2000, "2.127660", "2.127660"},    // above the table: taken as 1000
-        {85, "23.829788", "23.829787"},    // a table entry gives its own fov: 28 * K
-        {60, "34.772037", "34.772036"},    // between two entries
-        {NAN, "97.872342", "97.872340"},   // not a number: the shortest lens
+        {2000, "2.127660", "2.127660"},   // above the table: taken as 1000
+        {85, "23.829788", "23.829787"},   // a table entry gives its own fov: 28 * K
+        {60, "34.772037", "34.772036"},   // between two entries
+        {NAN, "97.872342", "97.872340"},  // not a number: the shortest lens
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Fixed(LensToFov(c.lens)), c.converter) << c.lens;
@@ -99,7 +100,7 @@ Model3ds SmallModel() {
 }
 
 class ExportTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override {
         for (const char* name : {"/model.inc", "/model.lms"}) std::remove((dir_ + name).c_str());
@@ -119,16 +120,19 @@ TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
     EXPECT_EQ(run.output, " All objects successfully dumped to: " + path + "\n");
     // The normals of this face have negative zeros, printed with a sign.
     const std::string n = "normal <-0.000000 -0.000000 1.000000> ";
-    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " + n +
-                                  "vertex <1.000000 0.000000 0.000000> " + n + "vertex <0.000000 1.000000 0.000000> " +
-                                  n + "}\n" + kSurface);
+    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " +
+                                  n + "vertex <1.000000 0.000000 0.000000> " + n +
+                                  "vertex <0.000000 1.000000 0.000000> " + n + "}\n" + kSurface);
 
-    RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
+    RunInProcess(
+        [&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
     EXPECT_EQ(faces, 1);
-    EXPECT_EQ(ReadFile(path), kSurface +
-                                  "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
-                                  "vertex <0.000000 1.000000 0.000000> }\n" +
-                                  kSurface);
+    EXPECT_EQ(
+        ReadFile(path),
+        kSurface +
+            "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+            "vertex <0.000000 1.000000 0.000000> }\n" +
+            kSurface);
 }
 
 TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
@@ -138,7 +142,8 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     std::string path = dir_ + "/model.inc";
     RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
     std::string text = ReadFile(path);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
 }
 
 const std::string kConverterCamera1 =
@@ -152,18 +157,22 @@ TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc", "out/model");
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc",
+                            "out/model");
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
-    EXPECT_EQ(ReadFile(path),
-              kConverterCamera1 + "\n[All cameras from the file are listed below]\n\n[\n" + kConverterCamera1 +
-                  kConverterCamera2 +
-                  "]\n"
-                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"out/model\"\n"
-                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n\tbackground 0.0 0.0 0.0\n}\n"
-                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor 1.000000 0.500000 0.000000\n"
-                  "\tattenuation_type \"none\"\n}\n"
-                  "\ninclude \"out/model.inc\"\n");
+    EXPECT_EQ(ReadFile(path), kConverterCamera1 +
+                                  "\n[All cameras from the file are listed below]\n\n[\n" +
+                                  kConverterCamera1 + kConverterCamera2 +
+                                  "]\n"
+                                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type "
+                                  "\"bmp\"\n\toutput_name \"out/model\"\n"
+                                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance "
+                                  "32\n\tbackground 0.0 0.0 0.0\n}\n"
+                                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor "
+                                  "1.000000 0.500000 0.000000\n"
+                                  "\tattenuation_type \"none\"\n}\n"
+                                  "\ninclude \"out/model.inc\"\n");
 }
 
 TEST_F(ExportTest, ParametersFilePreviewerLayout) {
@@ -171,23 +180,26 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     std::string path = dir_ + "/model.lms";
     ExportView view = InitialView(model, 1, kPreviewerLensFactor);
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), view, "model.inc", "model", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), view, "model.inc", "model",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
         "up <0.000000 0.000000 1.000000> fov 23.829787 ratio 1.333300}\n";
-    EXPECT_EQ(ReadFile(path),
-              camera2 + "[\n" +
-                  "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
-                  "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
-                  camera2 +
-                  "]\n"
-                  "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter \"no\"\n"
-                  "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                  "light{position <7.000000 8.000000 9.500000> color 1.000000 0.500000 0.000000 "
-                  "attenuation_type \"none\"}\n"
-                  "include \"model.inc\"\n");
+    EXPECT_EQ(
+        ReadFile(path),
+        camera2 + "[\n" +
+            "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
+            "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
+            camera2 +
+            "]\n"
+            "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter "
+            "\"no\"\n"
+            "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
+            "light{position <7.000000 8.000000 9.500000> color 1.000000 0.500000 0.000000 "
+            "attenuation_type \"none\"}\n"
+            "include \"model.inc\"\n");
 }
 
 TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
@@ -196,10 +208,12 @@ TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
     model.cameras.clear();
     model.cameraCount = 0;
     std::string path = dir_ + "/model.lms";
-    RunInProcess([&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
+    RunInProcess(
+        [&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find("settings")),
-              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 0.000000>\n"
+              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
+              "0.000000>\n"
               "\tup <0.000000 0.000000 1.000000>\n\tfov 40.000000\n\tratio 1.333300\n}\n"
               "\n[All cameras from the file are listed below]\n\n[\n]\n\n");
 }
@@ -216,16 +230,19 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
     model.lightCount = 2;
     ExportView view = InitialView(model, 0);
     std::array<AddedLight, 2> added = DefaultLights(model, view);
-    EXPECT_EQ(std::vector<double>(added[1].position, added[1].position + 3),
-              std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
+    EXPECT_EQ(
+        std::vector<double>(added[1].position, added[1].position + 3),
+        std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
     for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
         std::string path = dir_ + "/model.lms";
         RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
         std::string text = ReadFile(path);
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-        size_t comment = text.find("[No light in the model: a key light and a fill light were added]\n");
+        size_t comment =
+            text.find("[No light in the model: a key light and a fill light were added]\n");
         ASSERT_NE(comment, std::string::npos) << text;
-        const char* light = layout == ExportLayout::Converter ? "light\n{\n\tposition <" : "light{position <";
+        const char* light =
+            layout == ExportLayout::Converter ? "light\n{\n\tposition <" : "light{position <";
         size_t first = text.find(light, comment);
         ASSERT_NE(first, std::string::npos);
         EXPECT_NE(text.find(light, first + 1), std::string::npos);
@@ -233,9 +250,14 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
         EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
         for (const AddedLight& added_light : added) {
             std::string c = Fixed(added_light.color[0]);
-            EXPECT_NE(text.find("color " + c + " " + c + " " + c), std::string::npos) << added_light.role;
+            EXPECT_NE(text.find("color " + c + " " + c + " " + c), std::string::npos)
+                << added_light.role;
         }
-        EXPECT_EQ(CountOf(text, "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"), 2);
+        EXPECT_EQ(
+            CountOf(
+                text,
+                "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"),
+            2);
     }
 }
 
@@ -254,7 +276,8 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
     RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
     EXPECT_EQ(faces, 1);
     EXPECT_EQ(CountOf(run.output, "Warning"), 1);
-    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are not finite numbers\n"),
+    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
+                              "not finite numbers\n"),
               std::string::npos);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -263,8 +286,10 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
 
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
-    for (int index : {0, -1, -100000}) EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
-    for (int index : {1, 2, 1 << 30}) EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
+    for (int index : {0, -1, -100000})
+        EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
+    for (int index : {1, 2, 1 << 30})
+        EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
     ExportView view = InitialView(model, 1);
     EXPECT_EQ(view.fov, LensToFov(85));
     EXPECT_EQ(view.lookAt[2], 6.0);
@@ -279,10 +304,13 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
         float lo[3], hi[3];
     };
     const Box boxes[] = {
-        {{-1, -1, -1}, {1, 1, 1}},          {{5000, -3000, 200}, {5100, -2980, 202}},
-        {{0, 0, 0}, {1, 1, 60}},            {{-10, -10, 0}, {10, 10, 0}},
-        {{-1e-3f, 0, 0}, {1e-3f, 2e-3f, 0}}, {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
-        {{3, 3, 3}, {3, 3, 3}},             // a single point still gets a view
+        {{-1, -1, -1}, {1, 1, 1}},
+        {{5000, -3000, 200}, {5100, -2980, 202}},
+        {{0, 0, 0}, {1, 1, 60}},
+        {{-10, -10, 0}, {10, 10, 0}},
+        {{-1e-3f, 0, 0}, {1e-3f, 2e-3f, 0}},
+        {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
+        {{3, 3, 3}, {3, 3, 3}},  // a single point still gets a view
     };
     for (const Box& box : boxes) {
         Model3ds model;
@@ -311,10 +339,12 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
         double fullest = 0;
         for (int corner = 0; corner < 8; corner++) {
             double q[3];
-            for (int k = 0; k < 3; k++) q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+            for (int k = 0; k < 3; k++)
+                q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
             double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
             ASSERT_GT(depth, 0);
-            double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
+            double x =
+                std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
             double y = std::fabs(q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth / tanUp;
             EXPECT_LE(x, 0.9 + 1e-6);
             EXPECT_LE(y, 0.9 + 1e-6);
@@ -341,7 +371,8 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
                                     "There was an error when opening the file: " + path + "\n");
     RunResult previewer = RunInProcess([&] {
         WriteObjectsFile(model, path.c_str(), 0, ExportLayout::Previewer);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");
@@ -358,12 +389,13 @@ TEST_F(ExportTest, FullDiskIsAWriteFailure) {
         bool parameters = true;
         RunResult run = RunInProcess([&] {
             faces = WriteObjectsFile(model, "/dev/full", 0, layout);
-            parameters = WriteParametersFile(model, "/dev/full", InitialView(model, 0), "a", "b", layout);
+            parameters =
+                WriteParametersFile(model, "/dev/full", InitialView(model, 0), "a", "b", layout);
         });
         EXPECT_EQ(faces, -1);
         EXPECT_FALSE(parameters);
-        EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" + lead +
-                                  "There was an error when writing the file: /dev/full\n");
+        EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" +
+                                  lead + "There was an error when writing the file: /dev/full\n");
     }
 }
 
@@ -372,8 +404,8 @@ TEST_F(ExportTest, FullDiskIsAWriteFailure) {
 namespace {
 
 TEST(SceneLanguageName, NamesTheRendererCanRead) {
-    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y", "/tmp/car", "./out/car",
-                             "2car", "car-1", "_car", "harley-d", "+x"}) {
+    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y", "/tmp/car",
+                             "./out/car", "2car", "car-1", "_car", "harley-d", "+x"}) {
         EXPECT_TRUE(SceneLanguageName(good)) << good;
     }
     for (const char* bad : {"", "my car", "out/\"x", "a;b", "a[b]", "a{b"}) {

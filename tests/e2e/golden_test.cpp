@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct GoldenCase {
     std::string arguments;
     std::string digest;
 };
+
+// Shown by GoogleTest in place of the record's bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
 
 std::string CasesPath() { return SourcePath("tests/e2e/golden/cases.txt"); }
 
@@ -115,8 +119,7 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, RunMatchesItsRecordedDigest) {
     const GoldenCase& c = GetParam();
-    if (NeedsModels(c) && TestDataDir().empty())
-        GTEST_SKIP() << kNoTestData;
+    if (NeedsModels(c) && TestDataDir().empty()) GTEST_SKIP() << kNoTestData;
     EXPECT_EQ(RunCase(c), c.digest)
         << "golden case " << c.name << ": " << c.program << " " << c.arguments;
 }

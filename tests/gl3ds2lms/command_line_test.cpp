@@ -1,12 +1,13 @@
 // Options, usage, start-up statuses and clipping distances of gl3ds2lms.
 
+#include "gl3ds2lms/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "common/platform.h"
-#include "gl3ds2lms/command_line.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,8 +21,8 @@ const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM ")";
 
 TEST(PreviewerOptions, ReadIntoTheState) {
     PreviewState state;
-    ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l", "-t", "-x",
-                     "ignored"},
+    ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l",
+                     "-t", "-x", "ignored"},
                     state),
               PreviewParse::Run);
     EXPECT_EQ(state.inputFile, "car.3ds");
@@ -54,8 +55,10 @@ TEST(PreviewerOptions, DisplayModesAndOverrides) {
         EXPECT_EQ(state.displayMode, c.mode) << c.text;
     }
     PreviewState state;
-    ASSERT_EQ(Parse({"--input", "a.3ds", "-i", "b.3ds", "-c", "x", "--display", "points", "-d", "lines"}, state),
-              PreviewParse::Run);
+    ASSERT_EQ(
+        Parse({"--input", "a.3ds", "-i", "b.3ds", "-c", "x", "--display", "points", "-d", "lines"},
+              state),
+        PreviewParse::Run);
     EXPECT_EQ(state.inputFile, "b.3ds");
     EXPECT_EQ(state.inputCount, 2);
     EXPECT_EQ(state.cameraIndex, 1);  // atoi("x") + 1
@@ -90,7 +93,8 @@ TEST(PreviewerOptions, ErrorsAndHelp) {
         PreviewState state;
         std::string fault;
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
-        EXPECT_EQ(ParsePreviewerArguments(int(args.size()), args.data(), state, &fault), c.result) << shown;
+        EXPECT_EQ(ParsePreviewerArguments(int(args.size()), args.data(), state, &fault), c.result)
+            << shown;
         EXPECT_EQ(fault, c.fault) << shown;
     }
 }
@@ -101,16 +105,19 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     RunResult usage = RunCommand(program);
     EXPECT_EQ(usage.status, 255);
     EXPECT_EQ(usage.output.rfind(kBanner, 0), 0u) << usage.output;
-    EXPECT_NE(usage.output.find("\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
-                                " Options:\n  -w/--width     integer    width of the output image\n"),
+    EXPECT_NE(usage.output.find(
+                  "\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
+                  " Options:\n  -w/--width     integer    width of the output image\n"),
               std::string::npos);
-    EXPECT_NE(usage.output.find("  -?/--help                 this help message (so does -h given last)\n"
-                                "  --version                 print the version\n\n Report bugs to:         "),
+    EXPECT_NE(usage.output.find(
+                  "  -?/--help                 this help message (so does -h given last)\n"
+                  "  --version                 print the version\n\n Report bugs to:         "),
               std::string::npos);
 
     RunResult unknown = RunCommand(program + " -i car.3ds --bogus");
     EXPECT_EQ(unknown.status, 255);
-    EXPECT_NE(unknown.output.find("\n Unknown option: --bogus\n\n Usage: gl3ds2lms"), std::string::npos);
+    EXPECT_NE(unknown.output.find("\n Unknown option: --bogus\n\n Usage: gl3ds2lms"),
+              std::string::npos);
 
     RunResult width = RunCommand(program + " -i car.3ds -w 0");
     EXPECT_EQ(width.status, 255);
@@ -119,7 +126,8 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
 
     RunResult height = RunCommand(program + " -h 0 -i car.3ds");
     EXPECT_EQ(height.status, 255);
-    EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"), std::string::npos);
+    EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"),
+              std::string::npos);
 
     RunResult noInput = RunCommand(program + " car.3ds -x");
     EXPECT_EQ(noInput.status, 1);
@@ -132,8 +140,9 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     }
     RunResult version = RunCommand(program + " --version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find(" gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        version.output.find(" gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n"),
+        std::string::npos);
 
     // Without any display the window cannot open: a message and status 1.
     RunResult noDisplay = RunCommand(program + " -i car.3ds");

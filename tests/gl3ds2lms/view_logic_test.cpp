@@ -1,6 +1,8 @@
 // Key table, camera cycling, field-of-view steps, dragging, idle toggles
 // and capture numbering, all without a window.
 
+#include "gl3ds2lms/view_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/scene_export.h"
-#include "gl3ds2lms/view_logic.h"
 
 namespace {
 
@@ -31,21 +32,36 @@ TEST(PreviewKeys, TableOfCommands) {
         unsigned char key;
         KeyCommand command;
     } cases[] = {
-        {'+', KeyCommand::FovIn},        {'-', KeyCommand::FovOut},
-        {'<', KeyCommand::PreviousCamera}, {'>', KeyCommand::NextCamera},
-        {'a', KeyCommand::ToggleSpin},   {'A', KeyCommand::ToggleSpin},
-        {'d', KeyCommand::ToggleRotationCapture}, {'D', KeyCommand::ToggleRotationCapture},
-        {'b', KeyCommand::Capture},      {'B', KeyCommand::Capture},
-        {'C', KeyCommand::Capture},      {'c', KeyCommand::SaveBoth},
-        {'i', KeyCommand::Capture},      {'K', KeyCommand::Capture},
-        {'p', KeyCommand::Capture},      {'T', KeyCommand::Capture},
-        {'j', KeyCommand::Antialias},    {'J', KeyCommand::Antialias},
-        {'f', KeyCommand::FullScreen},   {'N', KeyCommand::RestoreSize},
-        {'y', KeyCommand::NextDisplayMode}, {'Y', KeyCommand::ToggleLighting},
-        {'s', KeyCommand::SaveParameters}, {'S', KeyCommand::None},
-        {'o', KeyCommand::SaveObjects},  {'O', KeyCommand::None},
-        {'q', KeyCommand::Quit},         {'Q', KeyCommand::Quit},
-        {'z', KeyCommand::None},         {0xE9, KeyCommand::None},
+        {'+', KeyCommand::FovIn},
+        {'-', KeyCommand::FovOut},
+        {'<', KeyCommand::PreviousCamera},
+        {'>', KeyCommand::NextCamera},
+        {'a', KeyCommand::ToggleSpin},
+        {'A', KeyCommand::ToggleSpin},
+        {'d', KeyCommand::ToggleRotationCapture},
+        {'D', KeyCommand::ToggleRotationCapture},
+        {'b', KeyCommand::Capture},
+        {'B', KeyCommand::Capture},
+        {'C', KeyCommand::Capture},
+        {'c', KeyCommand::SaveBoth},
+        {'i', KeyCommand::Capture},
+        {'K', KeyCommand::Capture},
+        {'p', KeyCommand::Capture},
+        {'T', KeyCommand::Capture},
+        {'j', KeyCommand::Antialias},
+        {'J', KeyCommand::Antialias},
+        {'f', KeyCommand::FullScreen},
+        {'N', KeyCommand::RestoreSize},
+        {'y', KeyCommand::NextDisplayMode},
+        {'Y', KeyCommand::ToggleLighting},
+        {'s', KeyCommand::SaveParameters},
+        {'S', KeyCommand::None},
+        {'o', KeyCommand::SaveObjects},
+        {'O', KeyCommand::None},
+        {'q', KeyCommand::Quit},
+        {'Q', KeyCommand::Quit},
+        {'z', KeyCommand::None},
+        {0xE9, KeyCommand::None},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyToCommand(c.key), c.command) << c.key;
 }
@@ -176,8 +192,9 @@ TEST(PreviewIdle, RotationCaptureTakes360Frames) {
 TEST(PreviewCapture, CounterSharedByAllKinds) {
     PreviewState state;
     const char keys[] = "bCikptB";
-    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
-                              "gl3ds2lms004.png", "gl3ds2lms005.tif", "gl3ds2lms006.bmp"};
+    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm",
+                              "gl3ds2lms003.jpg", "gl3ds2lms004.png", "gl3ds2lms005.tif",
+                              "gl3ds2lms006.bmp"};
     for (int i = 0; i < 7; i++) {
         KeyOutcome out = ApplyKey(state, static_cast<unsigned char>(keys[i]));
         EXPECT_EQ(out.captureFile, expected[i]);
@@ -238,12 +255,14 @@ TEST(PreviewExport, ShownViewUndoesTheModelTurns) {
     state.eye[0] = 10, state.eye[1] = -4, state.eye[2] = 3;
     state.center[0] = 1, state.center[1] = 2, state.center[2] = -1;
     state.fov = 33;
-    for (auto [rotX, rotZ] : std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
+    for (auto [rotX, rotZ] :
+         std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
         state.rotX = rotX, state.rotZ = rotZ;
         ExportView view = ShownView(state);
         double ax = rotX * M_PI / 180, az = rotZ * M_PI / 180;
         auto turn = [&](const double v[3], double out[3]) {
-            double x = std::cos(az) * v[0] - std::sin(az) * v[1], y = std::sin(az) * v[0] + std::cos(az) * v[1];
+            double x = std::cos(az) * v[0] - std::sin(az) * v[1],
+                   y = std::sin(az) * v[0] + std::cos(az) * v[1];
             out[0] = x;
             out[1] = std::cos(ax) * y - std::sin(ax) * v[2];
             out[2] = std::sin(ax) * y + std::cos(ax) * v[2];

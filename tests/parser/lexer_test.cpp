@@ -136,8 +136,8 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
         if (std::string(c.text).find("nested") != std::string::npos) {
             RunResult run = RunInProcess([&] { Tokens(c.text); });
             EXPECT_EQ(run.status, -1);
-            EXPECT_TRUE(
-                EndsWith(ThroughReport(run.output), "character: ']'\n Please review the script" + Report(1, "")));
+            EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                                 "character: ']'\n Please review the script" + Report(1, "")));
             continue;
         }
         EXPECT_EQ(Tokens(c.text), c.tokens);
@@ -163,7 +163,8 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         EXPECT_EQ(run.status, -1);
         EXPECT_NE(run.output.find("\n Syntaxic analyser stopped on character: '"),
                   std::string::npos);
-        EXPECT_TRUE(EndsWith(ThroughReport(run.output), "'\n Please review the script" + Report(1, "")));
+        EXPECT_TRUE(
+            EndsWith(ThroughReport(run.output), "'\n Please review the script" + Report(1, "")));
     }
 }
 
@@ -174,7 +175,8 @@ TEST_F(LexerTest, OverlongTokensAreRejected) {
         ResetLexer();
         RunResult run = RunInProcess([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(ThroughReport(run.output), Report(text[0] == '\n' ? 2 : 1, " token longer than 255 characters"));
+        EXPECT_EQ(ThroughReport(run.output),
+                  Report(text[0] == '\n' ? 2 : 1, " token longer than 255 characters"));
     }
 }
 

@@ -114,8 +114,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 }
 
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
@@ -128,7 +127,8 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
                                    " focal_point <0 0 0> }",
                                &loaded);
         ASSERT_EQ(loaded, 0) << run.output;
-        EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
+            << run.output;
         EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
@@ -150,8 +150,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 }
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
-    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("RotatingCube.3DS", "cube.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -165,11 +164,14 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     EXPECT_EQ(scene.camera.position.z, view.position[2]);
     EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
-    EXPECT_NE(run.output.find(" Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
+    EXPECT_NE(run.output.find(
+                  " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"), std::string::npos);
-    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"), std::string::npos);
+    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"),
+              std::string::npos);
+    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"),
+              std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
     const Surface& surface = scene.primitives->surface;
@@ -180,8 +182,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 }
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
-    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -206,8 +207,7 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
 }
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
-    if (!LinkModel("pyramob.3DS", "pyramob.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
@@ -258,8 +258,7 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
 }
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
     WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -277,7 +276,8 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     WriteFile("bad.txt", "{ input_name \"roll.obj\" }\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " '.3ds' file expected."))) << run.output;
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " '.3ds' file expected.")))
+        << run.output;
 }
 
 }  // namespace
@@ -291,8 +291,9 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
     RunResult run = RunInProcess([] { Load3dsScene("cars/car.txt"); });
     EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(AfterReport(run.output),
-              " 'gif' is none of: tga, bmp, ppm, png, jpeg, tiff, screen\n in cars/car.txt, line 2\n");
+    EXPECT_EQ(
+        AfterReport(run.output),
+        " 'gif' is none of: tga, bmp, ppm, png, jpeg, tiff, screen\n in cars/car.txt, line 2\n");
 
     if (TestDataDir().empty() || !FileExists(TestDataDir() + "/3ds/pyramob.3DS"))
         GTEST_SKIP() << "shared 3DS files not on this machine";

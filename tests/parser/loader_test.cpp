@@ -83,8 +83,9 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
         ResetLexer();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(ThroughReport(run.output), std::string("\n Parsing scene.lms\n Scene parser returned error: ") +
-                                  c.error + "\n" + Report(c.line, " Unkown term"));
+        EXPECT_EQ(ThroughReport(run.output),
+                  std::string("\n Parsing scene.lms\n Scene parser returned error: ") + c.error +
+                      "\n" + Report(c.line, " Unkown term"));
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
     RunResult run = Load("include \"forty.inc\" sphere { radius 0 }");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms\n Parsing forty.inc" +
-                              Report(41, " sphere radius must be greater than 0"));
+                                             Report(41, " sphere radius must be greater than 0"));
 
     // An error inside an included file counts the including file's lines
     // read before the include.
@@ -150,8 +151,8 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
     WriteFile("bad.inc", "\n[ two\nlines ]\nplane { normal <0 0 0> distance 1 }");
     run = Load("\n\ninclude\n\"bad.inc\"\n");
     EXPECT_EQ(run.status, -1);
-    EXPECT_TRUE(
-        EndsWith(ThroughReport(run.output), "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                         "\n Parsing bad.inc" + Report(7, " plane normal cannot be <0 0 0>")))
         << run.output;
 }
 
@@ -178,7 +179,9 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     // A folder is no scene file.
     ResetLexer();
     run = Load("include \"parts\"");
-    EXPECT_EQ(run.output, "\n Parsing scene.lms\n Scene file: parts could no be opened\n in scene.lms, line 1\n");
+    EXPECT_EQ(
+        run.output,
+        "\n Parsing scene.lms\n Scene file: parts could no be opened\n in scene.lms, line 1\n");
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
@@ -192,7 +195,8 @@ TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
     RunResult run = Load("\ninclude \"scene.lms\"", &loaded);
     EXPECT_EQ(run.status, -1);
     // 64 files are open at the limit; every one of them had read one line.
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(65, " includes nested too deep (more than 64 files)")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                         Report(65, " includes nested too deep (more than 64 files)")))
         << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(loader.depth, 0);
 
@@ -202,7 +206,8 @@ TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
     WriteFile("a.inc", "include \"b.inc\"");
     run = LoadFile("a.inc");
     EXPECT_EQ(run.status, -1);
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " includes nested too deep (more than 64 files)")));
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                         Report(1, " includes nested too deep (more than 64 files)")));
 }
 
 TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
@@ -275,13 +280,15 @@ TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
         // The placeholder constructors return no record.
         RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
         EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
+        EXPECT_EQ(ThroughReport(run.output),
+                  "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
     }
     // A vertex array larger than the memory the process may have.
     WriteFile("big.lms", "surface { }\npolygon { 100000000\nvertex <0 0 0> }\n");
     RunResult run = RunCommand("ulimit -v 400000; '" + ProgramPath("lumra") + "' -i big.lms", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), "\n Parsing big.lms" + Report(2, " memory allocation failed")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                         "\n Parsing big.lms" + Report(2, " memory allocation failed")))
         << run.output;
 }
 

@@ -151,7 +151,8 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
             std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
         if (!shapes) {
             EXPECT_EQ(run.status, -1);
-            EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(6, " memory allocation failed"));
+            EXPECT_EQ(ThroughReport(run.output),
+                      "\n Parsing scene.lms" + Report(6, " memory allocation failed"));
             continue;
         }
         ASSERT_EQ(loaded, 0) << run.output;

@@ -92,7 +92,8 @@ TEST_F(RobustnessTest, ProgramEndsWithStatus255OnGarbage) {
     WriteFile("self.lms", "include \"self.lms\"\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -i self.lms", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " includes nested too deep (more than 64 files)")));
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output),
+                         Report(1, " includes nested too deep (more than 64 files)")));
 }
 
 }  // namespace
