@@ -59,8 +59,7 @@ void MakeNode(Primitive** link, int n) {
             children->slabMin[axis][k] = child->slabMin[axis];
             children->slabMax[axis][k] = child->slabMax[axis];
         }
-        children->records[k] = child;
-        if (child->type == kBoundingNode) children->groups[k] = child->children;
+        children->refs[k] = ChildRef(child);
     }
     node->children = children;
 
