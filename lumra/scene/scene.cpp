@@ -5,13 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 Scene scene;
 
 namespace {
 
-// Zero-filled blocks carved front to back. Blocks come from calloc, which
-// hands out fresh pages for blocks this large without clearing them: zeroing
-// costs nothing until a record is written.
+// Zero-filled blocks carved front to back. Blocks are mapped straight from
+// the system (zero pages, nothing to clear) and asked to be backed by huge
+// pages: a mesh of a million triangles then takes a few hundred page faults
+// instead of a hundred thousand, and the hierarchy build's walks over the
+// records miss the TLB less.
 class RecordArena {
 public:
     void* Alloc(std::size_t size, std::size_t align) {
@@ -27,7 +31,7 @@ public:
     void Release() {
         while (block_ != nullptr) {
             Header header = *reinterpret_cast<Header*>(block_);
-            std::free(header.raw);
+            munmap(block_, header.bytes);
             block_ = header.previous;
         }
         used_ = capacity_ = 0;
@@ -37,19 +41,30 @@ private:
     // Each block starts with its header, in the first 64 bytes so that the
     // records behind it keep any alignment up to 64.
     struct Header {
-        char* previous;  // the block before this one
-        void* raw;       // what calloc returned
+        char* previous;     // the block before this one
+        std::size_t bytes;  // mapped size of this block
     };
     static constexpr std::size_t kHeader = 64;
-    static constexpr std::size_t kBlock = std::size_t{4} << 20;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kBlock = 2 * kHugePage;
 
     bool Grow(std::size_t size) {
         std::size_t bytes = kHeader + (size > kBlock ? size : kBlock);
-        void* raw = std::calloc(1, bytes + 64);
-        if (raw == nullptr) return false;
-        auto address = (reinterpret_cast<std::uintptr_t>(raw) + 63) & ~std::uintptr_t{63};
-        char* block = reinterpret_cast<char*>(address);
-        *reinterpret_cast<Header*>(block) = {block_, raw};
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        // One huge page more than needed, so that the block can start on a
+        // huge-page boundary; the ends are returned at once.
+        std::size_t mapped = bytes + kHugePage;
+        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return false;
+        auto first = reinterpret_cast<std::uintptr_t>(raw);
+        auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
+        std::size_t head = start - first;
+        if (head != 0) munmap(raw, head);
+        if (mapped - head > bytes) munmap(reinterpret_cast<char*>(start) + bytes, mapped - head - bytes);
+        char* block = reinterpret_cast<char*>(start);
+        // Only advice: without huge pages the block works the same.
+        madvise(block, bytes, MADV_HUGEPAGE);
+        *reinterpret_cast<Header*>(block) = {block_, bytes};
         block_ = block;
         used_ = kHeader;
         capacity_ = bytes;
