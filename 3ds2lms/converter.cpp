@@ -9,21 +9,8 @@
 #include <cstring>
 
 #include "common/model3ds.h"
+#include "common/option_integer.h"
 #include "common/scene_export.h"
-
-namespace {
-
-// The camera option's number, read like atoi but saturated to the int range
-// so that adding one cannot overflow.
-int CameraNumber(const char* text) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT_MAX - 1) value = INT_MAX - 1;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
-
-}  // namespace
 
 void PrintConverterBanner() {
     std::printf("\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n");
@@ -66,7 +53,7 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             settings.objectsFile = std::string(value) + ".inc";
             settings.outputName = value;
         } else {
-            settings.cameraIndex = CameraNumber(value) + 1;
+            settings.cameraIndex = ParseCameraOption(value);
         }
     }
     return ParseResult::Run;

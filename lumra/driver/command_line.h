@@ -8,8 +8,3 @@ void ParseCommandLine(int argc, const char* const* argv);
 
 void PrintUsage();
 void PrintBanner();
-
-// The integer conversion of the command line: leading white space, an
-// optional sign and decimal digits; no digits give 0. Saturates instead of
-// overflowing.
-int ParseInt(const char* text);

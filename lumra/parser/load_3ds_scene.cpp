@@ -107,8 +107,6 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
 
 namespace {
 
-double HalfFov(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
-
 void SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
     Camera& camera = scene.camera;
     double fov = 40;
@@ -125,15 +123,8 @@ void SetModelCamera(const Model3ds& model, const char* path, const Options3ds& o
         camera.look_at = {chosen.target[0], chosen.target[1], chosen.target[2]};
         fov = LensToFov(chosen.lens);
     }
-    camera.half_fov = HalfFov(fov);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    if (options.focalPointGiven) {
-        double dx = options.focalPoint.x - camera.position.x;
-        double dy = options.focalPoint.y - camera.position.y;
-        double dz = options.focalPoint.z - camera.position.z;
-        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    camera.half_fov = HalfAngle(fov);
+    if (options.focalPointGiven) FocusOn(camera, options.focalPoint);
 }
 
 void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options) {
@@ -188,13 +179,7 @@ int Load3dsScene(const char* name) {
     Camera& camera = scene.camera;
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
-    camera.half_fov = HalfFov(40);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    camera.aperture = 0;
-    camera.focal_length = 10;
-    camera.camera_samples = 16;
-    camera.projection_type = 0;
+    SetCameraDefaults(camera, 40);
     Options3ds options = DefaultOptions3ds();
 
     {
