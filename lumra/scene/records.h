@@ -62,8 +62,12 @@ using PrintFn = void (*)(const Primitive* primitive);
 // must stay the first field: the hierarchy builder treats the address of a
 // `next` field as a list head.
 struct Primitive {
+    // What the hierarchy builder walks, together within 64 bytes.
     Primitive* next;
     int type;
+    double slabMin[3];
+    double slabMax[3];
+    // What the traversal and shading read, next to the kind's own data.
     IntersectFn intersect;
     NormalFn normal;
     PrintFn print;
@@ -71,8 +75,6 @@ struct Primitive {
     // Shared by the records made with the same surface (a mesh holds one);
     // never null on a shape, unset on nodes and lights.
     const Surface* surface;
-    double slabMin[3];
-    double slabMax[3];
 };
 
 // A light: type kLight.
@@ -99,7 +101,7 @@ struct Light : Primitive {
 void* AllocRecordBytes(std::size_t size, std::size_t align = 16);
 template <class Kind>
 Kind* AllocRecord() {
-    return static_cast<Kind*>(AllocRecordBytes(sizeof(Kind)));
+    return static_cast<Kind*>(AllocRecordBytes(sizeof(Kind), alignof(Kind)));
 }
 
 // Puts `record` at the front of the list held by `head`. Works for every
