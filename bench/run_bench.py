@@ -109,20 +109,24 @@ def run_lumra(lumra, name, lms, runs):
     return row
 
 
-def run_povray(name, lms):
+def run_povray(name, lms, runs):
     pov = lms[:-4] + ".pov"
     if shutil.which("povray") is None or not os.path.exists(pov):
         return None
     cmd = ["povray", f"+I{pov}", f"+O{name}_pov.ppm", "+FP", "+W640", "+H480", "-A", "+WT2",
            "-D", "-V", "File_Gamma=1.0"]
-    try:
-        wall, _, text = timed(cmd, OUT)
-    except RuntimeError as e:
-        print("bench: povray:", e, file=sys.stderr)
-        return None
-    m = re.search(r"Trace Time:\s+(\d+) hours?\s+(\d+) minutes?\s+(\d+) seconds? \((\d+\.\d+) seconds\)", text)
-    trace = float(m.group(4)) if m else float("nan")
-    return {"wall": wall, "trace": trace}
+    walls, traces = [], []
+    pattern = r"Trace Time:.*?\((\d+\.\d+) seconds\)"
+    for _ in range(runs):
+        try:
+            wall, _, text = timed(cmd, OUT)
+        except RuntimeError as e:
+            print("bench: povray:", e, file=sys.stderr)
+            return None
+        m = re.search(pattern, text)
+        walls.append(wall)
+        traces.append(float(m.group(1)) if m else float("nan"))
+    return {"wall": statistics.median(walls), "trace": statistics.median(traces)}
 
 
 def embree_probe(lms):
@@ -156,7 +160,7 @@ def main():
         lms = ensure_scene(name)
         row = run_lumra(lumra, name, lms, args.runs)
         row["name"] = name
-        row["pov"] = run_povray(name, lms)
+        row["pov"] = run_povray(name, lms, args.runs)
         row["embree"] = embree_probe(lms) if name == "mesh" else None
         rows.append(row)
         print(f"bench: {name} done", file=sys.stderr)
@@ -186,15 +190,15 @@ def main():
             e = r["embree"]
             cells += [f"{e:.1f}", f"{rate / e:.2f}"] if e else ["-"] * 2
         print("| " + " | ".join(cells) + " |")
-    mesh = {r["name"]: r for r in rows if r["name"] in MESHES}
-    if len(mesh) >= 2 and "mesh" in mesh:
-        base = mesh["mesh"]
-        print("\nScaling against mesh (115,200 triangles):\n")
+    # Scaling: each mesh size against the next smaller one (4 x the triangles).
+    mesh = [r for r in rows if r["name"] in MESHES]
+    if len(mesh) >= 2:
+        print("\nScaling, each mesh against the one before it:\n")
         print("| scene | triangles x | load time x | peak memory x |")
         print("|---|---|---|---|")
-        for name, r in mesh.items():
-            print(f"| {name} | {r['prims'] / base['prims']:.2f} | {r['load'] / base['load']:.2f} |"
-                  f" {r['rss'] / base['rss']:.2f} |")
+        for before, r in zip(mesh, mesh[1:]):
+            print(f"| {r['name']} / {before['name']} | {r['prims'] / before['prims']:.2f} |"
+                  f" {r['load'] / before['load']:.2f} | {r['rss'] / before['rss']:.2f} |")
     print("\n* primary rays + one shadow ray per covered pixel and light: a lower bound "
           "(mirrors, glass and multiple lights add rays)")
 
