@@ -13,7 +13,9 @@
 #include "common/scene_export.h"
 
 void PrintConverterBanner() {
-    std::printf("\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n");
+    std::printf(
+        "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra "
+        "developers\n");
 }
 
 void PrintConverterUsage() {
@@ -29,19 +31,23 @@ void PrintConverterUsage() {
     std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
 }
 
-ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings) {
+ParseResult ParseConverterArguments(int argc, const char* const* argv,
+                                    ConverterSettings& settings) {
     if (argc <= 1) return ParseResult::Usage;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         bool help = std::strcmp(arg, "/?") == 0;
         if (arg[0] != '-' && !help) continue;  // plain words are ignored
-        auto is = [arg](const char* a, const char* b) { return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0; };
+        auto is = [arg](const char* a, const char* b) {
+            return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0;
+        };
         if (help || is("-?", "--help")) return ParseResult::Usage;
         if (is("-t", "--triangle")) {
             settings.flatTriangles = 1;
             continue;
         }
-        bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
+        bool input = is("-i", "--input"), output = is("-o", "--output"),
+             camera = is("-c", "--camera");
         if (!input && !output && !camera) return ParseResult::Usage;
         if (i + 1 >= argc) return ParseResult::Usage;
         const char* value = argv[++i];
@@ -74,9 +80,11 @@ int RunConverter(int argc, const char* const* argv) {
     }
 
     if (!SceneLanguageName(settings.outputName.c_str())) {
-        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
-                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
-                    settings.outputName.c_str());
+        std::printf(
+            " Warning: lumra cannot read the name %s in a scene file; use a name that starts with "
+            "a "
+            "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
+            settings.outputName.c_str());
     }
 
     Model3ds model;

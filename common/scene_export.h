@@ -31,7 +31,8 @@ double LensToFov(float lens, double factor = kConverterLensFactor);
 // index outside the model's cameras is clamped into range), or a view from
 // (20, 20, 20) at the origin with fov 40 when the model has no camera.
 // `factor` is the program's lens factor.
-ExportView InitialView(const Model3ds& model, int cameraIndex, double factor = kConverterLensFactor);
+ExportView InitialView(const Model3ds& model, int cameraIndex,
+                       double factor = kConverterLensFactor);
 
 // Writes every mesh as a surface line and its faces as smooth triangles
 // (with the vertex normals) or, with flatTriangles == 1, as triangles.

@@ -37,8 +37,7 @@ static_assert(sizeof(NodeChildren) == 256);
 // The reference a group keeps of a child: its group for a bounding node,
 // else the record itself.
 inline std::uintptr_t ChildRef(const Primitive* child) {
-    if (child->type == kBoundingNode)
-        return reinterpret_cast<std::uintptr_t>(child->children) | 1;
+    if (child->type == kBoundingNode) return reinterpret_cast<std::uintptr_t>(child->children) | 1;
     return reinterpret_cast<std::uintptr_t>(child);
 }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "lumra/output/image_writers.h"
+#include "lumra/output/screen.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
-#include "lumra/output/screen.h"
 
 namespace {
 

@@ -15,8 +15,8 @@ struct Ray {
 };
 
 struct Hit {
-    double distance;       // point = origin + distance * direction
-    int entering;          // set by each kind's Intersect, read by shading
+    double distance;  // point = origin + distance * direction
+    int entering;     // set by each kind's Intersect, read by shading
     const Primitive* primitive;
 };
 
@@ -81,9 +81,9 @@ struct Primitive {
 struct Light : Primitive {
     Color lightColor;
     Vector3 position;
-    Vector3 direction;  // unit vector towards the target (spot lights)
-    int light_type;     // 0 point, 1 spot
-    int shadow_type;    // 0 sharp, 1 smooth
+    Vector3 direction;     // unit vector towards the target (spot lights)
+    int light_type;        // 0 point, 1 spot
+    int shadow_type;       // 0 sharp, 1 smooth
     int attenuation_type;  // 0 none, 1 d, 2 d2
     int light_samples;
     double radius;
@@ -94,10 +94,10 @@ struct Light : Primitive {
 };
 
 // Allocates one zero-filled record of a kind (aligned to `align`, at most
-// 64; blocks aligned to more than 16 come from a separate arena); returns nullptr when memory is exhausted. Records are carved one after
-// the other from large blocks: no per-record header or rounding, and the
-// records of a mesh lie in file order. They are plain data, never freed one
-// by one, and all released together by ReleaseRecords.
+// 64; blocks aligned to more than 16 come from a separate arena); returns nullptr when memory is
+// exhausted. Records are carved one after the other from large blocks: no per-record header or
+// rounding, and the records of a mesh lie in file order. They are plain data, never freed one by
+// one, and all released together by ReleaseRecords.
 void* AllocRecordBytes(std::size_t size, std::size_t align = 16);
 template <class Kind>
 Kind* AllocRecord() {

@@ -1,11 +1,11 @@
 #include "lumra/scene/scene.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/mman.h>
 
 Scene scene;
 
@@ -17,7 +17,7 @@ namespace {
 // instead of a hundred thousand, and the hierarchy build's walks over the
 // records miss the TLB less.
 class RecordArena {
-public:
+  public:
     void* Alloc(std::size_t size, std::size_t align) {
         std::size_t start = (used_ + align - 1) & ~(align - 1);
         if (block_ == nullptr || start + size > capacity_) {
@@ -37,7 +37,7 @@ public:
         used_ = capacity_ = 0;
     }
 
-private:
+  private:
     // Each block starts with its header, in the first 64 bytes so that the
     // records behind it keep any alignment up to 64.
     struct Header {
@@ -54,13 +54,15 @@ private:
         // One huge page more than needed, so that the block can start on a
         // huge-page boundary; the ends are returned at once.
         std::size_t mapped = bytes + kHugePage;
-        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) return false;
         auto first = reinterpret_cast<std::uintptr_t>(raw);
         auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
         std::size_t head = start - first;
         if (head != 0) munmap(raw, head);
-        if (mapped - head > bytes) munmap(reinterpret_cast<char*>(start) + bytes, mapped - head - bytes);
+        if (mapped - head > bytes)
+            munmap(reinterpret_cast<char*>(start) + bytes, mapped - head - bytes);
         char* block = reinterpret_cast<char*>(start);
         // Only advice: without huge pages the block works the same.
         madvise(block, bytes, MADV_HUGEPAGE);

@@ -1,5 +1,7 @@
 // Scene export writers, the lens table and the initial view.
 
+#include "common/scene_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "common/model3ds.h"
-#include "common/scene_export.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,12 +28,12 @@ TEST(LensToFov, TableCasesInBothFactors) {
     const Case cases[] = {
         {50, "39.148937", "39.148936"},
         {35, "53.617022", "53.617021"},
-        {10, "97.872342", "97.872340"},    // below the table: taken as 15
+        {10, "97.872342", "97.872340"},  // below the table: taken as 15
         {15, "97.872342", "97.872340"},
-        {2000, "2.127660", "2.127660"},    // above the table: taken as 1000
-        {85, "23.829788", "23.829787"},    // a table entry gives its own fov: 28 * K
-        {60, "34.772037", "34.772036"},    // between two entries
-        {NAN, "97.872342", "97.872340"},   // not a number: the shortest lens
+        {2000, "2.127660", "2.127660"},   // above the table: taken as 1000
+        {85, "23.829788", "23.829787"},   // a table entry gives its own fov: 28 * K
+        {60, "34.772037", "34.772036"},   // between two entries
+        {NAN, "97.872342", "97.872340"},  // not a number: the shortest lens
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Fixed(LensToFov(c.lens)), c.converter) << c.lens;
@@ -86,7 +87,7 @@ Model3ds SmallModel() {
 }
 
 class ExportTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override {
         for (const char* name : {"/model.inc", "/model.lms"}) std::remove((dir_ + name).c_str());
@@ -106,16 +107,19 @@ TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
     EXPECT_EQ(run.output, " All objects successfully dumped to: " + path + "\n");
     // The normals of this face have negative zeros, printed with a sign.
     const std::string n = "normal <-0.000000 -0.000000 1.000000> ";
-    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " + n +
-                                  "vertex <1.000000 0.000000 0.000000> " + n + "vertex <0.000000 1.000000 0.000000> " +
-                                  n + "}\n" + kSurface);
+    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " +
+                                  n + "vertex <1.000000 0.000000 0.000000> " + n +
+                                  "vertex <0.000000 1.000000 0.000000> " + n + "}\n" + kSurface);
 
-    RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
+    RunInProcess(
+        [&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
     EXPECT_EQ(faces, 1);
-    EXPECT_EQ(ReadFile(path), kSurface +
-                                  "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
-                                  "vertex <0.000000 1.000000 0.000000> }\n" +
-                                  kSurface);
+    EXPECT_EQ(
+        ReadFile(path),
+        kSurface +
+            "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+            "vertex <0.000000 1.000000 0.000000> }\n" +
+            kSurface);
 }
 
 TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
@@ -125,7 +129,8 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     std::string path = dir_ + "/model.inc";
     RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
     std::string text = ReadFile(path);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
 }
 
 const std::string kConverterCamera1 =
@@ -139,18 +144,22 @@ TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc", "out/model");
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc",
+                            "out/model");
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
-    EXPECT_EQ(ReadFile(path),
-              kConverterCamera1 + "\n[All cameras from the file are listed below]\n\n[\n" + kConverterCamera1 +
-                  kConverterCamera2 +
-                  "]\n"
-                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"out/model\"\n"
-                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n\tbackground 0.0 0.0 0.0\n}\n"
-                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor 0.000000 0.000000 0.000000\n"
-                  "\tattenuation_type \"none\"\n}\n"
-                  "\ninclude \"out/model.inc\"\n");
+    EXPECT_EQ(ReadFile(path), kConverterCamera1 +
+                                  "\n[All cameras from the file are listed below]\n\n[\n" +
+                                  kConverterCamera1 + kConverterCamera2 +
+                                  "]\n"
+                                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type "
+                                  "\"bmp\"\n\toutput_name \"out/model\"\n"
+                                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance "
+                                  "32\n\tbackground 0.0 0.0 0.0\n}\n"
+                                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor "
+                                  "0.000000 0.000000 0.000000\n"
+                                  "\tattenuation_type \"none\"\n}\n"
+                                  "\ninclude \"out/model.inc\"\n");
 }
 
 TEST_F(ExportTest, ParametersFilePreviewerLayout) {
@@ -158,23 +167,26 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     std::string path = dir_ + "/model.lms";
     ExportView view = InitialView(model, 1, kPreviewerLensFactor);
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), view, "model.inc", "model", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), view, "model.inc", "model",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
         "up <0.000000 0.000000 1.000000> fov 23.829787 ratio 1.333300}\n";
-    EXPECT_EQ(ReadFile(path),
-              camera2 + "[\n" +
-                  "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
-                  "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
-                  camera2 +
-                  "]\n"
-                  "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter \"no\"\n"
-                  "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                  "light{position <7.000000 8.000000 9.500000> color 0.000000 0.000000 0.000000 "
-                  "attenuation_type \"none\"}\n"
-                  "include \"model.inc\"\n");
+    EXPECT_EQ(
+        ReadFile(path),
+        camera2 + "[\n" +
+            "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
+            "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
+            camera2 +
+            "]\n"
+            "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter "
+            "\"no\"\n"
+            "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
+            "light{position <7.000000 8.000000 9.500000> color 0.000000 0.000000 0.000000 "
+            "attenuation_type \"none\"}\n"
+            "include \"model.inc\"\n");
 }
 
 TEST_F(ExportTest, ModelWithoutCamerasStartsFromTheDefaultView) {
@@ -182,18 +194,22 @@ TEST_F(ExportTest, ModelWithoutCamerasStartsFromTheDefaultView) {
     model.cameras.clear();
     model.cameraCount = 0;
     std::string path = dir_ + "/model.lms";
-    RunInProcess([&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
+    RunInProcess(
+        [&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find("settings")),
-              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 0.000000>\n"
+              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
+              "0.000000>\n"
               "\tup <0.000000 0.000000 1.000000>\n\tfov 40.000000\n\tratio 1.333300\n}\n"
               "\n[All cameras from the file are listed below]\n\n[\n]\n\n");
 }
 
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
-    for (int index : {0, -1, -100000}) EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
-    for (int index : {1, 2, 1 << 30}) EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
+    for (int index : {0, -1, -100000})
+        EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
+    for (int index : {1, 2, 1 << 30})
+        EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
     ExportView view = InitialView(model, 1);
     EXPECT_EQ(view.fov, LensToFov(85));
     EXPECT_EQ(view.lookAt[2], 6.0);
@@ -213,7 +229,8 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
                                     "There was an error when opening the file: " + path + "\n");
     RunResult previewer = RunInProcess([&] {
         WriteObjectsFile(model, path.c_str(), 0, ExportLayout::Previewer);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");
@@ -228,7 +245,8 @@ TEST(SceneLanguageName, NamesTheRendererCanRead) {
     for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y"}) {
         EXPECT_TRUE(SceneLanguageName(good)) << good;
     }
-    for (const char* bad : {"", "/tmp/car", "./out/car", "2car", "my car", "car-1", "_car", "out/\"x"}) {
+    for (const char* bad :
+         {"", "/tmp/car", "./out/car", "2car", "my car", "car-1", "_car", "out/\"x"}) {
         EXPECT_FALSE(SceneLanguageName(bad)) << bad;
     }
 }

@@ -1,13 +1,14 @@
 // Key table, camera cycling, field-of-view steps, dragging, idle toggles
 // and capture numbering, all without a window.
 
+#include "gl3ds2lms/view_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "common/scene_export.h"
-#include "gl3ds2lms/view_logic.h"
 
 namespace {
 
@@ -29,21 +30,36 @@ TEST(PreviewKeys, TableOfCommands) {
         unsigned char key;
         KeyCommand command;
     } cases[] = {
-        {'+', KeyCommand::FovIn},        {'-', KeyCommand::FovOut},
-        {'<', KeyCommand::PreviousCamera}, {'>', KeyCommand::NextCamera},
-        {'a', KeyCommand::ToggleSpin},   {'A', KeyCommand::ToggleSpin},
-        {'d', KeyCommand::ToggleRotationCapture}, {'D', KeyCommand::ToggleRotationCapture},
-        {'b', KeyCommand::Capture},      {'B', KeyCommand::Capture},
-        {'C', KeyCommand::Capture},      {'c', KeyCommand::SaveBoth},
-        {'i', KeyCommand::Capture},      {'K', KeyCommand::Capture},
-        {'p', KeyCommand::Capture},      {'T', KeyCommand::Capture},
-        {'j', KeyCommand::Antialias},    {'J', KeyCommand::Antialias},
-        {'f', KeyCommand::FullScreen},   {'N', KeyCommand::RestoreSize},
-        {'y', KeyCommand::NextDisplayMode}, {'Y', KeyCommand::ToggleLighting},
-        {'s', KeyCommand::SaveParameters}, {'S', KeyCommand::None},
-        {'o', KeyCommand::SaveObjects},  {'O', KeyCommand::None},
-        {'q', KeyCommand::Quit},         {'Q', KeyCommand::Quit},
-        {'z', KeyCommand::None},         {0xE9, KeyCommand::None},
+        {'+', KeyCommand::FovIn},
+        {'-', KeyCommand::FovOut},
+        {'<', KeyCommand::PreviousCamera},
+        {'>', KeyCommand::NextCamera},
+        {'a', KeyCommand::ToggleSpin},
+        {'A', KeyCommand::ToggleSpin},
+        {'d', KeyCommand::ToggleRotationCapture},
+        {'D', KeyCommand::ToggleRotationCapture},
+        {'b', KeyCommand::Capture},
+        {'B', KeyCommand::Capture},
+        {'C', KeyCommand::Capture},
+        {'c', KeyCommand::SaveBoth},
+        {'i', KeyCommand::Capture},
+        {'K', KeyCommand::Capture},
+        {'p', KeyCommand::Capture},
+        {'T', KeyCommand::Capture},
+        {'j', KeyCommand::Antialias},
+        {'J', KeyCommand::Antialias},
+        {'f', KeyCommand::FullScreen},
+        {'N', KeyCommand::RestoreSize},
+        {'y', KeyCommand::NextDisplayMode},
+        {'Y', KeyCommand::ToggleLighting},
+        {'s', KeyCommand::SaveParameters},
+        {'S', KeyCommand::None},
+        {'o', KeyCommand::SaveObjects},
+        {'O', KeyCommand::None},
+        {'q', KeyCommand::Quit},
+        {'Q', KeyCommand::Quit},
+        {'z', KeyCommand::None},
+        {0xE9, KeyCommand::None},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyToCommand(c.key), c.command) << c.key;
 }
@@ -174,8 +190,9 @@ TEST(PreviewIdle, RotationCaptureTakes360Frames) {
 TEST(PreviewCapture, CounterSharedByAllKinds) {
     PreviewState state;
     const char keys[] = "bCikptB";
-    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
-                              "gl3ds2lms004.png", "gl3ds2lms005.tif", "gl3ds2lms006.bmp"};
+    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm",
+                              "gl3ds2lms003.jpg", "gl3ds2lms004.png", "gl3ds2lms005.tif",
+                              "gl3ds2lms006.bmp"};
     for (int i = 0; i < 7; i++) {
         KeyOutcome out = ApplyKey(state, static_cast<unsigned char>(keys[i]));
         EXPECT_EQ(out.captureFile, expected[i]);
