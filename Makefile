@@ -23,7 +23,8 @@ bench: build bench-peers
 	python3 bench/run_bench.py $(BUILD_DIR)
 
 bench-peers:
-	-@if [ "$$(id -u)" -eq 0 ] && ! command -v povray >/dev/null; then \
+	-@if [ "$$(id -u)" -eq 0 ] && { ! command -v povray >/dev/null || \
+		[ ! -e /usr/include/embree3/rtcore.h ]; }; then \
 		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends povray libembree-dev; fi
 
 clean:
