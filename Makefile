@@ -1,8 +1,8 @@
-# The two entry points of the README: `make demo` and `make test`.
+# The entry points of the README: `make demo`, `make test` and `make bench`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build deps clean install uninstall package
+.PHONY: demo test build deps clean install uninstall package bench bench-peers
 
 deps:
 	bash scripts/install-deps.sh
@@ -16,6 +16,16 @@ demo: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Release build, bench scenes, one table (bench/run_bench.py). The peers
+# (POV-Ray, Embree for the probe) are installed here only, never by `test`.
+bench: build bench-peers
+	python3 bench/run_bench.py $(BUILD_DIR)
+
+bench-peers:
+	-@if [ "$$(id -u)" -eq 0 ] && { ! command -v povray >/dev/null || \
+		[ ! -e /usr/include/embree3/rtcore.h ]; }; then \
+		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends povray libembree-dev; fi
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -31,27 +31,6 @@ namespace {
     FatalExit(1);
 }
 
-// Child groups are carved from large blocks, one after the other in the order
-// the nodes are made: one allocation per block instead of one per node, and
-// the groups of neighbouring nodes end up next to each other. Like the node
-// records, they live until the program ends.
-void* NodeBlock(std::size_t size) {
-    constexpr std::size_t kChunk = 1 << 20;
-    static char* cursor = nullptr;
-    static std::size_t left = 0;
-    size = (size + alignof(NodeChildren) - 1) / alignof(NodeChildren) * alignof(NodeChildren);
-    if (size > left) {
-        std::size_t chunk = size > kChunk ? size : kChunk;
-        cursor = static_cast<char*>(std::aligned_alloc(alignof(NodeChildren), chunk));
-        left = cursor != nullptr ? chunk : 0;
-        if (cursor == nullptr) return nullptr;
-    }
-    void* block = cursor;
-    cursor += size;
-    left -= size;
-    return block;
-}
-
 // Wraps the n (2..leafSize) records after `link` into a new bounding node
 // that takes their place on the list.
 void MakeNode(Primitive** link, int n) {
@@ -63,13 +42,12 @@ void MakeNode(Primitive** link, int n) {
     }
     if (last == nullptr) ShortList("BuildLevel", 0);
 
+    // Groups come from their own aligned blocks, one after the other in the
+    // order the nodes are made, so the groups of neighbouring nodes lie side
+    // by side. Like the records, they live until ReleaseRecords.
     Primitive* node = AllocRecord<Primitive>();
-    if (node == nullptr) OutOfNodeMemory();
-    void* block = NodeBlock(sizeof(NodeChildren));
-    if (block == nullptr) {
-        std::free(node);
-        OutOfNodeMemory();
-    }
+    void* block = AllocRecordBytes(sizeof(NodeChildren), alignof(NodeChildren));
+    if (node == nullptr || block == nullptr) OutOfNodeMemory();
     auto* children = new (block) NodeChildren{};
     node->type = kBoundingNode;
     children->count = n;
@@ -82,8 +60,7 @@ void MakeNode(Primitive** link, int n) {
             children->slabMin[axis][k] = child->slabMin[axis];
             children->slabMax[axis][k] = child->slabMax[axis];
         }
-        children->records[k] = child;
-        if (child->type == kBoundingNode) children->groups[k] = child->children;
+        children->refs[k] = ChildRef(child);
     }
     node->children = children;
 

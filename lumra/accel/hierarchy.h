@@ -7,6 +7,8 @@
 // scene, or nothing for an empty scene).
 #pragma once
 
+#include <cstdint>
+
 #include "lumra/scene/scene.h"
 
 // Most children a group can keep copies of (the usual leaf size).
@@ -15,8 +17,10 @@ constexpr int kPackedChildren = 4;
 // The child group of a bounding node.
 //
 // Besides the child list, every group keeps a copy of what
-// the traversal reads of its children, child k in lane k: the box, the
-// record and, for a child that is a bounding node, that child's own group.
+// the traversal reads of its children, child k in lane k: the box and a
+// reference that is either the child record or, for a child that is a
+// bounding node, that child's own group (tagged with the low bit, which the
+// group's alignment leaves free). A group fills four cache lines exactly.
 // Opening a node then reads one block of memory instead of following the
 // list through every child record, and the boxes of all children can be
 // tested together. Boxes and links of records under a node never change
@@ -26,9 +30,16 @@ struct alignas(64) NodeChildren {
     Primitive* first;  // first child; the children are linked through `next`
     alignas(16) double slabMin[3][kPackedChildren];  // [axis][child]; unused lanes are 0
     double slabMax[3][kPackedChildren];
-    Primitive* records[kPackedChildren];
-    const NodeChildren* groups[kPackedChildren];  // null for a child that is not a node
+    std::uintptr_t refs[kPackedChildren];  // ChildRef of each child
 };
+static_assert(sizeof(NodeChildren) == 256);
+
+// The reference a group keeps of a child: its group for a bounding node,
+// else the record itself.
+inline std::uintptr_t ChildRef(const Primitive* child) {
+    if (child->type == kBoundingNode) return reinterpret_cast<std::uintptr_t>(child->children) | 1;
+    return reinterpret_cast<std::uintptr_t>(child);
+}
 
 // Builds the tree over scene.primitives. Runs once, on the main thread,
 // before rendering. Adds one to scene.primitiveCount per node it creates.

@@ -189,15 +189,12 @@ inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNea
     return missed;
 }
 
-// What the walk queues: a child group (a bounding node, tagged with the low
-// bit, which the group's alignment leaves free) or a primitive.
+// What the walk queues: a group's child reference (ChildRef): a child group,
+// tagged with the low bit, or a primitive.
 struct PackedRef;
 
 inline const PackedRef* GroupRef(const NodeChildren* group) {
     return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
-}
-inline const PackedRef* PrimitiveRef(const Primitive* record) {
-    return reinterpret_cast<const PackedRef*>(record);
 }
 
 // Queues the root group with the distance at which the ray enters the
@@ -240,11 +237,11 @@ int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
             const int count = group->count;
             for (int k = 0; k < count; ++k) {
                 if (missed & (1 << k)) continue;
-                const Primitive* child = group->records[k];
-                if (child == skip) continue;
-                const NodeChildren* below = group->groups[k];
-                QueuePush(queue, tNear[k],
-                          below != nullptr ? GroupRef(below) : PrimitiveRef(child));
+                // A group reference is tagged and never equals `skip`, which
+                // is a primitive.
+                const std::uintptr_t child = group->refs[k];
+                if (child == reinterpret_cast<std::uintptr_t>(skip)) continue;
+                QueuePush(queue, tNear[k], reinterpret_cast<const PackedRef*>(child));
             }
         } else {
             const auto* record = reinterpret_cast<const Primitive*>(ref);

@@ -136,6 +136,5 @@ void RenderScene() {
     std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
 
     CloseOutput();
-    FreeList(scene.primitives);
-    FreeList(scene.lights);
+    ReleaseRecords();
 }

@@ -199,7 +199,7 @@ bool AddModelPatches(const Model3ds& model) {
             }
             Primitive* patch = NewPatch(pairs);
             if (patch == nullptr) return false;
-            CopySurface(patch, surface);
+            if (!CopySurface(patch, surface)) return false;
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }

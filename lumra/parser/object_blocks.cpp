@@ -14,7 +14,7 @@ namespace {
 // that could not allocate ends the run.
 void Finish(Primitive* primitive, int& count) {
     if (primitive == nullptr) AllocationFailed();
-    CopySurface(primitive, loader.surface);
+    if (!CopySurface(primitive, loader.surface)) AllocationFailed();
     ++count;
 }
 

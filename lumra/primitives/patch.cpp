@@ -19,8 +19,6 @@ Primitive* NewPatch(Vector3* data) {
     Patch* p = AllocRecord<Patch>();
     if (p == nullptr) return nullptr;
     p->corner0 = v0;
-    p->corner1 = v1;
-    p->corner2 = v2;
     p->cornerNormal0 = data[1];
     p->cornerNormal1 = data[3];
     p->cornerNormal2 = data[5];

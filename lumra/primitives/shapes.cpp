@@ -7,6 +7,7 @@ void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, No
     primitive->intersect = intersect;
     primitive->normal = normal;
     primitive->print = print;
+    primitive->surface = BlankSurface();
     ListPush(scene.primitives, primitive);
     scene.primitiveCount += 1;
 }

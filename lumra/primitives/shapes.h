@@ -76,7 +76,7 @@ struct Triangle : FlatFace {
 };
 
 struct Patch : Primitive {
-    Vector3 corner0, corner1, corner2;
+    Vector3 corner0;  // the other corners are only needed to build the record
     Vector3 cornerNormal0, cornerNormal1, cornerNormal2;  // oriented, unit
     // Rows r0, r1, n: u = (P - V0) . r0, v = (P - V0) . r1; n is the unit
     // face normal.

@@ -58,23 +58,28 @@ using PrintFn = void (*)(const Primitive* primitive);
 // The common head of every record on the scene list, the light list and the
 // child lists of bounding nodes. Each kind extends it with its own data
 // (struct Sphere : Primitive { ... }); records are allocated with
-// AllocRecord<Kind>() and released with FreeList. `next` must stay the first
-// field: the hierarchy builder treats the address of a `next` field as a list
-// head.
+// AllocRecord<Kind>() and released all at once with ReleaseRecords. `next`
+// must stay the first field: the hierarchy builder treats the address of a
+// `next` field as a list head.
 struct Primitive {
+    // What the hierarchy builder walks, together within 64 bytes.
     Primitive* next;
     int type;
+    double slabMin[3];
+    double slabMax[3];
+    // What the traversal and shading read, next to the kind's own data.
     IntersectFn intersect;
     NormalFn normal;
     PrintFn print;
     NodeChildren* children;  // bounding nodes only
-    Surface surface;         // a light keeps its color in surface.color
-    double slabMin[3];
-    double slabMax[3];
+    // Shared by the records made with the same surface (a mesh holds one);
+    // never null on a shape, unset on nodes and lights.
+    const Surface* surface;
 };
 
-// A light: type kLight; its color is surface.color.
+// A light: type kLight.
 struct Light : Primitive {
+    Color lightColor;
     Vector3 position;
     Vector3 direction;     // unit vector towards the target (spot lights)
     int light_type;        // 0 point, 1 spot
@@ -85,16 +90,18 @@ struct Light : Primitive {
     double cos_min;
     double cos_max;
 
-    const Color& color() const { return surface.color; }
+    const Color& color() const { return lightColor; }
 };
 
-// Allocates one zero-filled record of a kind; returns nullptr when memory is
-// exhausted. Records are plain data and are released with std::free
-// (FreeList).
-void* AllocRecordBytes(std::size_t size);
+// Allocates one zero-filled record of a kind (aligned to `align`, at most
+// 64; blocks aligned to more than 16 come from a separate arena); returns nullptr when memory is
+// exhausted. Records are carved one after the other from large blocks: no per-record header or
+// rounding, and the records of a mesh lie in file order. They are plain data, never freed one by
+// one, and all released together by ReleaseRecords.
+void* AllocRecordBytes(std::size_t size, std::size_t align = 16);
 template <class Kind>
 Kind* AllocRecord() {
-    return static_cast<Kind*>(AllocRecordBytes(sizeof(Kind)));
+    return static_cast<Kind*>(AllocRecordBytes(sizeof(Kind), alignof(Kind)));
 }
 
 // Puts `record` at the front of the list held by `head`. Works for every
@@ -106,8 +113,8 @@ void ListPush(Node*& head, Node* record) {
 }
 
 // Frees every record of a list whose records begin with their `next` link
-// and were allocated with malloc (AllocRecord), empties the head and returns
-// how many were freed.
+// and were allocated one by one with malloc, empties the head and returns how
+// many were freed. Scene records use ReleaseRecords instead.
 template <class Node>
 int FreeList(Node*& head) {
     int count = 0;
@@ -119,3 +126,7 @@ int FreeList(Node*& head) {
     }
     return count;
 }
+
+// Empties scene.primitives and scene.lights and releases every record, node
+// group and shared surface made since the last call.
+void ReleaseRecords();

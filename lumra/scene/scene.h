@@ -22,7 +22,7 @@ struct Scene {
 extern Scene scene;
 
 // Puts the scene back to its program-start values (main, and tests between
-// cases). Records still on the lists are freed.
+// cases). Every record is released (ReleaseRecords).
 void ResetScene();
 
 // Creates a light and pushes it on scene.lights. `direction` is
@@ -32,4 +32,8 @@ void NewLight(const Vector3& position, const Color& color, int light_type, int a
               int shadow_type, double radius, int light_samples, double cos_min, double cos_max,
               const Vector3& direction);
 
-void CopySurface(Primitive* primitive, const Surface& surface);
+// Gives a primitive its surface; returns false when memory is exhausted.
+bool CopySurface(Primitive* primitive, const Surface& surface);
+
+// The all-zero surface a shape has until CopySurface gives it one.
+const Surface* BlankSurface();

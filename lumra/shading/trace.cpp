@@ -68,7 +68,7 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
 
 void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, const Vector3& P,
                 Color& color, int& depth, const Hit& hit) {
-    const Surface& S = primitive->surface;
+    const Surface& S = *primitive->surface;
     const Vector3& D = ray.direction;
     const Settings& settings = scene.settings;
 

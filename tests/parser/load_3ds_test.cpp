@@ -174,7 +174,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
               std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
-    const Surface& surface = scene.primitives->surface;
+    const Surface& surface = *scene.primitives->surface;
     EXPECT_EQ(surface.color.red, kDefaultMeshColor[0] / 255.0);
     EXPECT_EQ(surface.ambient, 0.3);
     EXPECT_EQ(surface.diffuse, 0.375);
@@ -197,9 +197,9 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
         for (std::size_t f = 0; f < mesh.faces.size(); ++f, ++i) {
             ASSERT_LT(i, patches.size());
             EXPECT_EQ(patches[i]->type, kPatch);
-            EXPECT_EQ(patches[i]->surface.color.red, rgb[0] / 255.0);
-            EXPECT_EQ(patches[i]->surface.color.green, rgb[1] / 255.0);
-            EXPECT_EQ(patches[i]->surface.color.blue, rgb[2] / 255.0);
+            EXPECT_EQ(patches[i]->surface->color.red, rgb[0] / 255.0);
+            EXPECT_EQ(patches[i]->surface->color.green, rgb[1] / 255.0);
+            EXPECT_EQ(patches[i]->surface->color.blue, rgb[2] / 255.0);
         }
     }
     EXPECT_EQ(i, 60u);

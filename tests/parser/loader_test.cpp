@@ -264,14 +264,14 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
                          kCone,   kRing,   kRing,   kPolygon, kTriangle, kPatch};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(order[i]->type, kinds[i]) << i;
     Surface defaults = DefaultSurface();
-    EXPECT_EQ(std::memcmp(&order[0]->surface, &defaults, sizeof defaults), 0);
-    EXPECT_EQ(order[1]->surface.color.red, 1);
-    EXPECT_EQ(order[1]->surface.ambient, 0.25);
-    EXPECT_EQ(order[3]->surface.color.red, 1);  // the include inherits the current surface
+    EXPECT_EQ(std::memcmp(order[0]->surface, &defaults, sizeof defaults), 0);
+    EXPECT_EQ(order[1]->surface->color.red, 1);
+    EXPECT_EQ(order[1]->surface->ambient, 0.25);
+    EXPECT_EQ(order[3]->surface->color.red, 1);  // the include inherits the current surface
     for (int i = 4; i < 13; ++i) {
-        EXPECT_EQ(order[i]->surface.color.blue, 1) << i;
-        EXPECT_EQ(order[i]->surface.ambient, 0) << i;
-        EXPECT_EQ(order[i]->surface.reflection_type, 1) << i;
+        EXPECT_EQ(order[i]->surface->color.blue, 1) << i;
+        EXPECT_EQ(order[i]->surface->ambient, 0) << i;
+        EXPECT_EQ(order[i]->surface->reflection_type, 1) << i;
     }
 }
 

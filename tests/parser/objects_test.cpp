@@ -159,7 +159,7 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
         EXPECT_EQ(loader.counts.*c.count, 1);
         ASSERT_NE(scene.primitives, nullptr);
         EXPECT_EQ(scene.primitives->type, c.kind);
-        EXPECT_EQ(scene.primitives->surface.color.green, 0.5);
+        EXPECT_EQ(scene.primitives->surface->color.green, 0.5);
         EXPECT_EQ(scene.primitiveCount, 1);
     }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -28,8 +31,8 @@ TEST(SceneModel, StartValues) {
 
 TEST(SceneModel, ListPushKeepsNewestFirst) {
     ResetScene();
-    Primitive* a = AllocRecord<Primitive>();
-    Primitive* b = AllocRecord<Primitive>();
+    auto* a = static_cast<Primitive*>(std::calloc(1, sizeof(Primitive)));
+    auto* b = static_cast<Primitive*>(std::calloc(1, sizeof(Primitive)));
     Primitive* head = nullptr;
     ListPush(head, a);
     EXPECT_EQ(head, a);
@@ -95,13 +98,51 @@ TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
     EXPECT_EQ(light->direction.z, 0.0);
 }
 
-TEST(SceneModel, CopySurfaceCopiesEveryField) {
-    Primitive record{};
+TEST(SceneModel, CopySurfaceCopiesEveryFieldAndSharesEqualSurfaces) {
+    ResetScene();
+    Primitive first{}, second{}, third{}, fourth{};
     Surface s{{0.1, 0.2, 0.3}, 0.4, 0.5, 2, 0.6, 20, 0.7, 1, 9, 0.25, 0.8, 1.5};
-    CopySurface(&record, s);
-    EXPECT_EQ(record.surface.color.blue, 0.3);
-    EXPECT_EQ(record.surface.reflection_samples, 9);
-    EXPECT_EQ(record.surface.refraction_index, 1.5);
+    ASSERT_TRUE(CopySurface(&first, s));
+    EXPECT_EQ(first.surface->color.blue, 0.3);
+    EXPECT_EQ(first.surface->reflection_samples, 9);
+    EXPECT_EQ(first.surface->refraction_index, 1.5);
+    // The caller's surface may change afterwards; the copy stays.
+    ASSERT_TRUE(CopySurface(&second, s));
+    EXPECT_EQ(second.surface, first.surface);
+    s.ambient = 0.45;
+    ASSERT_TRUE(CopySurface(&third, s));
+    EXPECT_NE(third.surface, first.surface);
+    EXPECT_EQ(first.surface->ambient, 0.4);
+    EXPECT_EQ(third.surface->ambient, 0.45);
+    // Only a run of equal surfaces is shared: going back makes a new copy.
+    s.ambient = 0.4;
+    ASSERT_TRUE(CopySurface(&fourth, s));
+    EXPECT_EQ(std::memcmp(fourth.surface, first.surface, sizeof s), 0);
+    ResetScene();
+}
+
+TEST(SceneModel, RecordsAreZeroFilledAlignedAndReleasedTogether) {
+    ResetScene();
+    for (int round = 0; round < 2; ++round) {
+        // Enough records to span several blocks.
+        for (int i = 0; i < 40000; ++i) {
+            auto* bytes = static_cast<unsigned char*>(AllocRecordBytes(200 + i % 7));
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 16, 0u);
+            for (int k = 0; k < 200; ++k) ASSERT_EQ(bytes[k], 0) << i;
+            std::memset(bytes, 0xab, 200);
+            if (i % 3 == 0) {
+                void* group = AllocRecordBytes(320, 64);
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(group) % 64, 0u);
+                ASSERT_EQ(static_cast<unsigned char*>(group)[319], 0);
+            }
+        }
+        NewLight({1, 2, 3}, {1, 1, 1}, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0});
+        ASSERT_NE(scene.lights, nullptr);
+        ReleaseRecords();
+        EXPECT_EQ(scene.lights, nullptr);
+        EXPECT_EQ(scene.primitives, nullptr);
+    }
 }
 
 }  // namespace

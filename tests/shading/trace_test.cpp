@@ -195,7 +195,6 @@ TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     // continued ray (s = 1); the reflection continues to the background.
     ExpectColor(c, 0.1 + 1 + 0.5 * 0.2, 0.1 + 1 + 0.5 * 0.4, 0.1 + 1 + 0.5 * 0.6);
     EXPECT_EQ(depth, 0);
-    std::free(plane);
 }
 
 TEST(Refract, EnteringLeavingAndTotalInternalReflection) {

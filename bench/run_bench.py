@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Renders the bench scenes with lumra and prints one table.
+
+Usage: python3 bench/run_bench.py BUILD_DIR [--runs N] [--scenes a,b,...] [--lumra PATH]
+
+Scenes are generated once into bench/out/scenes/ by the generators in bench/
+(or in ../shared/bench/ when bench/ has none). Each scene is rendered RUNS
+times at 640x480, no anti-aliasing, 2 threads (the shared bench command) and
+its load alone RUNS times at 8x6 on one thread. Wall time and peak memory come
+from /usr/bin/time; "Rendering time" from lumra's own line. Columns for
+POV-Ray and the Embree probe appear when `povray` and libembree are present.
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+OUT = os.path.join(HERE, "out")
+SCENES_DIR = os.path.join(OUT, "scenes")
+
+# name -> (generator, extra arguments, file stem written by the generator)
+MESHES = {"mesh": (720, 80), "mesh460k": (1440, 160), "mesh1840k": (2880, 320)}
+BASIC = ["spheres", "mixed", "deep"]
+
+
+def generator(name):
+    for folder in (HERE, os.path.join(ROOT, "..", "shared", "bench")):
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            return path
+    sys.exit(f"bench: {name} not found in bench/ or ../shared/bench/")
+
+
+def ensure_scene(name):
+    folder = os.path.join(SCENES_DIR, name)
+    lms = os.path.join(folder, "mesh.lms" if name in MESHES else f"{name}.lms")
+    if os.path.exists(lms):
+        return lms
+    os.makedirs(folder, exist_ok=True)
+    if name in MESHES:
+        nu, nv = MESHES[name]
+        cmd = [sys.executable, generator("gen_mesh.py"), folder, str(nu), str(nv)]
+    else:
+        cmd = [sys.executable, generator("gen_scenes.py"), folder]
+    print("bench: generating", name, file=sys.stderr)
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    return lms
+
+
+def timed(cmd, cwd):
+    """Runs cmd under /usr/bin/time; returns (wall s, max RSS bytes, stdout)."""
+    fmt = "@@TIME %e %M"
+    res = subprocess.run(["/usr/bin/time", "-f", fmt] + cmd, cwd=cwd, capture_output=True,
+                         text=True, errors="replace")
+    if res.returncode != 0:
+        raise RuntimeError(f"{cmd[0]} failed ({res.returncode}): {res.stderr[-300:]}")
+    m = re.search(r"@@TIME ([\d.]+) (\d+)", res.stderr)
+    return float(m.group(1)), int(m.group(2)) * 1024, res.stdout + res.stderr
+
+
+def covered_pixels(ppm):
+    """Pixels that are not background black: each one cast a shadow ray per light."""
+    with open(ppm, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    w, h = int(parts[1]), int(parts[2])
+    pixels = parts[4][-w * h * 3:]
+    return sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\0\0\0")
+
+
+def primitive_count(text):
+    m = re.search(r"Number of primitives:\s+(\d+)", text)
+    return int(m.group(1)) if m else 0
+
+
+def run_lumra(lumra, name, lms, runs):
+    folder = os.path.dirname(lms)
+    stem = os.path.join(OUT, f"{name}_lumra")
+    full = [lumra, "-i", lms, "-o", stem, "-ppm", "-r", "640", "480", "-aan", "-t", "2"]
+    load = [lumra, "-i", lms, "-o", stem + "_load", "-ppm", "-r", "8", "6", "-aan", "-t", "1"]
+    walls, renders, loads, rss = [], [], [], 0
+    text = ""
+    for _ in range(runs):
+        wall, peak, text = timed(full, folder)
+        walls.append(wall)
+        rss = max(rss, peak)
+        m = re.search(r"Rendering time:\s+([\d.]+)", text)
+        renders.append(float(m.group(1)) if m else float("nan"))
+        lwall, _, _ = timed(load, folder)
+        loads.append(lwall)
+    row = {
+        "wall": statistics.median(walls),
+        "render": statistics.median(renders),
+        "load": statistics.median(loads),
+        "rss": rss,
+        "prims": primitive_count(text),
+        "bytes": os.path.getsize(lms),
+    }
+    # Primary rays plus one shadow ray per covered pixel and light: exact for
+    # the mesh scenes (one light, no mirrors or glass); a lower bound elsewhere.
+    lights = 2 if name in ("spheres", "mixed") else 1
+    row["rays"] = 640 * 480 + covered_pixels(stem + ".ppm") * lights
+    row["exact_rays"] = name in MESHES or name == "deep"
+    return row
+
+
+def run_povray(name, lms, runs):
+    pov = lms[:-4] + ".pov"
+    if shutil.which("povray") is None or not os.path.exists(pov):
+        return None
+    cmd = ["povray", f"+I{pov}", f"+O{name}_pov.ppm", "+FP", "+W640", "+H480", "-A", "+WT2",
+           "-D", "-V", "File_Gamma=1.0"]
+    walls, traces = [], []
+    pattern = r"Trace Time:.*?\((\d+\.\d+) seconds\)"
+    for _ in range(runs):
+        try:
+            wall, _, text = timed(cmd, OUT)
+        except RuntimeError as e:
+            print("bench: povray:", e, file=sys.stderr)
+            return None
+        m = re.search(pattern, text)
+        walls.append(wall)
+        traces.append(float(m.group(1)) if m else float("nan"))
+    return {"wall": statistics.median(walls), "trace": statistics.median(traces)}
+
+
+def embree_probe(lms):
+    src = os.path.join(ROOT, "..", "shared", "bench", "embree_probe", "probe.cpp")
+    binary = os.path.join(OUT, "embree_probe")
+    if not os.path.exists("/usr/include/embree3/rtcore.h") or not os.path.exists(src):
+        return None
+    if not os.path.exists(binary):
+        subprocess.run(["g++", "-O2", "-std=c++17", "-o", binary, src, "-lembree3", "-pthread"],
+                       check=True)
+    res = subprocess.run([binary, "-t", "2", "-r", "7", lms[:-4] + ".bin"], capture_output=True,
+                         text=True)
+    m = re.search(r"embree\s+trace time.*?([\d.]+) Mrays/s median", res.stdout)
+    return float(m.group(1)) if m else None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", "3")))
+    ap.add_argument("--scenes", default=os.environ.get("SCENES", ",".join(BASIC + list(MESHES))))
+    ap.add_argument("--lumra", default=None)
+    args = ap.parse_args()
+    lumra = os.path.abspath(args.lumra or os.path.join(args.build, "bin", "lumra"))
+    if not os.path.exists(lumra):
+        lumra = os.path.abspath(os.path.join(args.build, "lumra"))
+    os.makedirs(OUT, exist_ok=True)
+
+    rows = []
+    for name in args.scenes.split(","):
+        lms = ensure_scene(name)
+        row = run_lumra(lumra, name, lms, args.runs)
+        row["name"] = name
+        row["pov"] = run_povray(name, lms, args.runs)
+        row["embree"] = embree_probe(lms) if name == "mesh" else None
+        rows.append(row)
+        print(f"bench: {name} done", file=sys.stderr)
+
+    pov = any(r["pov"] for r in rows)
+    emb = any(r["embree"] for r in rows)
+    head = ["scene", "primitives", "wall s", "Rendering time s", "Mrays/s", "load s", "load MB/s",
+            "peak MB", "bytes/prim"]
+    if pov:
+        head += ["POV-Ray wall s", "POV-Ray trace s", "render / POV trace"]
+    if emb:
+        head += ["Embree Mrays/s", "lumra / Embree rate"]
+    print(f"\nlumra bench: {args.runs} runs, medians; 640x480, -aan, -t 2; load = -r 8 6 -t 1\n")
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for r in rows:
+        rate = r["rays"] / r["render"] / 1e6 if r["render"] > 0 else float("nan")
+        cells = [r["name"], f"{r['prims']:,}", f"{r['wall']:.3f}", f"{r['render']:.2f}",
+                 f"{rate:.1f}" + ("" if r["exact_rays"] else "*"), f"{r['load']:.3f}",
+                 f"{r['bytes'] / 1e6 / r['load']:.0f}", f"{r['rss'] / 1e6:.0f}",
+                 f"{r['rss'] / max(r['prims'], 1):.0f}"]
+        if pov:
+            p = r["pov"]
+            cells += [f"{p['wall']:.3f}", f"{p['trace']:.3f}",
+                      f"{r['render'] / p['trace']:.2f}"] if p else ["-"] * 3
+        if emb:
+            e = r["embree"]
+            cells += [f"{e:.1f}", f"{rate / e:.2f}"] if e else ["-"] * 2
+        print("| " + " | ".join(cells) + " |")
+    # Scaling: each mesh size against the next smaller one (4 x the triangles).
+    mesh = [r for r in rows if r["name"] in MESHES]
+    if len(mesh) >= 2:
+        print("\nScaling, each mesh against the one before it:\n")
+        print("| scene | triangles x | load time x | peak memory x |")
+        print("|---|---|---|---|")
+        for before, r in zip(mesh, mesh[1:]):
+            print(f"| {r['name']} / {before['name']} | {r['prims'] / before['prims']:.2f} |"
+                  f" {r['load'] / before['load']:.2f} | {r['rss'] / before['rss']:.2f} |")
+    print("\n* primary rays + one shadow ray per covered pixel and light: a lower bound "
+          "(mirrors, glass and multiple lights add rays)")
+
+
+if __name__ == "__main__":
+    main()
