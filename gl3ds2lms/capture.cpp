@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/image_layouts.h"
+#include "common/input_file.h"
 #include "common/tiff_fields.h"
 
 namespace {
@@ -301,7 +302,7 @@ int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<un
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenInputFile(path.c_str());
     if (file == nullptr) {
         std::printf(" Texture File Not Found.\n");
         return 0;

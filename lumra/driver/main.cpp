@@ -1,9 +1,11 @@
 // lumra: renders a scene file or a 3DS model into an image.
 #include <cstdio>
+#include <new>
 
 #include "command_line.h"
 #include "fatal.h"
 #include "lumra/accel/hierarchy.h"
+#include "lumra/accel/priority_queue.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
 #include "render_loop.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         status = Run(argc, argv);
     } catch (const ProgramExit& exit) {
         status = exit.status;
+    } catch (const std::bad_alloc&) {
+        QueueOutOfMemory();
     }
     std::fflush(stdout);
     return status;

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "fatal.h"
+#include "lumra/accel/priority_queue.h"
 #include "lumra/output/output.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
@@ -103,7 +105,13 @@ void RenderScene() {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread(renderer, i);
+            threads[i] = std::thread([renderer, i] {
+                try {
+                    renderer(i);
+                } catch (const std::bad_alloc&) {
+                    QueueOutOfMemory();
+                }
+            });
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
             // here, without touching the scene they read.

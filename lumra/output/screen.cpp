@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
+#include "common/out_of_memory.h"
 #include "lumra/driver/fatal.h"
 #include "lumra/driver/scene.h"
 
@@ -188,7 +190,13 @@ int ScreenOpen(int flag) {
         imageWidth = scene.settings.width;
         imageHeight = scene.settings.height;
     }
-    displayThread = new std::thread(DisplayThread);
+    displayThread = new std::thread([] {
+        try {
+            DisplayThread();
+        } catch (const std::bad_alloc&) {
+            FatalExit(ReportOutOfMemory());
+        }
+    });
     const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
     for (;;) {
         DisplayState now;

@@ -1,6 +1,5 @@
 #include "lexer.h"
 
-#include <sys/stat.h>
 
 #include <charconv>
 #include <climits>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/input_file.h"
 #include "lumra/driver/fatal.h"
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
@@ -198,14 +198,10 @@ void ResetLexer() {
 }
 
 SceneFile* SceneFile::Open(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
+    // Only regular files of a bounded size: a folder, device or pipe is
+    // refused with a line naming it.
+    std::FILE* stream = OpenInputFile(path);
     if (stream == nullptr) return nullptr;
-    // A folder opens on Linux but cannot be read: treat it as unopenable.
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
     SceneFile* file = new SceneFile(stream);
     if (file->buffer_ == nullptr) {
         delete file;
