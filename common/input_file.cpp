@@ -52,13 +52,19 @@ std::FILE* OpenInputFile(const char* path) {
 
 bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>& bytes) {
     const std::uint64_t limit = InputLimit();
-    const std::size_t block = std::size_t(1) << 20;
+    // The first read asks for one byte more than the file holds now, so a
+    // file that does not change is read in one go and its end seen at once.
+    struct stat info;
+    std::size_t block = std::size_t(1) << 20;
+    if (fstat(fileno(file), &info) == 0 && std::uint64_t(info.st_size) < limit)
+        block = std::size_t(info.st_size) + 1;
     std::size_t used = 0;
     for (;;) {
         bytes.resize(used + block);
         std::size_t got = std::fread(bytes.data() + used, 1, block, file);
         used += got;
         if (got < block || used > limit) break;
+        block = std::size_t(1) << 20;
     }
     bytes.resize(used);
     if (used > limit) {
