@@ -11,6 +11,7 @@
 
 #include "hierarchy.h"
 #include "lumra/driver/fatal.h"
+#include "lumra/driver/ray_count.h"
 #include "priority_queue.h"
 
 // The fatal messages come after whatever the run has printed so far, so
@@ -307,6 +308,7 @@ int TraversePacked(Primitive* root, const Ray& ray, const SlabRay& slab,
 }  // namespace
 
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
+    CountRay();
     Primitive* root = scene.primitives;
     if (root == nullptr) return 0;
     // A scene of one primitive has no node: that primitive answers alone.

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "fatal.h"
+#include "long_render.h"
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/parser/load_3ds_scene.h"
@@ -27,6 +28,7 @@ int Run(int argc, const char* const* argv) {
                                                : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv);
+    AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();

@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "fatal.h"
+#include "long_render.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/output/output.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
+#include "ray_count.h"
 #include "scene.h"
 
 int band_start[kMaxThreads];
@@ -103,9 +105,11 @@ void RenderScene() {
     void (*renderer)(int) = RowRenderer(settings.aa_type);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
+    StartRenderWatch();
     for (int i = 0; i < count; ++i) {
         try {
             threads[i] = std::thread([renderer, i] {
+                UseRayCounter(i);
                 try {
                     renderer(i);
                 } catch (const std::bad_alloc&) {
@@ -120,6 +124,7 @@ void RenderScene() {
         }
     }
     for (int i = 0; i < count; ++i) threads[i].join();
+    StopRenderWatch();
     const auto stop = std::chrono::steady_clock::now();
     const long long milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
