@@ -33,7 +33,8 @@ TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
     std::string dir = MakeTempDir();
     ASSERT_EQ(symlink("/dev/urandom", (dir + "/urandom.3ds").c_str()), 0);
     WriteFile(dir + "/device.txt", "{ input_name \"urandom.3ds\" }");
-    WriteFile(dir + "/include.lms", "include \"/dev/zero\"\n");
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.inc").c_str()), 0);
+    WriteFile(dir + "/include.lms", "include \"zero.inc\"\n");
     const struct {
         std::string command;
         std::string refused;  // the path the message names
@@ -43,13 +44,13 @@ TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
         {ProgramPath("3ds2lms") + " -i /dev/zero", "/dev/zero", 0},
         {ProgramPath("3ds2lms") + " -i " + dir, dir, 0},
         {ProgramPath("lumra") + " -i /dev/zero", "/dev/zero", 255},
-        {ProgramPath("lumra") + " -i include.lms", "/dev/zero", 255},
+        {ProgramPath("lumra") + " -i include.lms", "zero.inc", 255},
         {ProgramPath("lumra") + " -3ds /dev/urandom", "/dev/urandom", 255},
         {ProgramPath("lumra") + " -3ds device.txt", "urandom.3ds", 255},
     };
     for (const auto& c : cases) {
         TimedRun run = Timed(c.command, dir);
-        EXPECT_LT(run.seconds, 1.0) << c.command;
+        EXPECT_LT(run.seconds, kSanitized ? 5.0 : 1.0) << c.command;
         EXPECT_EQ(run.result.status, c.status) << c.command;
         EXPECT_NE(run.result.output.find("\n " + c.refused + " is not a regular file\n"),
                   std::string::npos)

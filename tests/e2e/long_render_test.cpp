@@ -13,7 +13,7 @@ TEST(LongRender, IsAnnouncedAndShowsProgressWhileOneRowTakesHours) {
     WriteFile(dir + "/heavy.lms",
               "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> aperture 0.1 focal_length 5 "
               "camera_samples 2147483647 }\n"
-              "settings { resolution 8 8 output_name \"heavy\" }\n"
+              "settings { resolution 8 8 output_type \"bmp\" output_name \"heavy\" }\n"
               "surface { color 1 0 0 ambient 0.2 diffuse 0.8 }\n"
               "light { position <5 5 -5> color 1 1 1 }\n"
               "sphere { center <0 0 0> radius 1 }\n");
