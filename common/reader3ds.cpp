@@ -15,12 +15,12 @@
 
 #include "common/model3ds.h"
 
-#include "common/input_file.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "common/input_file.h"
 
 namespace {
 

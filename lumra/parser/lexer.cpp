@@ -1,6 +1,5 @@
 #include "lexer.h"
 
-
 #include <charconv>
 #include <climits>
 #include <cstdint>
