@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-300}
 corpus=${FUZZ_CORPUS:-$build/corpus}
-targets=${FUZZ_TARGETS:-scene_file settings3ds reader3ds tga_texture command_lines}
+targets=${FUZZ_TARGETS:-scene_file scene_render settings3ds reader3ds tga_texture command_lines}
 
 bash scripts/install-fuzz-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMRA_FUZZ=ON \
@@ -20,8 +20,9 @@ cmake --build "$build" -j "$(nproc)" --target fuzz_seeds $(printf 'fuzz_%s ' $ta
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{scene_file,settings3ds,reader3ds,tga_texture,command_lines}
+mkdir -p "$seeds"/{scene_file,scene_render,settings3ds,reader3ds,tga_texture,command_lines}
 cp examples/*.lms examples/*.inc "$seeds/scene_file/"
+cp examples/*.lms "$seeds/scene_render/"
 if [ -d ../shared/testdata/3ds ]; then
     cp ../shared/testdata/3ds/*.3[dD][sS] "$seeds/reader3ds/"
 else
@@ -38,6 +39,8 @@ for target in $targets; do
     extra=()
     case $target in
         scene_file | settings3ds) extra=(-dict=fuzz/dict/scene.dict) ;;
+        # The hierarchy's blocks live as long as the program, as in lumra.
+        scene_render) extra=(-dict=fuzz/dict/scene.dict -detect_leaks=0) ;;
         command_lines) extra=(-dict=fuzz/dict/command_lines.dict) ;;
         # Large seeds are cut: the chunk handlers are met within 64 KB.
         reader3ds) extra=(-max_len=65536) ;;

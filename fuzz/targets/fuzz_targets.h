@@ -8,6 +8,9 @@
 
 // A scene file; every include it names reads the same input again.
 int FuzzSceneFile(const std::uint8_t* data, std::size_t size);
+// A scene file as above, then built into the hierarchy and sampled at four
+// points of the image, with its sample counts capped.
+int FuzzSceneRender(const std::uint8_t* data, std::size_t size);
 // A 3DS settings file for `lumra -3ds`; the model it names is a fixed small
 // model.
 int FuzzSettings3ds(const std::uint8_t* data, std::size_t size);
@@ -23,4 +26,4 @@ struct FuzzTarget {
     int (*run)(const std::uint8_t* data, std::size_t size);
 };
 // Every target, by the name of its corpus and regression folders.
-extern const FuzzTarget kFuzzTargets[5];
+extern const FuzzTarget kFuzzTargets[6];

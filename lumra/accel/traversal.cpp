@@ -11,8 +11,8 @@
 
 #include "hierarchy.h"
 #include "lumra/driver/fatal.h"
-#include "lumra/driver/ray_count.h"
 #include "priority_queue.h"
+#include "ray_count.h"
 
 // The fatal messages come after whatever the run has printed so far, so
 // standard output is flushed before they are written.

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "lumra/accel/ray_count.h"
 #include "lumra/shading/trace.h"
-#include "ray_count.h"
 #include "scene.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "fatal.h"
 #include "long_render.h"
 #include "lumra/accel/priority_queue.h"
+#include "lumra/accel/ray_count.h"
 #include "lumra/output/output.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
-#include "ray_count.h"
 #include "scene.h"
 
 int band_start[kMaxThreads];

@@ -1,6 +1,6 @@
 #include "ray_count.h"
 
-#include "render_loop.h"
+#include "lumra/driver/render_loop.h"
 
 namespace {
 RayCounter slots[kMaxThreads];
