@@ -1,7 +1,8 @@
 # The two entry points of the README: `make demo` and `make test`.
 # `make test SANITIZE=address` (AddressSanitizer with UndefinedBehaviorSanitizer)
 # and `make test SANITIZE=thread` (ThreadSanitizer) build in build-asan and
-# build-tsan; TESTS=regex runs only the matching tests, BUILD_TARGETS builds
+# build-tsan; TESTS=regex runs only the matching tests and EXCLUDE=regex
+# leaves the matching ones out; BUILD_TARGETS builds
 # only the named targets. `make fuzz` runs every
 # fuzz target for FUZZ_SECONDS seconds (see fuzz/README.md).
 SANITIZE ?=
@@ -17,12 +18,15 @@ BUILD_DIR ?= build
 ifeq ($(SANITIZE),address)
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS ?= print_stacktrace=1
+# A failed allocation returns null, as without the sanitizer.
+export ASAN_OPTIONS ?= allocator_may_return_null=1
 endif
 ifeq ($(SANITIZE),thread)
 export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 endif
 JOBS ?= $(shell nproc)
 TESTS ?=
+EXCLUDE ?=
 BUILD_TARGETS ?=
 FUZZ_SECONDS ?= 300
 
@@ -39,7 +43,7 @@ demo: build
 	bash scripts/demo.sh $(BUILD_DIR)
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(if $(TESTS),-R '$(TESTS)') $(if $(EXCLUDE),-E '$(EXCLUDE)')
 
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
