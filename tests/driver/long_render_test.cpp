@@ -16,10 +16,11 @@ namespace {
 void LoadSmallScene(const std::string& camera, const std::string& surface,
                     const std::string& lights) {
     std::string dir = MakeTempDir();
-    WriteFile(dir + "/s.lms", "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> " + camera +
-                                  " }\nsettings { resolution 10 10 output_type \"bmp\" output_name \"s\" }\n"
-                                  "surface { color 1 1 1 " +
-                                  surface + " }\nsphere { center <0 0 0> radius 1 }\n" + lights);
+    WriteFile(dir + "/s.lms",
+              "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> " + camera +
+                  " }\nsettings { resolution 10 10 output_type \"bmp\" output_name \"s\" }\n"
+                  "surface { color 1 1 1 " +
+                  surface + " }\nsphere { center <0 0 0> radius 1 }\n" + lights);
     ResetScene();
     ResetLexer();
     RunResult r = RunInProcess([&] { ASSERT_EQ(LoadScene((dir + "/s.lms").c_str()), 0); });
