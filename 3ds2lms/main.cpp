@@ -1,4 +1,13 @@
 // 3ds2lms: converts a 3DS model into scene files for lumra.
-#include "3ds2lms/converter.h"
+#include <new>
 
-int main(int argc, char** argv) { return RunConverter(argc, argv); }
+#include "3ds2lms/converter.h"
+#include "common/out_of_memory.h"
+
+int main(int argc, char** argv) {
+    try {
+        return RunConverter(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory();
+    }
+}

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/input_file.h"
 #include "common/model3ds.h"
 
 namespace {
@@ -422,19 +423,6 @@ void CheckMeshes(Model3ds* model, const char* path) {
     }
 }
 
-bool ReadWholeFile(std::FILE* file, std::vector<unsigned char>& contents) {
-    const size_t block = size_t(1) << 20;
-    size_t used = 0;
-    for (;;) {
-        contents.resize(used + block);
-        size_t got = std::fread(contents.data() + used, 1, block, file);
-        used += got;
-        if (got < block) break;
-    }
-    contents.resize(used);
-    return !std::ferror(file);
-}
-
 }  // namespace
 
 const unsigned char kDefaultMeshColor[3] = {204, 204, 204};
@@ -448,13 +436,13 @@ const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
 }
 
 int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenInputFile(path);
     if (file == nullptr) {
         std::printf(" %s\n", (std::string("Unable to find the file: ") + path + "!").c_str());
         return 0;
     }
     std::vector<unsigned char> contents;
-    bool readOk = ReadWholeFile(file, contents);
+    bool readOk = ReadInputFile(file, path, contents);
     std::fclose(file);
 
     Reader reader;

@@ -14,6 +14,7 @@
 
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
+#include "common/input_file.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ int LoadTgaTexture(const char* fileName, int* width, int* height,
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenInputFile(path.c_str());
     if (file == nullptr) {
         std::printf(" Texture File Not Found.\n");
         return 0;

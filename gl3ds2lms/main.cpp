@@ -1,4 +1,15 @@
 // gl3ds2lms: previews a 3DS model in an OpenGL window.
+#include <new>
+
+#include "common/out_of_memory.h"
 #include "gl3ds2lms/previewer.h"
 
-int main(int argc, char** argv) { return RunPreviewer(argc, argv); }
+int main(int argc, char** argv) {
+    // Callbacks run inside the window loop; an allocation failure in one of
+    // them unwinds through it to here.
+    try {
+        return RunPreviewer(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory();
+    }
+}

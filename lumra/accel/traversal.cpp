@@ -11,6 +11,7 @@
 
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
+#include "lumra/accel/ray_count.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
 
@@ -259,6 +260,7 @@ int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
 }  // namespace
 
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
+    CountRay();
     Primitive* root = scene.primitives;
     if (root == nullptr) return 0;
     // A scene of one primitive has no node: that primitive answers alone.

@@ -1,12 +1,15 @@
 // lumra: renders a scene file or a 3DS model into an image.
 #include <cstdio>
+#include <new>
 
 #include "lumra/accel/hierarchy.h"
+#include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
+#include "lumra/driver/long_render.h"
 #include "lumra/driver/render_loop.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
-#include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
 namespace {
@@ -25,6 +28,7 @@ int Run(int argc, const char* const* argv) {
                                               : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv);
+    AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
         status = Run(argc, argv);
     } catch (const ProgramExit& exit) {
         status = exit.status;
+    } catch (const std::bad_alloc&) {
+        QueueOutOfMemory();
     }
     std::fflush(stdout);
     return status;

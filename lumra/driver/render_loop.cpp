@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "lumra/accel/priority_queue.h"
+#include "lumra/accel/ray_count.h"
+#include "lumra/driver/long_render.h"
 #include "lumra/output/output.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
@@ -119,9 +123,17 @@ void RenderScene() {
     const RowRenderer renderer = RendererFor(settings.aa_type);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
+    StartRenderWatch();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread(RenderBand, renderer, i);
+            threads[i] = std::thread([renderer, i] {
+                UseRayCounter(i);
+                try {
+                    RenderBand(renderer, i);
+                } catch (const std::bad_alloc&) {
+                    QueueOutOfMemory();
+                }
+            });
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
             // here, without touching the scene they read.
@@ -130,6 +142,7 @@ void RenderScene() {
         }
     }
     for (int i = 0; i < count; ++i) threads[i].join();
+    StopRenderWatch();
     const auto stop = std::chrono::steady_clock::now();
     const long long milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();

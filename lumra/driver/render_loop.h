@@ -1,7 +1,7 @@
 // Rendering the loaded scene with the render threads.
 #pragma once
 
-constexpr int kMaxThreads = 64;
+#include "lumra/scene/constants.h"
 
 // Rows band_start[i] <= y < band_end[i] belong to render thread i.
 extern int band_start[kMaxThreads];

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
+#include "common/out_of_memory.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
@@ -192,7 +194,13 @@ int ScreenOpen(int flag) {
         imageWidth = scene.settings.width;
         imageHeight = scene.settings.height;
     }
-    displayThread = new std::thread(DisplayThread);
+    displayThread = new std::thread([] {
+        try {
+            DisplayThread();
+        } catch (const std::bad_alloc&) {
+            FatalExit(ReportOutOfMemory());
+        }
+    });
     const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
     for (;;) {
         DisplayState now;

@@ -1,18 +1,14 @@
 #include "lumra/parser/scene_file.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
+#include "common/input_file.h"
+
 SceneFile* SceneFile::Open(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
+    // Only regular files of a bounded size: a folder, device or pipe is
+    // refused with a line naming it.
+    std::FILE* stream = OpenInputFile(path);
     if (stream == nullptr) return nullptr;
-    // A folder opens on Linux but cannot be read: treat it as unopenable.
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
     SceneFile* file = new SceneFile(stream);
     if (file->buffer_ == nullptr) {
         delete file;

@@ -12,3 +12,6 @@ constexpr double kMissDistance = kUnbounded;
 // Secondary rays nest at most this deep: a ray traced with a depth counter
 // above it is refused (black, distance 0).
 constexpr int kMaxTraceDepth = 5;
+
+// The most render threads a run may have.
+constexpr int kMaxThreads = 64;

@@ -179,9 +179,10 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     // A folder is no scene file.
     ResetLexer();
     run = Load("include \"parts\"");
-    EXPECT_EQ(
-        run.output,
-        "\n Parsing scene.lms\n Scene file: parts could no be opened\n in scene.lms, line 1\n");
+    EXPECT_EQ(run.output,
+              "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts could no "
+              "be opened\n"
+              " in scene.lms, line 1\n");
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {

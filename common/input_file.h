@@ -1,0 +1,27 @@
+// Opening the files the programs read (scenes, 3DS settings files, models,
+// textures): only regular files of a bounded size are read, so a device, a
+// pipe or a huge file cannot make a reader run or grow without end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Largest input file in bytes: LUMRA_MAX_INPUT_MB mebibytes (a positive
+// whole number), 1024 when the variable is unset or not such a number.
+std::uint64_t InputLimit();
+
+// Opens `path` for binary reading. Returns nullptr when it cannot be opened
+// and, after printing a line naming it, when it is not a regular file or is
+// larger than InputLimit().
+std::FILE* OpenInputFile(const char* path);
+
+// Reads the rest of `file` into `bytes`, at most InputLimit() bytes. Returns
+// false, after printing a line naming `path`, when the file holds more (it
+// grew after it was opened) or a read fails.
+bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>& bytes);
+
+// Lets the fuzz targets confine every input to their own data: when set,
+// OpenInputFile opens redirect(path) in place of `path`.
+using InputRedirect = const char* (*)(const char* path);
+void SetInputRedirect(InputRedirect redirect);

@@ -1,0 +1,7 @@
+// The one message of the converter and the previewer (and of the ray
+// tracer's display thread) when memory runs out.
+#pragma once
+
+// Prints that memory ran out, flushes every stream and returns the exit
+// status for it (1, as for any other failure).
+int ReportOutOfMemory();

@@ -1,0 +1,23 @@
+#include "lumra/accel/ray_count.h"
+
+#include "lumra/scene/constants.h"
+
+namespace {
+RayCounter slots[kMaxThreads];
+// Threads other than the render threads (tests, the main thread) count here.
+thread_local RayCounter spare;
+}  // namespace
+
+thread_local RayCounter* threadRayCounter = &spare;
+
+void UseRayCounter(int index) { threadRayCounter = &slots[index]; }
+
+std::uint64_t RaysCounted() {
+    std::uint64_t total = 0;
+    for (const RayCounter& slot : slots) total += slot.rays.load(std::memory_order_relaxed);
+    return total;
+}
+
+void ResetRayCounters() {
+    for (RayCounter& slot : slots) slot.rays.store(0, std::memory_order_relaxed);
+}

@@ -1,0 +1,32 @@
+// A render that asks for hundreds of billions of rays says so before it
+// starts and keeps telling that it runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+TEST(LongRender, IsAnnouncedAndShowsProgressWhileOneRowTakesHours) {
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/heavy.lms",
+              "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> aperture 0.1 focal_length 5 "
+              "camera_samples 2147483647 }\n"
+              "settings { resolution 8 8 output_type \"bmp\" output_name \"heavy\" }\n"
+              "surface { color 1 0 0 ambient 0.2 diffuse 0.8 }\n"
+              "light { position <5 5 -5> color 1 1 1 }\n"
+              "sphere { center <0 0 0> radius 1 }\n");
+    RunResult r = RunCommand("timeout 8 " + ProgramPath("lumra") + " -i heavy.lms", dir);
+    EXPECT_EQ(r.status, 124) << r.output;  // still rendering when stopped
+    const size_t warning = r.output.find("\n Warning: this render may trace about 2.75e+11 rays");
+    const size_t bar = r.output.find(" 0%---");
+    const size_t watch = r.output.find("\n Still rendering after 2 s: ");
+    ASSERT_NE(warning, std::string::npos) << r.output;
+    ASSERT_NE(watch, std::string::npos) << r.output;
+    EXPECT_LT(warning, bar);
+    EXPECT_LT(bar, watch);
+    EXPECT_NE(r.output.find(" of about 2.75e+11 rays traced\n", watch), std::string::npos);
+}
+
+}  // namespace
