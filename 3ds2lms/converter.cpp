@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/default_lights.h"
+#include "common/file_names.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
 
@@ -65,8 +67,17 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
             settings.outputName = value;
+            settings.outputGiven = true;
         } else {
             settings.cameraIndex = CameraNumber(value) + 1;
+        }
+    }
+    if (settings.inputCount > 0 && !settings.outputGiven) {
+        std::string name = BaseNameWithoutExtension(settings.inputFile);
+        if (!name.empty()) {
+            settings.parametersFile = name + ".lms";
+            settings.objectsFile = name + ".inc";
+            settings.outputName = name;
         }
     }
     return ParseResult::Run;
@@ -86,11 +97,7 @@ int RunConverter(int argc, const char* const* argv) {
         return 0;
     }
 
-    if (!SceneLanguageName(settings.outputName.c_str())) {
-        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
-                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
-                    settings.outputName.c_str());
-    }
+    WarnIfUnreadableName(settings.outputName.c_str());
 
     Model3ds model;
     if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0) == 0) {
@@ -99,6 +106,7 @@ int RunConverter(int argc, const char* const* argv) {
         return 0;
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
+    PrintModelFraming(model, view, settings.cameraIndex, true);
     WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
                         settings.outputName.c_str(), ExportLayout::Converter);
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,

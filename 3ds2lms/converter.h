@@ -12,6 +12,7 @@ struct ConverterSettings {
     int cameraIndex = 0;
     int flatTriangles = 0;
     int inputCount = 0;  // how many -i options were seen
+    bool outputGiven = false;  // -o seen; else the names follow the input's
 };
 
 // Outcome of reading the command line.
@@ -19,6 +20,8 @@ enum class ParseResult { Run, Usage };
 
 // Reads the options into `settings`; Usage when the usage text is due (no
 // arguments, help, an unknown option or a missing option argument).
+// Without -o the files are named after the input: -i dir/car.3ds writes
+// car.lms and car.inc.
 ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings);
 
 void PrintConverterBanner();

@@ -66,6 +66,10 @@ struct Model3ds {
     std::vector<Mesh3ds> meshes;         // file order, one per named object
     std::vector<Camera3ds> cameras;      // file order
     std::vector<Light3ds> lights;        // file order
+    // This model's own box around every finite vertex that a face uses
+    // (UpdateBounds); empty (min above max) until then.
+    float boundsMin[3] = {1.0e12f, 1.0e12f, 1.0e12f};
+    float boundsMax[3] = {-1.0e12f, -1.0e12f, -1.0e12f};
 };
 
 // Reads the 3DS file `path` into `model` (which should be empty: counts 0).
@@ -82,8 +86,15 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals);
 extern float modelMin[3];
 extern float modelMax[3];
 
-// Widens modelMin/modelMax by the vertices of every face of `model`.
+// Sets the model's own bounds from the vertices of every finite face (see
+// FaceIsFinite) and widens modelMin/modelMax by them.
 void UpdateBounds(Model3ds* model);
+
+// True when the face's three vertices, and its normals when the mesh has
+// them, are finite numbers. Damaged files can hold NaN or infinite values,
+// which no scene file can carry: the writers and lumra leave such faces out.
+// The face's indices must lie inside the vertex array.
+bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face);
 
 // Fills every mesh's normals with the area-weighted unit normal of the faces
 // around each vertex (single precision). A vertex whose faces' vectors sum to

@@ -17,21 +17,44 @@ bool FaceInRange(const Face3ds& face, const Mesh3ds& mesh) {
     return face.index[0] < limit && face.index[1] < limit && face.index[2] < limit;
 }
 
+bool FiniteTriple(const std::vector<float>& values, uint32_t index) {
+    size_t at = size_t(index) * 3;
+    return at + 2 < values.size() && std::isfinite(values[at]) && std::isfinite(values[at + 1]) &&
+           std::isfinite(values[at + 2]);
+}
+
+bool VerticesFinite(const Mesh3ds& mesh, const Face3ds& face) {
+    return FiniteTriple(mesh.vertices, face.index[0]) && FiniteTriple(mesh.vertices, face.index[1]) &&
+           FiniteTriple(mesh.vertices, face.index[2]);
+}
+
 }  // namespace
+
+bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face) {
+    if (!VerticesFinite(mesh, face)) return false;
+    if (mesh.normals.empty()) return true;
+    return FiniteTriple(mesh.normals, face.index[0]) && FiniteTriple(mesh.normals, face.index[1]) &&
+           FiniteTriple(mesh.normals, face.index[2]);
+}
 
 void UpdateBounds(Model3ds* model) {
     for (const Mesh3ds& mesh : model->meshes) {
         for (const Face3ds& face : mesh.faces) {
-            if (!FaceInRange(face, mesh)) continue;
+            // Faces with values that are not finite are left out of every
+            // output, so they do not count here either.
+            if (!FaceInRange(face, mesh) || !VerticesFinite(mesh, face)) continue;
             for (uint32_t index : face.index) {
                 const float* v = &mesh.vertices[size_t(index) * 3];
                 for (int axis = 0; axis < 3; axis++) {
-                    // A NaN compares false both ways and never widens the box.
-                    if (v[axis] > modelMax[axis]) modelMax[axis] = v[axis];
-                    if (v[axis] < modelMin[axis]) modelMin[axis] = v[axis];
+                    if (v[axis] > model->boundsMax[axis]) model->boundsMax[axis] = v[axis];
+                    if (v[axis] < model->boundsMin[axis]) model->boundsMin[axis] = v[axis];
                 }
             }
         }
+    }
+    for (int axis = 0; axis < 3; axis++) {
+        if (model->boundsMax[axis] > modelMax[axis]) modelMax[axis] = model->boundsMax[axis];
+        if (model->boundsMin[axis] < modelMin[axis]) modelMin[axis] = model->boundsMin[axis];
     }
 }
 
@@ -50,7 +73,9 @@ void ComputeNormals(Model3ds* model) {
         const std::vector<float>& v = mesh.vertices;
 
         for (const Face3ds& face : mesh.faces) {
-            if (!FaceInRange(face, mesh)) continue;
+            // A face with a value that is not finite would spoil the normals
+            // of its good neighbours.
+            if (!FaceInRange(face, mesh) || !VerticesFinite(mesh, face)) continue;
             const float* a = &v[size_t(face.index[0]) * 3];
             const float* b = &v[size_t(face.index[1]) * 3];
             const float* c = &v[size_t(face.index[2]) * 3];

@@ -1,18 +1,13 @@
-// Scene export writers, the lens conversion and the initial view.
+// Scene export writers.
 
 #include "common/scene_export.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "common/default_lights.h"
+
 namespace {
-
-// Focal lengths (mm) and the fields of view (degrees) they give.
-const double kLens[13] = {15, 17, 24, 35, 50, 85, 100, 135, 200, 500, 625, 800, 1000};
-const double kFov[13] = {115, 102, 84, 63, 46, 28, 24, 18, 12, 5, 4, 3.125, 2.5};
-
-// The aspect ratio written with every camera: 1.3333 as a float.
-const double kRatio = double(1.3333f);
 
 void OpenError(const char* path, ExportLayout layout) {
     std::printf(layout == ExportLayout::Previewer ? " There was an error when opening the file: %s\n"
@@ -27,56 +22,32 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
                              : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
                                "\tfov %f\n\tratio %f\n}\n";
     std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1], lookAt[2], up[0], up[1],
-                 up[2], fov, kRatio);
+                 up[2], fov, kWrittenRatio);
 }
 
 }  // namespace
 
+void WarnNotFinite(const Mesh3ds& mesh, int faces) {
+    std::printf(" Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n", faces,
+                faces == 1 ? "" : "s", mesh.name);
+}
+
 bool SceneLanguageName(const char* name) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!letter(name[0])) return false;
-    for (const char* p = name + 1; *p != 0; p++) {
+    if (name[0] == 0) return false;
+    for (const char* p = name; *p != 0; p++) {
         char c = *p;
-        bool ok = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == ':' || c == '/' || c == '\\';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '.' || c == ':' || c == '/' || c == '\\' || c == '-' || c == '+';
         if (!ok) return false;
     }
     return true;
 }
 
-double LensToFov(float lens, double factor) {
-    // A lens that is not a number is taken as the shortest one.
-    if (!(lens >= 15.0f)) lens = 15.0f;
-    if (lens > 1000.0f) lens = 1000.0f;
-    int c = 12;
-    for (int i = 0; i < 13; i++) {
-        if (lens < kLens[i]) {
-            c = i;
-            break;
-        }
-    }
-    if (c == 0) c = 1;
-    double l = lens;
-    return (kFov[c - 1] + (kFov[c] - kFov[c - 1]) * (l - kLens[c - 1]) / (kLens[c] - kLens[c - 1])) * factor;
-}
-
-ExportView InitialView(const Model3ds& model, int cameraIndex, double factor) {
-    ExportView view;
-    int count = int(model.cameras.size());
-    if (model.cameraCount < count) count = model.cameraCount;
-    if (count <= 0) {
-        view.position[0] = view.position[1] = view.position[2] = 20;
-        view.fov = 40;
-        return view;
-    }
-    if (cameraIndex >= count) cameraIndex = count - 1;
-    if (cameraIndex < 0) cameraIndex = 0;
-    const Camera3ds& camera = model.cameras[size_t(cameraIndex)];
-    for (int k = 0; k < 3; k++) {
-        view.position[k] = camera.position[k];
-        view.lookAt[k] = camera.target[k];
-    }
-    view.fov = LensToFov(camera.lens, factor);
-    return view;
+void WarnIfUnreadableName(const char* name) {
+    if (SceneLanguageName(name)) return;
+    std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits and '_', "
+                "'.', ':', '/', '-', '+'\n",
+                name);
 }
 
 int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles, ExportLayout layout) {
@@ -92,9 +63,15 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                      color[1] * (1.0 / 255), color[2] * (1.0 / 255));
         bool smooth = flatTriangles != 1 && mesh.normals.size() >= mesh.vertices.size();
         size_t vertexCount = std::min(size_t(mesh.vertexCount), mesh.vertices.size() / 3);
+        int notFinite = 0;
         for (const Face3ds& face : mesh.faces) {
             if (face.index[0] >= vertexCount || face.index[1] >= vertexCount || face.index[2] >= vertexCount) {
                 continue;  // the reader drops such faces; a hand-made model may not
+            }
+            // lumra reads no NaN or infinity: such a face would end the load.
+            if (!FaceIsFinite(mesh, face)) {
+                notFinite++;
+                continue;
             }
             std::fputs(flatTriangles == 1 ? "triangle {" : "smooth_triangle {", file);
             for (uint32_t index : face.index) {
@@ -110,6 +87,7 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
             std::fputs("}\n", file);
             written++;
         }
+        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }
     std::fclose(file);
     std::printf(" All objects successfully dumped to: %s\n", path);
@@ -143,7 +121,24 @@ void WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
                              "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n"
                              "\tbackground 0.0 0.0 0.0\n}\n",
                  outputName);
+    if (!ModelHasLights(model)) {
+        std::fputs(previewer ? "[No light in the model: a key light and a fill light were added]\n"
+                             : "\n[No light in the model: a key light and a fill light were added]\n",
+                   file);
+        for (const AddedLight& light : DefaultLights(model, view)) {
+            std::fprintf(file,
+                         previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
+                                   : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
+                                     "\"none\"\n}\n",
+                         light.position[0], light.position[1], light.position[2], light.color[0], light.color[1],
+                         light.color[2]);
+        }
+    }
     for (const Light3ds& light : model.lights) {
+        if (!LightGivesLight(light)) {
+            std::fputs("[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n", file);
+            continue;
+        }
         std::fprintf(file,
                      previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
                                : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type \"none\"\n}\n",

@@ -1,37 +1,15 @@
 // Writing a loaded 3DS model as scene files for lumra: the objects file
 // (surfaces and triangles) and the parameters file (camera, settings,
 // lights and the include of the objects file). Shared by 3ds2lms and
-// gl3ds2lms; LensToFov is also used by lumra's 3DS mode.
+// gl3ds2lms.
 #pragma once
 
+#include "common/initial_view.h"
 #include "common/model3ds.h"
-
-// The camera written first in the parameters file.
-struct ExportView {
-    double position[3] = {0, 0, 0};
-    double lookAt[3] = {0, 0, 0};
-    double up[3] = {0, 0, 1};
-    double fov = 40;  // degrees
-};
 
 // The two programs write the parameters file in their own layout and scale
 // the lens table by their own factor.
 enum class ExportLayout { Converter, Previewer };
-
-// Factor applied to the lens table: 0.85106385 as a float in 3ds2lms and
-// lumra, 40/47 in gl3ds2lms.
-inline constexpr double kConverterLensFactor = double(0.85106385f);
-inline constexpr double kPreviewerLensFactor = 40.0 / 47.0;
-
-// Field of view in degrees for a lens in millimetres (clamped to 15..1000,
-// interpolated in the lens table, scaled by `factor`).
-double LensToFov(float lens, double factor = kConverterLensFactor);
-
-// The view a program starts with: camera `cameraIndex` of the model (an
-// index outside the model's cameras is clamped into range), or a view from
-// (20, 20, 20) at the origin with fov 40 when the model has no camera.
-// `factor` is the program's lens factor.
-ExportView InitialView(const Model3ds& model, int cameraIndex, double factor = kConverterLensFactor);
 
 // Writes every mesh as a surface line and its faces as smooth triangles
 // (with the vertex normals) or, with flatTriangles == 1, as triangles.
@@ -40,12 +18,21 @@ ExportView InitialView(const Model3ds& model, int cameraIndex, double factor = k
 int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                      ExportLayout layout = ExportLayout::Converter);
 
-// Writes the parameters file in the layout of the calling program.
+// Writes the parameters file in the layout of the calling program. A model
+// without lights of its own gets the added lights of DefaultLights, written
+// as light blocks after a comment that says so.
 void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
                          const char* objectsPath, const char* outputName,
                          ExportLayout layout = ExportLayout::Converter);
 
+// Prints the warning for `faces` faces of `mesh` left out because a vertex
+// or a normal is not a finite number.
+void WarnNotFinite(const Mesh3ds& mesh, int faces);
+
 // True when `name` can stand in a string of the scene language, and so in
-// the output_name and include lines of a parameters file: a letter first,
-// then letters, digits and '_', '.', ':', '/' or '\\'.
+// the output_name and include lines of a parameters file: letters, digits
+// and '_', '.', ':', '/', '\\', '-', '+'.
 bool SceneLanguageName(const char* name);
+
+// Prints a warning when `name` fails SceneLanguageName.
+void WarnIfUnreadableName(const char* name);

@@ -38,19 +38,8 @@ void PrintCaptureResult(int result, const std::string& fileName) {
     std::fflush(stdout);
 }
 
-ExportView CurrentView() {
-    ExportView view;
-    for (int k = 0; k < 3; k++) {
-        view.position[k] = preview.eye[k];
-        view.lookAt[k] = preview.center[k];
-        view.up[k] = preview.up[k];
-    }
-    view.fov = preview.fov;
-    return view;
-}
-
 void SaveParameters() {
-    WriteParametersFile(preview.model, preview.parametersFile.c_str(), CurrentView(),
+    WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
                         preview.objectsFile.c_str(), preview.outputName.c_str(), ExportLayout::Previewer);
     std::fflush(stdout);
 }
@@ -156,7 +145,7 @@ void RenderAntialiased() {
         std::fflush(stdout);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        Frustum f = JitteredFrustum(preview.fov, 1.333333, preview.nearPlane, preview.farPlane, jitter[0],
+        Frustum f = JitteredFrustum(DisplayFovY(preview.fov), 1.333333, preview.nearPlane, preview.farPlane, jitter[0],
                                     jitter[1], viewport[2], viewport[3]);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -215,7 +204,7 @@ void DisplayCallback() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(preview.fov, 1.3333, preview.nearPlane, preview.farPlane);
+    gluPerspective(DisplayFovY(preview.fov), 1.3333, preview.nearPlane, preview.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0], preview.center[1],
@@ -229,7 +218,7 @@ void DisplayCallback() {
 void ReshapeCallback(int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(preview.fov, double(width) / double(height > 0 ? height : 1), preview.nearPlane,
+    gluPerspective(DisplayFovY(preview.fov), double(width) / double(height > 0 ? height : 1), preview.nearPlane,
                    preview.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, width, height);

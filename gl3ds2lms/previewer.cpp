@@ -86,11 +86,7 @@ int RunPreviewer(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
-    if (!SceneLanguageName(preview.outputName.c_str())) {
-        std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name that starts with a "
-                    "letter and holds only letters, digits, '_', '.', ':' and '/'\n",
-                    preview.outputName.c_str());
-    }
+    WarnIfUnreadableName(preview.outputName.c_str());
     preview.captureWidth = preview.windowWidth;
     preview.captureHeight = preview.windowHeight;
 

@@ -237,3 +237,24 @@ Frustum JitteredFrustum(double fov, double aspect, double nearPlane, double farP
     double dy = -(jy * (top - bottom) / viewportHeight);
     return Frustum{left + dx, right + dx, bottom + dy, top + dy, nearPlane, farPlane};
 }
+
+double DisplayFovY(double fov) { return fov / kWrittenRatio; }
+
+ExportView ShownView(const PreviewState& state) {
+    // The window draws Rx(rotX) Rz(rotZ) v; the same picture comes from the
+    // camera moved by the inverse, Rz(-rotZ) Rx(-rotX).
+    const double x = -state.rotX * M_PI / 180, z = -state.rotZ * M_PI / 180;
+    const double cx = std::cos(x), sx = std::sin(x), cz = std::cos(z), sz = std::sin(z);
+    auto undo = [&](const double in[3], double out[3]) {
+        double y1 = cx * in[1] - sx * in[2], z1 = sx * in[1] + cx * in[2];
+        out[0] = cz * in[0] - sz * y1;
+        out[1] = sz * in[0] + cz * y1;
+        out[2] = z1;
+    };
+    ExportView view;
+    undo(state.eye, view.position);
+    undo(state.center, view.lookAt);
+    undo(state.up, view.up);
+    view.fov = state.fov;
+    return view;
+}

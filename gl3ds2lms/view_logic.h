@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/initial_view.h"
 #include "gl3ds2lms/preview_state.h"
 
 enum class CaptureKind { None, Bmp, Tga, Ppm, Png, Jpeg, Tiff };
@@ -88,6 +89,16 @@ bool HasSavedSize(const PreviewState& state);
 
 // The eight sub-pixel offsets of the anti-aliased frame.
 extern const float kJitter8[8][2];
+
+// The vertical field of view OpenGL is given for the state's field of view,
+// which is lumra's horizontal one: lumra spans fov / ratio degrees up and
+// down at the written ratio, and so does the preview.
+double DisplayFovY(double fov);
+
+// The view the window shows, as a camera of the unturned model: the model
+// turns (rotX about x, then rotZ about z) are undone on the eye, the centre
+// and up, so the parameters file renders what the window shows.
+ExportView ShownView(const PreviewState& state);
 
 struct Frustum {
     double left, right, bottom, top, nearPlane, farPlane;

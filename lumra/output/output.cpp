@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_names.h"
 #include "lumra/output/image_writers.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
@@ -44,7 +45,8 @@ int OpenOutput(const char* name, int width, int height) {
         std::snprintf(shownName, sizeof shownName, "screen");
         ScreenOpen(1);
     } else {
-        const char* extension = kExtensions[type];
+        // A name that already ends with the extension ("-o out.png") keeps it.
+        const char* extension = HasExtension(name, kExtensions[type]) ? "" : kExtensions[type];
         const std::size_t length = std::strlen(name) + std::strlen(extension);
         if (length >= kNameBufferSize) {
             std::printf(" Output file name is longer than %zu characters (%zu): %.60s...\n",

@@ -538,10 +538,40 @@ void ParserError(const char* message) {
     ExitProgram(-1);
 }
 
+namespace {
+
+// The next byte of the file, left unread; EOF at the end.
+int PeekByte(SceneFile& file) {
+    int c = file.Get();
+    if (c != EOF) file.Unget();
+    return c;
+}
+
+// File names such as harley-d.3ds or /tmp/out are no single token: the
+// bytes that may stand in a word or a number and follow the token read so
+// far without a gap are added to it.
+void ExtendName(SceneFile& file, char* text) {
+    std::size_t length = std::strlen(text);
+    for (int c = PeekByte(file); Is(c, kWordTail | kNumberTail); c = PeekByte(file)) {
+        if (length == kTokenSize - 1) TokenTooLong();
+        text[length++] = static_cast<char>(file.Get());
+    }
+    text[length] = 0;
+}
+
+}  // namespace
+
 void ReadString(SceneFile& file) {
     lexer.numberMode = kDecimalMode;
     if (NextToken(file) != kTokenQuote) ParserError(" string expected");
-    NextToken(file);
+    int c = PeekByte(file);
+    if (Is(c, kWordTail) && !Is(c, kLetter | kNumberHead)) {
+        // '/', '_', ':' or '\\' begins no token but may begin a name.
+        lexer.tokenText[0] = 0;
+        ExtendName(file, lexer.tokenText);
+    } else if (NextToken(file) != kTokenQuote && lexer.tokenText[0] != 0) {
+        ExtendName(file, lexer.tokenText);
+    }
     // tokenText always fits stringValue: both hold 255 characters.
     std::memcpy(lexer.stringValue, lexer.tokenText, std::strlen(lexer.tokenText) + 1);
     if (NextToken(file) != kTokenQuote) ParserError(" '\"' string delimiter expected");

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "common/default_lights.h"
+#include "common/file_names.h"
+#include "common/initial_view.h"
 #include "lumra/parser/blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
@@ -23,6 +26,7 @@ Options3ds DefaultOptions3ds() {
     options.radius = 0;
     options.focalPointGiven = 0;
     options.focalPoint = {0, 0, 0};
+    options.defaultLights = 1;
     return options;
 }
 
@@ -38,7 +42,8 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
         switch (lexer.token) {
             case kKwInputName:
                 ReadString(file);
-                if (std::strstr(lexer.stringValue, ".3ds") == nullptr)
+                // In any case, as on the system the format comes from.
+                if (strcasestr(lexer.stringValue, ".3ds") == nullptr)
                     ParserError(" '.3ds' file expected.");
                 CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
                 break;
@@ -94,7 +99,17 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 options.radius = lexer.decimalValue;
                 ++radii;
                 break;
+            case kKwLight:
+                // A light of the settings file's own, besides the model's.
+                ParseLight(file);
+                break;
             default:
+                // A plain word, so the keyword table stays that of the scene
+                // language.
+                if (std::strcmp(lexer.tokenText, "default_lights") == 0) {
+                    options.defaultLights = ReadEnum(file, kJitterWords, " default_lights must be either 'yes' or 'no'");
+                    break;
+                }
                 ParserError(" Unkown parameter in 3ds settings structure");
         }
     }
@@ -109,23 +124,22 @@ namespace {
 
 double HalfFov(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
 
-void SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
+// The model's camera or the view fitted to its bounds (InitialView, as in
+// 3ds2lms and gl3ds2lms).
+ExportView SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
     Camera& camera = scene.camera;
-    double fov = 40;
-    int cameras = static_cast<int>(
-        std::min<std::size_t>(model.cameraCount > 0 ? model.cameraCount : 0, model.cameras.size()));
-    if (cameras == 0) {
+    int& index = scene.settings.camera_index;
+    if (!ModelHasCamera(model)) {
         std::printf(" No camera defined in %s. Using default settings.\n", path);
     } else {
-        int& index = scene.settings.camera_index;
+        int cameras = std::min(model.cameraCount, static_cast<int>(model.cameras.size()));
         if (index >= cameras) index = cameras - 1;
         if (index < 0) index = 0;
-        const Camera3ds& chosen = model.cameras[index];
-        camera.position = {chosen.position[0], chosen.position[1], chosen.position[2]};
-        camera.look_at = {chosen.target[0], chosen.target[1], chosen.target[2]};
-        fov = LensToFov(chosen.lens);
     }
-    camera.half_fov = HalfFov(fov);
+    ExportView view = InitialView(model, index, kConverterLensFactor);
+    camera.position = {view.position[0], view.position[1], view.position[2]};
+    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    camera.half_fov = HalfFov(view.fov);
     camera.up = {0, 0, 1};
     camera.ratio = 4.0 / 3.0;
     if (options.focalPointGiven) {
@@ -134,11 +148,23 @@ void SetModelCamera(const Model3ds& model, const char* path, const Options3ds& o
         double dz = options.focalPoint.z - camera.position.z;
         camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
+    return view;
 }
 
-void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options) {
+// The model's lights or, when it has none, the added ones placed from
+// `view` (unless the settings file switched them off).
+void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options, const ExportView& view) {
     if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
     for (const Light3ds& light : model.lights) {
+        // As in the converter's scene files: a black or damaged light is
+        // left out.
+        if (!LightGivesLight(light)) continue;
+        NewLight({light.position[0], light.position[1], light.position[2]},
+                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
+                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+    }
+    if (ModelHasLights(model) || options.defaultLights == 0) return;
+    for (const AddedLight& light : DefaultLights(model, view)) {
         NewLight({light.position[0], light.position[1], light.position[2]},
                  {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
                  options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
@@ -157,12 +183,17 @@ bool AddModelPatches(const Model3ds& model) {
         surface.diffuse = 0.375;
         std::size_t vertices = mesh.vertices.size() / 3;
         bool normals = mesh.normals.size() >= vertices * 3;
+        int notFinite = 0;
         for (const Face3ds& face : mesh.faces) {
             // The reader keeps only faces inside the vertex array; check
             // again rather than read past it.
             if (!normals || face.index[0] >= vertices || face.index[1] >= vertices ||
                 face.index[2] >= vertices)
                 continue;
+            if (!FaceIsFinite(mesh, face)) {
+                ++notFinite;
+                continue;
+            }
             for (int k = 0; k < 3; ++k) {
                 const float* v = &mesh.vertices[3 * face.index[k]];
                 const float* n = &mesh.normals[3 * face.index[k]];
@@ -173,6 +204,7 @@ bool AddModelPatches(const Model3ds& model) {
             if (patch == nullptr) return false;
             CopySurface(patch, surface);
         }
+        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }
     return true;
 }
@@ -181,9 +213,10 @@ bool AddModelPatches(const Model3ds& model) {
 
 int Load3dsScene(const char* name) {
     Settings& s = scene.settings;
-    // The settings file's name is the default output name; a name too long
-    // for the field is cut at its end.
+    // The settings file's name without its extension is the default output
+    // name; a name too long for the field is cut at its end.
     std::snprintf(s.output_name, sizeof s.output_name, "%s", name);
+    StripExtension(s.output_name);
 
     Camera& camera = scene.camera;
     camera.position = {20, 20, 20};
@@ -211,8 +244,9 @@ int Load3dsScene(const char* name) {
         std::printf(" An error occured while loading %s\n", name);
         return -1;
     }
-    SetModelCamera(model, name, options);
-    AddModelLights(model, name, options);
+    ExportView view = SetModelCamera(model, name, options);
+    AddModelLights(model, name, options, view);
+    PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
     if (!AddModelPatches(model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.

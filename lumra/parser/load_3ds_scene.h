@@ -19,10 +19,12 @@ struct Options3ds {
     double radius;
     int focalPointGiven;
     Vector3 focalPoint;
+    int defaultLights;  // default_lights "yes" (1) or "no" (0): the lights
+                        // added to a model without lights
 };
 
 // Starting values: no model name, no attenuation, sharp shadows, radius and
-// samples 0, no focal point.
+// samples 0, no focal point, added lights on.
 Options3ds DefaultOptions3ds();
 
 // Reads the 3DS settings block (from its `{` to its `}`) into

@@ -124,7 +124,11 @@ void ParseLight(SceneFile& file) {
             case kKwColor:
                 ReadColor(file);
                 color = lexer.colorValue;
-                if (color.red <= 0 || color.green <= 0 || color.blue <= 0) InvalidColor();
+                // Real models have lights such as pure red: a component may
+                // be 0 as long as the light gives some light.
+                if (!(color.red >= 0 && color.green >= 0 && color.blue >= 0) ||
+                    color.red + color.green + color.blue <= 0)
+                    InvalidColor();
                 ++colors;
                 break;
             case kKwLightType:

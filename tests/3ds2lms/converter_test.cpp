@@ -73,6 +73,16 @@ TEST(ConverterOptions, ValuesAndDefaults) {
     EXPECT_EQ(p.settings.cameraIndex, 1);
     EXPECT_EQ(p.settings.flatTriangles, 1);
 
+    // Without -o the files are named after the input, in the working folder.
+    for (auto [input, name] : std::vector<std::pair<const char*, const char*>>{
+             {"car.3ds", "car"}, {"models/Harley-D.3DS", "Harley-D"}, {"a.b/car", "car"}, {"v1.2/.3ds", ".3ds"}}) {
+        Parsed named = Parse({"-i", input});
+        EXPECT_EQ(named.settings.parametersFile, std::string(name) + ".lms") << input;
+        EXPECT_EQ(named.settings.objectsFile, std::string(name) + ".inc") << input;
+        EXPECT_EQ(named.settings.outputName, name) << input;
+    }
+    EXPECT_EQ(Parse({"-o", "out", "-i", "car.3ds"}).settings.outputName, "out");
+
     for (auto [text, index] : std::vector<std::pair<const char*, int>>{
              {"2", 3}, {"abc", 1}, {"-1", 0}, {"-5", -4}, {"7x", 8}, {"99999999999", 2147483647}}) {
         EXPECT_EQ(Parse({"--camera", text}).settings.cameraIndex, index) << text;
@@ -135,20 +145,23 @@ TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner +
                               "\n Reading three.3ds...\n Computing normals...\n"
-                              " All parameters successfully dumped to: model.lms\n"
-                              " All objects successfully dumped to: model.inc\n"
+                              " Model bounds: <0 0 0> to <1 1 0>\n"
+                              " View: camera 0 of the model, position <1 0 0> look_at <0 0 0> fov 39.1489\n"
+                              " Lights: the model's 1\n"
+                              " All parameters successfully dumped to: three.lms\n"
+                              " All objects successfully dumped to: three.inc\n"
                               "\n Scene statistics for three.3ds\n"
                               "    Number of cameras:\t\t3\n"
                               "    Number of lights:\t\t1\n"
                               "    Number of materials:\t1\n"
                               "    Number of objects:\t\t5\n"
                               "    Number of faces:\t\t2\n");
-    std::string parameters = ReadFile(dir_ + "/model.lms");
-    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"model\"\n"), std::string::npos);
-    EXPECT_NE(parameters.find("\ninclude \"model.inc\"\n"), std::string::npos);
+    std::string parameters = ReadFile(dir_ + "/three.lms");
+    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"three\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\ninclude \"three.inc\"\n"), std::string::npos);
     EXPECT_NE(parameters.find("\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
               std::string::npos);
-    std::string objects = ReadFile(dir_ + "/model.inc");
+    std::string objects = ReadFile(dir_ + "/three.inc");
     EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"), 0u);
     EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"), std::string::npos);
 }
@@ -197,14 +210,29 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
 
 TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
     WriteModel();
-    RunResult run = Run("-i three.3ds -o 9lives");
+    RunResult run = Run("-i three.3ds -o 'my car'");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name 9lives in a scene file; use a name "
-                                        "that starts with a letter and holds only letters, digits, '_', '.', ':' "
-                                        "and '/'\n\n Reading three.3ds...\n"),
+    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name my car in a scene file; use a name "
+                                        "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
               0u);
-    EXPECT_TRUE(FileExists(dir_ + "/9lives.inc"));
+    EXPECT_TRUE(FileExists(dir_ + "/my car.inc"));
     EXPECT_EQ(Run("-i three.3ds -o out9/car_2.x").output.find("Warning"), std::string::npos);
+}
+
+TEST_F(ConverterRun, NamesOfRealFilesConvertAndRender) {
+    // Real files have names such as harley-d.3ds: what the converter writes
+    // for them, lumra reads.
+    WriteModel();
+    RunCommand("mv three.3ds harley-d.3DS", dir_);
+    for (const char* options : {"-i harley-d.3DS -o harley-d", "-i harley-d.3DS"}) {
+        RunResult run = Run(options);
+        EXPECT_EQ(run.status, 1) << options;
+        EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+        RunResult render = RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
+        EXPECT_EQ(render.status, 0) << options << render.output;
+        EXPECT_TRUE(FileExists(dir_ + "/harley-d.ppm")) << options;
+        RunCommand("rm -f harley-d.lms harley-d.inc harley-d.ppm", dir_);
+    }
 }
 
 TEST_F(ConverterRun, UnwritableOutputStillEndsWithStatusOne) {

@@ -69,7 +69,9 @@ TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
     EXPECT_EQ(objects.find("nan"), std::string::npos);
     std::string parameters = ReadFile(dir + "/out/scene.lms");
     EXPECT_EQ(CountLinesStartingWith(parameters, "camera"), 1 + m.cameras);
-    EXPECT_EQ(CountLinesStartingWith(parameters, "light"), m.lights);
+    // A model without lights gets the key and the fill light.
+    EXPECT_EQ(CountLinesStartingWith(parameters, "light"), m.lights > 0 ? m.lights : 2);
+    EXPECT_EQ(parameters.find("[No light in the model") != std::string::npos, m.lights == 0);
     EXPECT_NE(parameters.find("\ninclude \"out/scene.inc\"\n"), std::string::npos);
     EXPECT_EQ(parameters.find("nan"), std::string::npos);
     RunCommand("rm -rf '" + dir + "'");

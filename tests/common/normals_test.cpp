@@ -65,6 +65,24 @@ TEST(Normals, OneTriangleBothWaysRound) {
     }
 }
 
+TEST(Normals, FacesWithValuesNotFiniteAreLeftOut) {
+    // Face 0 faces -y; face 1 shares vertices 0 and 1 but has a NaN vertex
+    // and must not spoil their normals.
+    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 0, 1, NAN, 1, 1}, {0, 1, 2, 0, 3, 1}));
+    ComputeNormals(&model);
+    const Mesh3ds& mesh = model.meshes[0];
+    for (int v : {0, 1, 2}) {
+        EXPECT_EQ(mesh.normals[size_t(v) * 3 + 1], -1.0f) << v;
+        EXPECT_EQ(mesh.normals[size_t(v) * 3 + 0], 0.0f) << v;
+    }
+    EXPECT_TRUE(FaceIsFinite(mesh, mesh.faces[0]));
+    EXPECT_FALSE(FaceIsFinite(mesh, mesh.faces[1]));
+    // A normal that is not finite (set by hand) counts as well.
+    Mesh3ds broken = mesh;
+    broken.normals[2 * 3] = INFINITY;
+    EXPECT_FALSE(FaceIsFinite(broken, broken.faces[0]));
+}
+
 TEST(Normals, SharedVerticesWeightFacesByArea) {
     // Face 0 (area 1/2) faces +z, face 1 (area 1) faces +y; they share the
     // edge from vertex 0 to vertex 1.
@@ -158,12 +176,20 @@ TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
     EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 2, 0}));
     EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 3}));
 
-    // Not reset between models: a second model only widens the box; a mesh
-    // without faces and a NaN change nothing.
-    Model3ds second = OneMesh(MakeMesh({0, 0, 10, NAN, -50, NAN, 0, 0, 0}, {0, 1, 2}));
+    EXPECT_EQ(std::vector<float>(model.boundsMin, model.boundsMin + 3), std::vector<float>({-4, 2, 0}));
+    EXPECT_EQ(std::vector<float>(model.boundsMax, model.boundsMax + 3), std::vector<float>({1, 5, 3}));
+
+    // Not reset between models: a second model only widens the process-wide
+    // box; a mesh without faces and a face with a value that is not finite
+    // (left out of every output) change nothing, not even by their finite
+    // values.
+    Model3ds second = OneMesh(MakeMesh({0, 0, 10, 0, 1, 0, 1, 0, 0, NAN, -50, 0, INFINITY, 0, 0},
+                                       {0, 1, 2, 3, 1, 2, 4, 0, 1}));
     second.meshes.push_back(MakeMesh({-500, -500, -500}, {}));
     UpdateBounds(&second);
-    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, -50, 0}));
+    EXPECT_EQ(std::vector<float>(second.boundsMin, second.boundsMin + 3), std::vector<float>({0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(second.boundsMax, second.boundsMax + 3), std::vector<float>({1, 1, 10}));
+    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 0, 0}));
     EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 10}));
     ResetBounds();
 }

@@ -3,14 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 #include <string>
 
+#include "common/default_lights.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
 #include "support/test_support.h"
 
 namespace {
+
+int CountOf(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) count++;
+    return count;
+}
 
 std::string Fixed(double value) {
     char text[64];
@@ -80,6 +90,7 @@ Model3ds SmallModel() {
 
     Light3ds light;
     light.position[0] = 7, light.position[1] = 8, light.position[2] = 9.5f;
+    light.color[0] = 1, light.color[1] = 0.5f;  // a zero component is fine
     model.lights.push_back(light);
     model.lightCount = 1;
     return model;
@@ -148,7 +159,7 @@ TEST_F(ExportTest, ParametersFileConverterLayout) {
                   "]\n"
                   "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"out/model\"\n"
                   "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n\tbackground 0.0 0.0 0.0\n}\n"
-                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor 0.000000 0.000000 0.000000\n"
+                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor 1.000000 0.500000 0.000000\n"
                   "\tattenuation_type \"none\"\n}\n"
                   "\ninclude \"out/model.inc\"\n");
 }
@@ -172,12 +183,13 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
                   "]\n"
                   "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter \"no\"\n"
                   "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                  "light{position <7.000000 8.000000 9.500000> color 0.000000 0.000000 0.000000 "
+                  "light{position <7.000000 8.000000 9.500000> color 1.000000 0.500000 0.000000 "
                   "attenuation_type \"none\"}\n"
                   "include \"model.inc\"\n");
 }
 
-TEST_F(ExportTest, ModelWithoutCamerasStartsFromTheDefaultView) {
+TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
+    // A model the reader did not load has no bounds to fit a view to.
     Model3ds model = SmallModel();
     model.cameras.clear();
     model.cameraCount = 0;
@@ -190,6 +202,61 @@ TEST_F(ExportTest, ModelWithoutCamerasStartsFromTheDefaultView) {
               "\n[All cameras from the file are listed below]\n\n[\n]\n\n");
 }
 
+TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
+    // Black lights (no colour chunk) and damaged ones give no light: they are
+    // left out, and the model counts as one without lights.
+    Model3ds model = SmallModel();
+    model.lights[0].color[0] = model.lights[0].color[1] = 0;
+    Light3ds damaged;
+    damaged.position[1] = NAN;
+    damaged.color[0] = 1;
+    model.lights.push_back(damaged);
+    model.lightCount = 2;
+    ExportView view = InitialView(model, 0);
+    std::array<AddedLight, 2> added = DefaultLights(model, view);
+    EXPECT_EQ(std::vector<double>(added[1].position, added[1].position + 3),
+              std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
+    for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
+        std::string path = dir_ + "/model.lms";
+        RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
+        std::string text = ReadFile(path);
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        size_t comment = text.find("[No light in the model: a key light and a fill light were added]\n");
+        ASSERT_NE(comment, std::string::npos) << text;
+        const char* light = layout == ExportLayout::Converter ? "light\n{\n\tposition <" : "light{position <";
+        size_t first = text.find(light, comment);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(text.find(light, first + 1), std::string::npos);
+        EXPECT_EQ(text.find(light, text.find(light, first + 1) + 1), std::string::npos);
+        EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
+        EXPECT_NE(text.find("color 0.750000 0.750000 0.750000"), std::string::npos);
+        EXPECT_NE(text.find("color 0.400000 0.400000 0.400000"), std::string::npos);
+        EXPECT_EQ(CountOf(text, "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"), 2);
+    }
+}
+
+TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
+    Model3ds model = SmallModel();
+    Mesh3ds& mesh = model.meshes[0];
+    mesh.vertices.insert(mesh.vertices.end(), {INFINITY, 0, 0});
+    mesh.normals.insert(mesh.normals.end(), {0, 0, 1});
+    mesh.vertexCount = 4;
+    Face3ds bad;
+    bad.index[0] = 0, bad.index[1] = 3, bad.index[2] = 1;
+    mesh.faces = {bad, mesh.faces[0], bad};
+    mesh.faceCount = 3;
+    std::string path = dir_ + "/model.inc";
+    int faces = 0;
+    RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
+    EXPECT_EQ(faces, 1);
+    EXPECT_EQ(CountOf(run.output, "Warning"), 1);
+    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are not finite numbers\n"),
+              std::string::npos);
+    std::string text = ReadFile(path);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    EXPECT_EQ(CountOf(text, "smooth_triangle"), 1);
+}
+
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
     for (int index : {0, -1, -100000}) EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
@@ -198,6 +265,59 @@ TEST(InitialView, CameraIndexIsClampedIntoRange) {
     EXPECT_EQ(view.fov, LensToFov(85));
     EXPECT_EQ(view.lookAt[2], 6.0);
     EXPECT_EQ(view.up[2], 1.0);
+}
+
+TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
+    // Boxes of all shapes and places: every corner must fall inside lumra's
+    // picture (horizontal half angle h, vertical h / ratio) and the fit must
+    // be tight, some corner near the 90 % margin.
+    struct Box {
+        float lo[3], hi[3];
+    };
+    const Box boxes[] = {
+        {{-1, -1, -1}, {1, 1, 1}},          {{5000, -3000, 200}, {5100, -2980, 202}},
+        {{0, 0, 0}, {1, 1, 60}},            {{-10, -10, 0}, {10, 10, 0}},
+        {{-1e-3f, 0, 0}, {1e-3f, 2e-3f, 0}}, {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
+        {{3, 3, 3}, {3, 3, 3}},             // a single point still gets a view
+    };
+    for (const Box& box : boxes) {
+        Model3ds model;
+        for (int k = 0; k < 3; k++) model.boundsMin[k] = box.lo[k], model.boundsMax[k] = box.hi[k];
+        ExportView view = InitialView(model, 0);
+        EXPECT_EQ(view.fov, 40);
+        EXPECT_EQ(std::vector<double>(view.up, view.up + 3), std::vector<double>({0, 0, 1}));
+        double d[3], right[3], up[3];
+        for (int k = 0; k < 3; k++) {
+            EXPECT_DOUBLE_EQ(view.lookAt[k], (double(box.lo[k]) + box.hi[k]) / 2);
+            d[k] = view.lookAt[k] - view.position[k];
+        }
+        // Seen from the front right (+x, -y) and above.
+        EXPECT_LT(d[0], 0);
+        EXPECT_GT(d[1], 0);
+        EXPECT_LT(d[2], 0);
+        double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (double& c : d) c /= length;
+        right[0] = d[1], right[1] = -d[0], right[2] = 0;  // d x z
+        double r = std::hypot(right[0], right[1]);
+        right[0] /= r, right[1] /= r;
+        up[0] = right[1] * d[2] - right[2] * d[1];
+        up[1] = right[2] * d[0] - right[0] * d[2];
+        up[2] = right[0] * d[1] - right[1] * d[0];
+        double tanAcross = std::tan(20 * M_PI / 180), tanUp = std::tan(20 * M_PI / 180 / 1.3333);
+        double fullest = 0;
+        for (int corner = 0; corner < 8; corner++) {
+            double q[3];
+            for (int k = 0; k < 3; k++) q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+            double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
+            ASSERT_GT(depth, 0);
+            double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
+            double y = std::fabs(q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth / tanUp;
+            EXPECT_LE(x, 0.9 + 1e-6);
+            EXPECT_LE(y, 0.9 + 1e-6);
+            fullest = std::max({fullest, x, y});
+        }
+        if (box.lo[0] < box.hi[0]) EXPECT_GT(fullest, 0.89) << box.lo[0];
+    }
 }
 
 TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
@@ -225,10 +345,11 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
 namespace {
 
 TEST(SceneLanguageName, NamesTheRendererCanRead) {
-    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y"}) {
+    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y", "/tmp/car", "./out/car",
+                             "2car", "car-1", "_car", "harley-d", "+x"}) {
         EXPECT_TRUE(SceneLanguageName(good)) << good;
     }
-    for (const char* bad : {"", "/tmp/car", "./out/car", "2car", "my car", "car-1", "_car", "out/\"x"}) {
+    for (const char* bad : {"", "my car", "out/\"x", "a;b", "a[b]", "a{b"}) {
         EXPECT_FALSE(SceneLanguageName(bad)) << bad;
     }
 }

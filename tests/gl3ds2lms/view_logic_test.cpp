@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "common/scene_export.h"
 #include "gl3ds2lms/view_logic.h"
@@ -222,6 +224,44 @@ TEST(PreviewAntialias, JitteredFrustum) {
     // A zero-sized viewport gives finite numbers.
     Frustum h = JitteredFrustum(40, 1.333333, 1, 100, 0.5, 0.5, 0, 0);
     EXPECT_TRUE(std::isfinite(h.left) && std::isfinite(h.top));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreviewExport, ShownViewUndoesTheModelTurns) {
+    // The window draws M v with M = Rx(rotX) Rz(rotZ) (glRotatef order); the
+    // exported camera must see v as the window's camera sees M v, that is
+    // M maps the exported eye, centre and up onto the window's.
+    PreviewState state;
+    state.eye[0] = 10, state.eye[1] = -4, state.eye[2] = 3;
+    state.center[0] = 1, state.center[1] = 2, state.center[2] = -1;
+    state.fov = 33;
+    for (auto [rotX, rotZ] : std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
+        state.rotX = rotX, state.rotZ = rotZ;
+        ExportView view = ShownView(state);
+        double ax = rotX * M_PI / 180, az = rotZ * M_PI / 180;
+        auto turn = [&](const double v[3], double out[3]) {
+            double x = std::cos(az) * v[0] - std::sin(az) * v[1], y = std::sin(az) * v[0] + std::cos(az) * v[1];
+            out[0] = x;
+            out[1] = std::cos(ax) * y - std::sin(ax) * v[2];
+            out[2] = std::sin(ax) * y + std::cos(ax) * v[2];
+        };
+        double eye[3], center[3], up[3];
+        turn(view.position, eye);
+        turn(view.lookAt, center);
+        turn(view.up, up);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(eye[k], state.eye[k], 1e-12) << rotX << " " << rotZ;
+            EXPECT_NEAR(center[k], state.center[k], 1e-12);
+            EXPECT_NEAR(up[k], state.up[k], 1e-12);
+        }
+        EXPECT_EQ(view.fov, 33);
+    }
+    // Unturned, the view is passed on exactly.
+    state.rotX = state.rotZ = 0;
+    EXPECT_EQ(ShownView(state).position[1], -4);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The previewer's window driven by keys under a virtual X display.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 #include <png.h>
 #include <tiffio.h>
 #include <jpeglib.h>
@@ -138,10 +141,17 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
     EXPECT_TRUE(Has(run.output, " All parameters successfully dumped to: view.lms\n"));
     EXPECT_TRUE(Has(run.output, " All objects successfully dumped to: view.inc\n"));
     std::string parameters = ReadFile(dir + "/view.lms");
-    EXPECT_EQ(parameters.rfind("camera{position <20.000000 20.000000 20.000000> look_at <0.000000 0.000000 "
-                               "0.000000> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n",
-                               0),
-              0u)
+    // No camera in the model: the view fitted to its bounds, the same as the
+    // converter's, and the added lights.
+    RunCommand("'" + ProgramPath("3ds2lms") + "' -i '" + model + "' -o converted", dir);
+    std::string converted = ReadFile(dir + "/converted.lms");
+    size_t position = converted.find("\tposition <"), lookAt = converted.find("\tlook_at <");
+    ASSERT_NE(lookAt, std::string::npos) << converted;
+    std::string expected = "camera{position <" + converted.substr(position + 11, lookAt - position - 13) +
+                           "> look_at <" + converted.substr(lookAt + 10, converted.find('>', lookAt) - lookAt - 10) +
+                           "> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n";
+    EXPECT_EQ(parameters.rfind(expected, 0), 0u) << expected << "\n" << parameters;
+    EXPECT_TRUE(Has(parameters, "[No light in the model: a key light and a fill light were added]\nlight{position <"))
         << parameters;
     EXPECT_TRUE(Has(parameters, "output_name \"view\"\n"));
     EXPECT_TRUE(Has(parameters, "include \"view.inc\"\n"));
@@ -155,13 +165,21 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     REQUIRE_MODEL("CameraRollAnim.3ds");
     std::string dir = MakeTempDir();
     // The model's only camera; + twice narrows the view by two degrees, and
-    // the mouse rotation does not reach the file.
+    // the spin (about z) reaches the file as a camera turned the other way.
     WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
                           "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
                           "gone:model.inc key:Q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     std::string parameters = ReadFile(dir + "/model.lms");
-    EXPECT_EQ(parameters.rfind("camera{position <-153.07", 0), 0u) << parameters;
+    double eye[3], center[3], up[3];
+    ASSERT_EQ(std::sscanf(parameters.c_str(), "camera{position <%lf %lf %lf> look_at <%lf %lf %lf> up <%lf %lf %lf>",
+                          &eye[0], &eye[1], &eye[2], &center[0], &center[1], &center[2], &up[0], &up[1], &up[2]),
+              9)
+        << parameters;
+    EXPECT_NEAR(std::hypot(eye[0], eye[1]), std::hypot(-153.077103, 3.272005), 1e-5);
+    EXPECT_NEAR(eye[2], 22.777624, 1e-6);
+    EXPECT_NEAR(std::hypot(center[0], center[1]), std::hypot(-37.227905, -0.220475), 1e-5);
+    EXPECT_NEAR(up[2], 1, 1e-6);
     // 53.3333 mm is 37.689970 degrees in the previewer; + twice takes 2 off.
     EXPECT_TRUE(Has(parameters, "fov 35.689970 ratio 1.333300}\n[\n")) << parameters;
     EXPECT_TRUE(Has(parameters, "[\ncamera{position <-153.07")) << parameters;

@@ -83,6 +83,10 @@ TEST_F(BlocksTest, LowRefractionIndexWarnsWithoutNewlineAndBecomesOne) {
 }
 
 TEST_F(BlocksTest, LightDefaultsAndConversions) {
+    // Zero components are fine as long as the light gives some light.
+    for (const char* color : {"color 0 0 0.5", "color 1 0 0"})
+        EXPECT_EQ(ParseBlock(ParseLight, std::string("{ position <1 2 3> ") + color + " }").status, 0) << color;
+    ResetScene();
     RunResult run = ParseBlock(ParseLight, "{ position <1 2 3> color 5 5 5 }");
     ASSERT_EQ(run.status, 0) << run.output;
     const Light* light = static_cast<const Light*>(scene.lights);
@@ -233,7 +237,8 @@ TEST_F(BlocksTest, BlockErrors) {
         {"surface { color #nothing }", 1, " Color declaration not found"},
         {"surface { ambient 0.2\n", 2, " Unkown parameter in surface structure"},
         // light
-        {"light { position <0 0 0> color 1 0 1 }", 1, " invalid color component(s)"},
+        {"light { position <0 0 0> color 0 0 0 }", 1, " invalid color component(s)"},
+        {"light { position <0 0 0> color 1 -0.1 1 }", 1, " invalid color component(s)"},
         {"light { position <0 0 0>\n}", 2, " Error in light structure - missing parameters"},
         {"light { color 1 1 1 }", 1, " Error in light structure - missing parameters"},
         {"light { position <1 1 1> position <1 1 1> color 1 1 1 }", 1,

@@ -192,7 +192,14 @@ TEST_F(LexerTest, StringsHoldOneWordOrNumber) {
         {"\"out\\render_1\"", "out\\render_1", nullptr},
         {"word", nullptr, " string expected"},
         {"\"two words\"", nullptr, " '\"' string delimiter expected"},
-        {"\"9lives\"", nullptr, " '\"' string delimiter expected"},
+        // File names run on over '-' and may start with a digit, '/' or '_'.
+        {"\"9lives\"", "9lives", nullptr},
+        {"\"harley-d.3ds\"", "harley-d.3ds", nullptr},
+        {"\"/tmp/out-1\"", "/tmp/out-1", nullptr},
+        {"\"_a:b\"", "_a:b", nullptr},
+        {"\"-x+y\"", "-x+y", nullptr},
+        {"\"a-b c\"", nullptr, " '\"' string delimiter expected"},
+        {"\"a;b\"", nullptr, " '\"' string delimiter expected"},
         {"\"open", nullptr, " '\"' string delimiter expected"},
         {"", nullptr, " string expected"},
     };

@@ -2,6 +2,7 @@
 // shared 3DS files.
 #include <cmath>
 
+#include "common/initial_view.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
 #include "lumra/parser/load_3ds_scene.h"
@@ -36,7 +37,9 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
     };
     const Case cases[] = {
         {"settings { }", 1, " Opening bracket '{' expected"},
-        {"{ input_name \"model.3DS\" }", 1, " '.3ds' file expected."},
+        {"{ input_name \"model.obj\" }", 1, " '.3ds' file expected."},
+        {"{ default_lights \"off\" }", 1, " default_lights must be either 'yes' or 'no'"},
+        {"{ light { position <0 0 0> } }", 1, " Error in light structure - missing parameters"},
         {"{\nsamples 4 }", 2, " Unkown parameter in 3ds settings structure"},
         {"{ position <0 0 0> }", 1, " Unkown parameter in 3ds settings structure"},
         {"{ color 1 1 1 }", 1, " Unkown parameter in 3ds settings structure"},
@@ -88,7 +91,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     Run3ds("{ }");
     const Settings& s = scene.settings;
     EXPECT_EQ(s.output_type, kOutputTga);
-    EXPECT_STREQ(s.output_name, "model.txt");
+    EXPECT_STREQ(s.output_name, "model");  // the settings file's name without extension
     EXPECT_EQ(s.width, 320);
     EXPECT_EQ(s.height, 240);
     EXPECT_EQ(s.aa_distance, 64);
@@ -125,7 +128,8 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
                                    " focal_point <0 0 0> }",
                                &loaded);
         ASSERT_EQ(loaded, 0) << run.output;
-        EXPECT_TRUE(EndsWith(run.output, " No light defined in model.txt.\n")) << run.output;
+        EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
         EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
@@ -135,12 +139,17 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
         double p[3] = {camera.position[0], camera.position[1], camera.position[2]};
         EXPECT_DOUBLE_EQ(scene.camera.focal_length,
                          std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
-        EXPECT_EQ(scene.lights, nullptr);
+        // The key and the fill light were added; the fill light is at the eye.
+        int lights = 0;
+        for (const Primitive* p = scene.lights; p != nullptr; p = p->next) ++lights;
+        EXPECT_EQ(lights, 2);
+        ASSERT_NE(scene.lights, nullptr);
+        EXPECT_EQ(static_cast<const Light*>(scene.lights)->position.x, scene.camera.position.x);
         EXPECT_EQ(scene.primitiveCount, 12);
     }
 }
 
-TEST_F(Load3dsTest, ModelWithoutCameraUsesTheDefaultView) {
+TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
         GTEST_SKIP() << "shared 3DS files not on this machine";
     int loaded = 1;
@@ -148,10 +157,19 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheDefaultView) {
     ASSERT_EQ(loaded, 0) << run.output;
     EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"),
               std::string::npos);
-    EXPECT_EQ(scene.camera.position.x, 20);
-    EXPECT_EQ(scene.camera.position.z, 20);
-    EXPECT_EQ(scene.camera.look_at.x, 0);
+    // The view 3ds2lms and gl3ds2lms start with.
+    Model3ds model;
+    ASSERT_EQ(Load3dsFile(&model, "cube.3ds", 1), 1);
+    ExportView view = InitialView(model, 0);
+    EXPECT_EQ(scene.camera.position.x, view.position[0]);
+    EXPECT_EQ(scene.camera.position.z, view.position[2]);
+    EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
+    EXPECT_NE(run.output.find(" Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"), std::string::npos);
+    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"), std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
     const Surface& surface = scene.primitives->surface;
@@ -219,6 +237,26 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
     EXPECT_EQ(scene.primitiveCount, 31460);
 }
 
+TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
+    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
+        GTEST_SKIP() << "shared 3DS files not on this machine";
+    int loaded = 1;
+    RunResult run = Run3ds(
+        "{ input_name \"cube.3ds\" default_lights \"no\"\n"
+        "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }",
+        &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    EXPECT_NE(run.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
+              std::string::npos)
+        << run.output;
+    ASSERT_NE(scene.lights, nullptr);
+    const Light* light = static_cast<const Light*>(scene.lights);
+    EXPECT_EQ(scene.lights->next, nullptr);
+    EXPECT_EQ(light->position.y, 2);
+    EXPECT_EQ(light->color().green, 0);
+    EXPECT_EQ(light->attenuation_type, 1);
+}
+
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
         GTEST_SKIP() << "shared 3DS files not on this machine";
@@ -226,7 +264,17 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n Number of primitives:"), std::string::npos);
-    WriteFile("bad.txt", "{ input_name \"roll.3DS\" }\n");
+    // The picture is named after the settings file without its extension.
+    EXPECT_TRUE(FileExists(dir_ + "/roll.ppm"));
+    EXPECT_FALSE(FileExists(dir_ + "/roll.txt.ppm"));
+    // Names as real files have them: '-', an upper-case extension.
+    ASSERT_TRUE(LinkModel("CameraRollAnim.3ds", "Roll-2.3DS"));
+    WriteFile("roll-2.txt", "{ input_name \"Roll-2.3DS\" display 32 24 }\n");
+    run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll-2.txt -o out-2.png -png", dir_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(FileExists(dir_ + "/out-2.png"));
+    EXPECT_FALSE(FileExists(dir_ + "/out-2.png.png"));
+    WriteFile("bad.txt", "{ input_name \"roll.obj\" }\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
     EXPECT_EQ(run.status, 255);
     EXPECT_TRUE(EndsWith(run.output, Report(1, " '.3ds' file expected."))) << run.output;

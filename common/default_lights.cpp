@@ -1,0 +1,100 @@
+// Default lights for a model without its own, and the report of the
+// framing chosen for a model.
+
+#include "common/default_lights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The key light comes from this far round to the left of the eye and this
+// far above it, as seen from the model's centre.
+constexpr double kKeyTurnDegrees = 40;
+constexpr double kKeyRaiseDegrees = 20;
+constexpr double kKeyBrightness = 0.75;
+constexpr double kFillBrightness = 0.4;
+
+double Radians(double degrees) { return degrees * M_PI / 180.0; }
+
+}  // namespace
+
+bool LightGivesLight(const Light3ds& light) {
+    double sum = 0;
+    for (int k = 0; k < 3; k++) {
+        if (!std::isfinite(light.position[k]) || !std::isfinite(light.color[k]) || light.color[k] < 0) return false;
+        sum += light.color[k];
+    }
+    return sum > 0;
+}
+
+bool ModelHasLights(const Model3ds& model) {
+    if (model.lightCount <= 0) return false;
+    return std::any_of(model.lights.begin(), model.lights.end(), LightGivesLight);
+}
+
+std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView& view) {
+    double toEye[3], distance = 0;
+    for (int k = 0; k < 3; k++) {
+        toEye[k] = view.position[k] - view.lookAt[k];
+        distance += toEye[k] * toEye[k];
+    }
+    distance = std::sqrt(distance);
+    // Far enough to light the whole model from about one side.
+    if (ModelHasBounds(model)) {
+        double diagonal = 0;
+        for (int k = 0; k < 3; k++) {
+            double d = double(model.boundsMax[k]) - model.boundsMin[k];
+            diagonal += d * d;
+        }
+        distance = std::max(distance, 2 * std::sqrt(diagonal));
+    }
+    if (!(distance > 0) || !std::isfinite(distance)) distance = 1;
+
+    double azimuth = std::atan2(toEye[1], toEye[0]) + Radians(kKeyTurnDegrees);
+    double across = std::hypot(toEye[0], toEye[1]);
+    double elevation = std::atan2(toEye[2], across) + Radians(kKeyRaiseDegrees);
+    elevation = std::min(elevation, Radians(75));
+    if (!std::isfinite(azimuth)) azimuth = 0;
+
+    AddedLight key{"key", {}, {kKeyBrightness, kKeyBrightness, kKeyBrightness}};
+    key.position[0] = view.lookAt[0] + distance * std::cos(elevation) * std::cos(azimuth);
+    key.position[1] = view.lookAt[1] + distance * std::cos(elevation) * std::sin(azimuth);
+    key.position[2] = view.lookAt[2] + distance * std::sin(elevation);
+    AddedLight fill{"fill", {view.position[0], view.position[1], view.position[2]},
+                    {kFillBrightness, kFillBrightness, kFillBrightness}};
+    return {key, fill};
+}
+
+void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex, bool addedLightsOn) {
+    if (ModelHasBounds(model)) {
+        std::printf(" Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
+                    double(model.boundsMin[1]), double(model.boundsMin[2]), double(model.boundsMax[0]),
+                    double(model.boundsMax[1]), double(model.boundsMax[2]));
+    } else {
+        std::printf(" Model bounds: none (no face)\n");
+    }
+    if (ModelHasCamera(model)) {
+        int count = std::min(model.cameraCount, int(model.cameras.size()));
+        std::printf(" View: camera %d of the model", std::clamp(cameraIndex, 0, count - 1));
+    } else {
+        std::printf(" View: fitted to the bounds (no camera in the model)");
+    }
+    std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position[0], view.position[1],
+                view.position[2], view.lookAt[0], view.lookAt[1], view.lookAt[2], view.fov);
+    if (ModelHasLights(model)) {
+        int used = int(std::count_if(model.lights.begin(), model.lights.end(), LightGivesLight));
+        std::printf(" Lights: the model's %d\n", used);
+    } else if (!addedLightsOn) {
+        std::printf(" Lights: none (no light in the model, added lights switched off)\n");
+    } else {
+        std::array<AddedLight, 2> added = DefaultLights(model, view);
+        std::printf(" Lights: added (no light in the model)");
+        for (const AddedLight& light : added) {
+            std::printf(", %s light at <%g %g %g> color %g", light.role, light.position[0], light.position[1],
+                        light.position[2], light.color[0]);
+        }
+        std::printf("\n");
+    }
+}

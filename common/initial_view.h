@@ -1,0 +1,43 @@
+// The view a program starts with on a 3DS model: the model's own camera, or
+// one fitted to the model's bounds. Shared by lumra's 3DS mode, 3ds2lms and
+// gl3ds2lms so that all three show a model alike.
+#pragma once
+
+#include "common/model3ds.h"
+
+// A camera as the parameters file writes it.
+struct ExportView {
+    double position[3] = {0, 0, 0};
+    double lookAt[3] = {0, 0, 0};
+    double up[3] = {0, 0, 1};
+    double fov = 40;  // horizontal, degrees, as lumra reads it
+};
+
+// Factor applied to the lens table: 0.85106385 as a float in 3ds2lms and
+// lumra, 40/47 in gl3ds2lms.
+inline constexpr double kConverterLensFactor = double(0.85106385f);
+inline constexpr double kPreviewerLensFactor = 40.0 / 47.0;
+
+// The aspect ratio written with every camera: 1.3333 as a float.
+inline constexpr double kWrittenRatio = double(1.3333f);
+
+// Field of view of a fitted view, degrees.
+inline constexpr double kFittedFov = 40;
+
+// Field of view in degrees for a lens in millimetres (clamped to 15..1000,
+// interpolated in the lens table, scaled by `factor`).
+double LensToFov(float lens, double factor = kConverterLensFactor);
+
+// True when the model has a camera to start from.
+bool ModelHasCamera(const Model3ds& model);
+
+// True when the model's bounds (set by the reader) hold at least one point.
+bool ModelHasBounds(const Model3ds& model);
+
+// The view a program starts with: camera `cameraIndex` of the model (an
+// index outside the model's cameras is clamped into range); without a
+// camera, a view fitted to the model's bounds: seen from the front right
+// and above, up +z, fov kFittedFov, placed so that every corner of the box
+// lies inside the picture of ratio kWrittenRatio with a margin. A model
+// without bounds gets a view from (20, 20, 20) at the origin.
+ExportView InitialView(const Model3ds& model, int cameraIndex, double factor = kConverterLensFactor);
