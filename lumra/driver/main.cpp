@@ -25,6 +25,7 @@ int Run(int argc, const char* const* argv) {
                                                : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv);
+    CheckRowRange();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();
