@@ -12,6 +12,7 @@
 #include "common/file_names.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
+#include "common/turntable.h"
 
 namespace {
 
@@ -22,6 +23,22 @@ int CameraNumber(const char* text) {
     long long value = std::strtoll(text, nullptr, 10);
     if (value > INT_MAX - 1) value = INT_MAX - 1;
     if (value < INT_MIN) value = INT_MIN;
+    return int(value);
+}
+
+// More frames than a turntable sensibly has is a typing error.
+constexpr int kMaxTurntableFrames = 100000;
+
+// The frame count of -turntable: whole digits from 1 to kMaxTurntableFrames,
+// or 0 when the text is anything else.
+int FrameCount(const char* text) {
+    long value = 0;
+    if (*text == '\0') return 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (*p - '0');
+        if (value > kMaxTurntableFrames) return 0;
+    }
     return int(value);
 }
 
@@ -39,6 +56,7 @@ void PrintConverterUsage() {
     std::printf("  -o/--output   string   specify the output file (no extension)\n");
     std::printf("  -c/--camera   int      specify the initial camera to use\n");
     std::printf("  -t/--triangle          triangles as output (default is patches)\n");
+    std::printf("  -turntable    int      write int parameters files circling the model\n");
     std::printf("  -?/--help              this help message\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
     std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
@@ -57,12 +75,20 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             continue;
         }
         bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
-        if (!input && !output && !camera) return ParseResult::Usage;
+        bool turntable = is("-turntable", "--turntable");
+        if (!input && !output && !camera && !turntable) return ParseResult::Usage;
         if (i + 1 >= argc) return ParseResult::Usage;
         const char* value = argv[++i];
         if (input) {
             settings.inputFile = value;
             settings.inputCount++;
+        } else if (turntable) {
+            settings.turntableFrames = FrameCount(value);
+            if (settings.turntableFrames == 0) {
+                std::printf("\n Invalid number of turntable frames: %s (1 to %d)\n", value,
+                            kMaxTurntableFrames);
+                return ParseResult::Usage;
+            }
         } else if (output) {
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
@@ -107,8 +133,16 @@ int RunConverter(int argc, const char* const* argv) {
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
     PrintModelFraming(model, view, settings.cameraIndex, true);
-    WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
-                        settings.outputName.c_str(), ExportLayout::Converter);
+    if (settings.turntableFrames > 0) {
+        WriteTurntable(model, view, settings.turntableFrames, settings.outputName,
+                       settings.objectsFile.c_str(), ExportLayout::Converter);
+        std::printf(" Turntable of %d frames: %s to %s\n", settings.turntableFrames,
+                    (TurntableFrameName(settings.outputName, 0) + ".lms").c_str(),
+                    (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms").c_str());
+    } else {
+        WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
+                            settings.outputName.c_str(), ExportLayout::Converter);
+    }
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
                                         ExportLayout::Converter);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "common/scene_export.h"
+#include "common/turntable.h"
 #include "gl3ds2lms/capture.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
@@ -41,6 +42,18 @@ void PrintCaptureResult(int result, const std::string& fileName) {
 void SaveParameters() {
     WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
                         preview.objectsFile.c_str(), preview.outputName.c_str(), ExportLayout::Previewer);
+    std::fflush(stdout);
+}
+
+// The turntable key writes this many frames, one every 10 degrees.
+constexpr int kTurntableFrames = 36;
+
+void SaveTurntable() {
+    WriteTurntable(preview.model, ShownView(preview), kTurntableFrames, preview.outputName,
+                   preview.objectsFile.c_str(), ExportLayout::Previewer);
+    std::printf(" Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
+                TurntableFrameName(preview.outputName, 0).c_str(),
+                TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
     std::fflush(stdout);
 }
 
@@ -282,6 +295,10 @@ void KeyboardCallback(unsigned char key, int, int) {
             break;
         case KeyCommand::SaveBoth:
             SaveParameters();
+            SaveObjects();
+            break;
+        case KeyCommand::SaveTurntable:
+            SaveTurntable();
             SaveObjects();
             break;
         case KeyCommand::Quit:

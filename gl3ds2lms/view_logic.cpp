@@ -32,6 +32,7 @@ KeyCommand KeyToCommand(unsigned char key) {
         case 's': return KeyCommand::SaveParameters;
         case 'o': return KeyCommand::SaveObjects;
         case 'c': return KeyCommand::SaveBoth;
+        case 'r': return KeyCommand::SaveTurntable;
         case 'q': case 'Q': return KeyCommand::Quit;
         default: return KeyCommand::None;
     }
@@ -216,6 +217,7 @@ KeyOutcome ApplyKey(PreviewState& state, unsigned char key) {
         case KeyCommand::SaveParameters:
         case KeyCommand::SaveObjects:
         case KeyCommand::SaveBoth:
+        case KeyCommand::SaveTurntable:
         case KeyCommand::Quit:
         case KeyCommand::None:
             break;

@@ -44,6 +44,7 @@ TEST(PreviewKeys, TableOfCommands) {
         {'y', KeyCommand::NextDisplayMode}, {'Y', KeyCommand::ToggleLighting},
         {'s', KeyCommand::SaveParameters}, {'S', KeyCommand::None},
         {'o', KeyCommand::SaveObjects},  {'O', KeyCommand::None},
+        {'r', KeyCommand::SaveTurntable}, {'R', KeyCommand::None},
         {'q', KeyCommand::Quit},         {'Q', KeyCommand::Quit},
         {'z', KeyCommand::None},         {0xE9, KeyCommand::None},
     };
