@@ -11,20 +11,11 @@
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/model3ds.h"
+#include "common/option_integer.h"
 #include "common/scene_export.h"
 #include "common/turntable.h"
 
 namespace {
-
-// The camera option's number, read like atoi but saturated to the int range
-// so that adding one cannot overflow.
-int CameraNumber(const char* text) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT_MAX - 1) value = INT_MAX - 1;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
 
 // More frames than a turntable sensibly has is a typing error.
 constexpr int kMaxTurntableFrames = 100000;
@@ -95,7 +86,7 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             settings.outputName = value;
             settings.outputGiven = true;
         } else {
-            settings.cameraIndex = CameraNumber(value) + 1;
+            settings.cameraIndex = ParseCameraOption(value);
         }
     }
     if (settings.inputCount > 0 && !settings.outputGiven) {

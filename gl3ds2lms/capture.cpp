@@ -2,9 +2,6 @@
 
 #include "gl3ds2lms/capture.h"
 
-#include <jpeglib.h>
-#include <png.h>
-#include <setjmp.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 
@@ -16,7 +13,7 @@
 #include <string>
 
 #include "common/image_layouts.h"
-#include "common/tiff_fields.h"
+#include "common/image_codecs.h"
 
 namespace {
 
@@ -70,73 +67,30 @@ int WriteLayoutCapture(CaptureKind kind, const char* fileName, int width, int he
     return ok ? 0 : 1;
 }
 
-// libpng reports its errors by jumping back here; the state that must
-// survive the jump lives in this record, not in locals.
-struct PngJob {
-    std::FILE* file = nullptr;
-    unsigned char* pixels = nullptr;
-    unsigned char* row = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
-
+// The picture of a library format: the block goes to image_codecs.h.
 int WritePngCapture(const char* fileName, int width, int height, const PixelSource& source) {
-    PngJob job;
-    job.file = std::fopen(fileName, "wb");
-    if (job.file == nullptr) {
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (file == nullptr) {
         std::fputs(kOpenFailed, stdout);
         return 1;
     }
-    job.pixels = AllocatePixels(width, height);
-    if (job.pixels == nullptr) {
+    unsigned char* pixels = AllocatePixels(width, height);
+    if (pixels == nullptr) {
         std::fputs(kNoMemory, stdout);
-        std::fclose(job.file);
+        std::fclose(file);
         return 1;
     }
-    PngJob* volatile state = &job;
-    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (job.png != nullptr) job.info = png_create_info_struct(job.png);
-    if (job.png == nullptr || job.info == nullptr || setjmp(png_jmpbuf(job.png))) {
-        PngJob& failed = *state;
+    source(pixels, width, height);
+    PngWriter* writer = StartPngImage(file, width, height);
+    const bool written =
+        writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst);
+    std::free(pixels);
+    if (!written) {
         std::printf(" PNG routine failed for screen capture.\n");
-        if (failed.png != nullptr) png_destroy_write_struct(&failed.png, &failed.info);
-        std::free(failed.pixels);
-        std::free(failed.row);
-        std::fclose(failed.file);
+        std::fclose(file);
         return 1;
     }
-    png_init_io(job.png, job.file);
-    png_set_IHDR(job.png, job.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(job.png, job.info);
-    png_set_packing(job.png);
-    source(job.pixels, width, height);
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    job.row = static_cast<unsigned char*>(std::malloc(rowBytes));
-    if (job.row == nullptr) png_error(job.png, "no row buffer");
-    for (int r = height - 1; r >= 0; r--) {
-        std::memcpy(job.row, job.pixels + std::size_t(r) * rowBytes, rowBytes);
-        png_bytep rows[1] = {job.row};
-        png_write_rows(job.png, rows, 1);
-    }
-    png_write_end(job.png, job.info);
-    std::free(job.pixels);
-    std::free(job.row);
-    job.pixels = job.row = nullptr;
-    png_destroy_write_struct(&job.png, &job.info);
-    return std::fclose(job.file) == 0 ? 0 : 1;
-}
-
-// libjpeg's standard error manager prints the library's message; instead of
-// ending the previewer, the failure comes back here as a failed capture.
-struct JpegError {
-    jpeg_error_mgr manager;
-    jmp_buf back;
-};
-
-void JpegErrorExit(j_common_ptr info) {
-    (*info->err->output_message)(info);
-    longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+    return std::fclose(file) == 0 ? 0 : 1;
 }
 
 int WriteJpegCapture(const char* fileName, int width, int height, const PixelSource& source) {
@@ -151,34 +105,13 @@ int WriteJpegCapture(const char* fileName, int width, int height, const PixelSou
         std::fclose(file);
         return 1;
     }
-    jpeg_compress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
-    if (setjmp(error.back)) {
-        jpeg_destroy_compress(&info);
-        std::free(pixels);
+    source(pixels, width, height);
+    const bool written = WriteJpegImage(file, pixels, width, height, RowOrder::BottomFirst, 90);
+    std::free(pixels);
+    if (!written) {
         std::fclose(file);
         return 1;
     }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    source(pixels, width, height);
-    jpeg_start_compress(&info, TRUE);
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row[1] = {pixels + std::size_t(height - 1 - int(info.next_scanline)) * rowBytes};
-        jpeg_write_scanlines(&info, row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::free(pixels);
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
@@ -196,19 +129,10 @@ int WriteTiffCapture(const char* fileName, int width, int height, const PixelSou
     }
     source(pixels, width, height);
     SetRgbTiffFields(tiff, width, height, "earth");
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    // Block row r (counted from the bottom) is image row height - 1 - r; with
-    // one row per strip the rows may be written in this order.
-    for (int r = 0; r < height; r++) {
-        if (TIFFWriteScanline(tiff, pixels + std::size_t(r) * rowBytes, uint32_t(height - 1 - r), 0) < 0) {
-            std::free(pixels);
-            TIFFClose(tiff);
-            return 1;
-        }
-    }
+    const int failedRow = WriteTiffRows(tiff, pixels, width, height, RowOrder::BottomFirst);
     std::free(pixels);
     TIFFClose(tiff);
-    return 0;
+    return failedRow >= 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -9,19 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Integers are read like atoi, but saturated to the int range so that
-// adding one to a camera number cannot overflow.
-int ReadInteger(const char* text, long long highest) {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > highest) value = highest;
-    if (value < INT_MIN) value = INT_MIN;
-    return int(value);
-}
-
-}  // namespace
+#include "common/option_integer.h"
 
 void PrintPreviewerBanner() {
     std::printf("\n GL3DS2LMS v0.1 beta 3 (win32-intel) - OpenGL 3DS previewer, by the lumra developers\n");
@@ -74,10 +62,10 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         if (i + 1 >= argc) return PreviewParse::Usage;
         const char* value = argv[++i];
         if (width) {
-            state.windowWidth = ReadInteger(value, INT_MAX);
+            state.windowWidth = ParseInt(value);
             if (state.windowWidth <= 0) return PreviewParse::BadWidth;
         } else if (height) {
-            state.windowHeight = ReadInteger(value, INT_MAX);
+            state.windowHeight = ParseInt(value);
             if (state.windowHeight <= 0) return PreviewParse::BadHeight;
         } else if (display) {
             if (std::strcmp(value, "points") == 0)
@@ -91,7 +79,7 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             state.objectsFile = std::string(value) + ".inc";
             state.outputName = value;
         } else if (camera) {
-            state.cameraIndex = ReadInteger(value, INT_MAX - 1) + 1;
+            state.cameraIndex = ParseCameraOption(value);
         } else {
             state.inputFile = value;
             state.inputCount++;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/option_integer.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
@@ -27,21 +28,6 @@ bool Is(const char* arg, const char* shortName, const char* longName) {
 }
 
 }  // namespace
-
-int ParseInt(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
-}
 
 void PrintBanner() {
     std::printf("\n LUMRA v0.1 beta 14 (win32-intel-multithreaded)");
@@ -110,8 +96,7 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (Is(arg, "-o", "--output")) {
             SetName(s.output_name, sizeof s.output_name, value());
         } else if (Is(arg, "-c", "--camera")) {
-            int n = ParseInt(value());
-            s.camera_index = n == INT_MAX ? n : n + 1;
+            s.camera_index = ParseCameraOption(value());
         } else if (Is(arg, "-w", "--width")) {
             s.width = ParseInt(value());
         } else if (Is(arg, "-h", "--height")) {

@@ -12,8 +12,3 @@ void CheckRowRange();
 
 void PrintUsage();
 void PrintBanner();
-
-// The integer conversion of the command line: leading white space, an
-// optional sign and decimal digits; no digits give 0. Saturates instead of
-// overflowing.
-int ParseInt(const char* text);

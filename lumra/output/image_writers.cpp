@@ -1,7 +1,6 @@
 #include "lumra/output/image_writers.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +8,10 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
 
+#include "common/image_codecs.h"
 #include "common/image_layouts.h"
-#include "common/tiff_fields.h"
 #include "lumra/scene/scene.h"
 
 namespace {
@@ -29,8 +27,6 @@ int frameWidth = 0;
 int frameHeight = 0;
 std::FILE* outputFile = nullptr;
 char outputFileName[kFileNameSize];
-png_structp pngWrite = nullptr;
-png_infop pngInfo = nullptr;
 TIFF* tiffFile = nullptr;
 
 std::size_t RowBytes() { return static_cast<std::size_t>(frameWidth) * 3; }
@@ -181,76 +177,42 @@ int ClosePpm() {
     return FinishFile(written);
 }
 
-// ---- PNG through libpng. The library reports errors by jumping back to the
-// return point set with setjmp; nothing between setjmp and the jump owns
-// anything that needs a destructor.
+// ---- PNG, JPEG and TIFF through their libraries (image_codecs.h), all of
+// the picture at close.
+
+PngWriter* pngWriter = nullptr;
 
 int OpenPng(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
     if (!CreateFile()) return -1;
-    pngWrite = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (pngWrite == nullptr) {
+    pngWriter = StartPngImage(outputFile, width, height);
+    if (pngWriter == nullptr) {
         std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
         return AbandonOpen();
     }
-    pngInfo = png_create_info_struct(pngWrite);
-    if (pngInfo == nullptr) {
-        png_destroy_write_struct(&pngWrite, nullptr);
-        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
-        return AbandonOpen();
-    }
-    if (setjmp(png_jmpbuf(pngWrite))) {
-        png_destroy_write_struct(&pngWrite, &pngInfo);
-        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
-        return AbandonOpen();
-    }
-    png_init_io(pngWrite, outputFile);
-    png_set_IHDR(pngWrite, pngInfo, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(pngWrite, pngInfo);
-    png_set_packing(pngWrite);
     if (!AllocateFrameBuffer()) {
-        png_destroy_write_struct(&pngWrite, &pngInfo);
+        AbandonPngImage(pngWriter);
+        pngWriter = nullptr;
         return AbandonOpen();
     }
     return 0;
 }
 
-// The row handed to libpng; kept outside ClosePng so that it survives the
-// library's jump back on an error.
-png_bytep pngRow = nullptr;
-
 int ClosePng() {
     if (frameBuffer == nullptr) return 0;
-    // A library error while the rows go out (a full disk, say) comes back
-    // here: the picture is lost, and the caller must hear of it.
-    if (setjmp(png_jmpbuf(pngWrite))) {
-        std::free(pngRow);
-        pngRow = nullptr;
-        ReleaseFrameBuffer();
-        png_destroy_write_struct(&pngWrite, &pngInfo);
+    // A library error while the rows go out (a full disk, say) loses the
+    // picture, and the caller must hear of it.
+    const bool written = FinishPngImage(pngWriter, frameBuffer, RowOrder::TopFirst);
+    pngWriter = nullptr;
+    ReleaseFrameBuffer();
+    if (!written) {
         std::fclose(outputFile);
         outputFile = nullptr;
         std::printf(" Writing output file %s failed: PNG library error\n", outputFileName);
         return -1;
     }
-    pngRow = static_cast<png_bytep>(std::malloc(RowBytes()));
-    if (pngRow == nullptr) png_error(pngWrite, "out of memory for a row");
-    for (int y = 0; y < frameHeight; ++y) {
-        std::memcpy(pngRow, FrameRow(y), RowBytes());
-        png_write_rows(pngWrite, &pngRow, 1);
-    }
-    ReleaseFrameBuffer();
-    std::free(pngRow);
-    pngRow = nullptr;
-    png_write_end(pngWrite, pngInfo);
-    png_destroy_write_struct(&pngWrite, &pngInfo);
     return FinishFile(std::ferror(outputFile) == 0);
 }
-
-// ---- JPEG through libjpeg, all of it at close. The library's standard
-// error manager prints its message and ends the program on an error.
 
 int OpenJpeg(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
@@ -274,31 +236,17 @@ int JpegQuality(int quality) {
 int CloseJpeg() {
     if (frameBuffer == nullptr) return 0;
     const int quality = JpegQuality(scene.settings.jpeg_quality);
-    jpeg_compress_struct compress;
-    jpeg_error_mgr errors;
-    compress.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compress);
-    jpeg_stdio_dest(&compress, outputFile);
-    compress.image_width = static_cast<JDIMENSION>(frameWidth);
-    compress.image_height = static_cast<JDIMENSION>(frameHeight);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, quality, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < compress.image_height) {
-        JSAMPROW row = FrameRow(static_cast<int>(compress.next_scanline));
-        jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
+    // A library error ends the run as libjpeg's own error handler does,
+    // after the library's message.
+    if (!WriteJpegImage(outputFile, frameBuffer, frameWidth, frameHeight, RowOrder::TopFirst,
+                        quality))
+        std::exit(EXIT_FAILURE);
     int result = FinishFile(std::ferror(outputFile) == 0);
-    jpeg_destroy_compress(&compress);
     ReleaseFrameBuffer();
     return result;
 }
 
-// ---- TIFF through libtiff: uncompressed RGB, one row per strip.
-
+// Uncompressed RGB, one row per strip.
 int OpenTiff(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
     tiffFile = TIFFOpen(outputFileName, "w");
@@ -318,14 +266,14 @@ int OpenTiff(const char* fileName, int width, int height) {
 
 int CloseTiff() {
     if (frameBuffer == nullptr) return 0;
-    for (int y = 0; y < frameHeight; ++y) {
-        if (TIFFWriteScanline(tiffFile, FrameRow(y), static_cast<std::uint32_t>(y), 0) < 0) {
-            ReleaseFrameBuffer();
-            TIFFClose(tiffFile);
-            tiffFile = nullptr;
-            std::printf(" Writing output file %s failed at row %d\n", outputFileName, y);
-            return -1;
-        }
+    const int failedRow =
+        WriteTiffRows(tiffFile, frameBuffer, frameWidth, frameHeight, RowOrder::TopFirst);
+    if (failedRow >= 0) {
+        ReleaseFrameBuffer();
+        TIFFClose(tiffFile);
+        tiffFile = nullptr;
+        std::printf(" Writing output file %s failed at row %d\n", outputFileName, failedRow);
+        return -1;
     }
     // The directory goes out with the flush; a failure there loses the file.
     bool flushed = TIFFFlush(tiffFile) != 0;

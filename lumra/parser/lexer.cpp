@@ -1,10 +1,5 @@
 #include "lumra/parser/lexer.h"
 
-#include <sys/stat.h>
-
-#include <charconv>
-#include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -13,88 +8,18 @@
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
 
-const Keyword kKeywords[] = {
-    {"include", kKwInclude},
-    {"declare", kKwDeclare},
-    {"camera", kKwCamera},
-    {"position", kKwPosition},
-    {"look_at", kKwLookAt},
-    {"up", kKwUp},
-    {"fov", kKwFov},
-    {"ratio", kKwRatio},
-    {"aperture", kKwAperture},
-    {"focal_length", kKwFocalLength},
-    {"samples", kKwSamples},
-    {"light", kKwLight},
-    {"projection_type", kKwProjectionType},
-    {"attenuation_type", kKwAttenuationType},
-    {"shadow_type", kKwShadowType},
-    {"light_samples", kKwLightSamples},
-    {"camera_samples", kKwCameraSamples},
-    {"camera_index", kKwCameraIndex},
-    {"light_type", kKwLightType},
-    {"min_angle", kKwMinAngle},
-    {"max_angle", kKwMaxAngle},
-    {"direction", kKwDirection},
-    {"target", kKwTarget},
-    {"focal_point", kKwFocalPoint},
-    {"settings", kKwSettings},
-    {"background", kKwBackground},
-    {"display", kKwDisplay},
-    {"resolution", kKwDisplay},
-    {"output_type", kKwOutputType},
-    {"output_name", kKwOutputName},
-    {"jitter", kKwJitter},
-    {"aa_jitter", kKwJitter},
-    {"antialiasing", kKwAntialiasing},
-    {"aa_type", kKwAntialiasing},
-    {"aa_distance", kKwAaDistance},
-    {"haze_color", kKwHazeColor},
-    {"haze_factor", kKwHazeFactor},
-    {"jpeg_quality", kKwJpegQuality},
-    {"input_name", kKwInputName},
-    {"global_illumination", kKwGlobalIllumination},
-    {"distribution", kKwDistribution},
-    {"brightness", kKwBrightness},
-    {"hammersley", kKwHammersley},
-    {"halton", kKwHalton},
-    {"surface", kKwSurface},
-    {"reflection", kKwReflection},
-    {"refraction", kKwRefraction},
-    {"refraction_index", kKwRefractionIndex},
-    {"color", kKwColor},
-    {"ambient", kKwAmbient},
-    {"brilliance", kKwBrilliance},
-    {"roughness", kKwRoughness},
-    {"diffuse", kKwDiffuse},
-    {"specular", kKwSpecular},
-    {"reflection_type", kKwReflectionType},
-    {"reflection_samples", kKwReflectionSamples},
-    {"reflection_radius", kKwReflectionRadius},
-    {"plane", kKwPlane},
-    {"normal", kKwNormal},
-    {"distance", kKwDistance},
-    {"sphere", kKwSphere},
-    {"center", kKwCenter},
-    {"radius", kKwRadius},
-    {"cone", kKwCone},
-    {"base", kKwBase},
-    {"cap", kKwCap},
-    {"base_radius", kKwBaseRadius},
-    {"cap_radius", kKwCapRadius},
-    {"ring", kKwRing},
-    {"internal_radius", kKwInternalRadius},
-    {"external_radius", kKwExternalRadius},
-    {"disc", kKwDisc},
-    {"polygon", kKwPolygon},
-    {"vertex", kKwVertex},
-    {"cylinder", kKwCylinder},
-    {"triangle", kKwTriangle},
-    {"patch", kKwPatch},
-    {"smooth_triangle", kKwSmoothTriangle},
-    {"modify", kKwModify},
-};
-const int kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
+void ResetLexer() {
+    FreeList(lexer.colors);
+    lexer.token = kTokenEnd;
+    lexer.tokenText[0] = 0;
+    lexer.numberMode = kDecimalMode;
+    lexer.decimalValue = 0;
+    lexer.integerValue = 0;
+    lexer.stringValue[0] = 0;
+    lexer.vectorValue = {0, 0, 0};
+    lexer.colorValue = {0, 0, 0};
+    lexer.lineNumber = 1;
+}
 
 namespace {
 
@@ -132,36 +57,6 @@ constexpr CharClasses kClasses;
 
 inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & bit) != 0; }
 
-// Keyword lookup by a small open-addressing hash table, built once.
-constexpr unsigned kSlots = 256;  // power of two, well above the keyword count
-
-// A cheap hash from the length and three characters; it spreads the 79
-// keywords over the slots with few collisions, and probing resolves those.
-unsigned HashWord(const char* word, std::size_t length) {
-    auto byte = [word](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(word[i])); };
-    if (length == 0) return 0;
-    return static_cast<unsigned>(length) * 57u + byte(0) * 17u + byte(length - 1) + byte(length / 2) * 3u;
-}
-
-struct KeywordTable {
-    const Keyword* slots[kSlots] = {};
-    unsigned char lengths[kSlots] = {};
-    KeywordTable() {
-        for (int i = 0; i < kKeywordCount; ++i) {
-            std::size_t length = std::strlen(kKeywords[i].text);
-            unsigned slot = HashWord(kKeywords[i].text, length) & (kSlots - 1);
-            while (slots[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
-            slots[slot] = &kKeywords[i];
-            lengths[slot] = static_cast<unsigned char>(length);
-        }
-    }
-};
-
-const KeywordTable& Keywords() {
-    static const KeywordTable table;
-    return table;
-}
-
 [[noreturn]] void TokenTooLong() { ParserError(" token longer than 255 characters"); }
 
 [[noreturn]] void LexicalError(int c) {
@@ -169,177 +64,6 @@ const KeywordTable& Keywords() {
     std::printf("\n Please review the script");
     ParserError("");
 }
-
-}  // namespace
-
-int KeywordCode(const char* word, std::size_t length) {
-    const KeywordTable& table = Keywords();
-    unsigned slot = HashWord(word, length) & (kSlots - 1);
-    while (table.slots[slot] != nullptr) {
-        if (table.lengths[slot] == length &&
-            std::memcmp(table.slots[slot]->text, word, length) == 0)
-            return table.slots[slot]->code;
-        slot = (slot + 1) & (kSlots - 1);
-    }
-    return kTokenWord;
-}
-
-void ResetLexer() {
-    FreeList(lexer.colors);
-    lexer.token = kTokenEnd;
-    lexer.tokenText[0] = 0;
-    lexer.numberMode = kDecimalMode;
-    lexer.decimalValue = 0;
-    lexer.integerValue = 0;
-    lexer.stringValue[0] = 0;
-    lexer.vectorValue = {0, 0, 0};
-    lexer.colorValue = {0, 0, 0};
-    lexer.lineNumber = 1;
-}
-
-SceneFile* SceneFile::Open(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) return nullptr;
-    // A folder opens on Linux but cannot be read: treat it as unopenable.
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    SceneFile* file = new SceneFile(stream);
-    if (file->buffer_ == nullptr) {
-        delete file;
-        return nullptr;
-    }
-    return file;
-}
-
-namespace {
-// What a SceneFile without a block shows: the zero padding alone.
-constexpr unsigned char kNoBlock[SceneFile::kPadding] = {};
-}  // namespace
-
-SceneFile::SceneFile(std::FILE* stream)
-    : stream_(stream),
-      // Zeroed, so the padding after the block is always readable.
-      buffer_(static_cast<unsigned char*>(std::calloc(kBufferSize + kPadding, 1))),
-      bytes_(buffer_ != nullptr ? buffer_ : kNoBlock) {}
-
-SceneFile::~SceneFile() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(buffer_);
-}
-
-int SceneFile::Refill() {
-    if (ended_ || buffer_ == nullptr) return EOF;
-    size_ = std::fread(buffer_, 1, kBufferSize, stream_);
-    buffer_[size_] = 0;  // stops scans by class at the end of the block
-    pos_ = 0;
-    if (size_ == 0) {
-        ended_ = true;
-        return EOF;
-    }
-    return buffer_[pos_++];
-}
-
-namespace {
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPower = 22;
-constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-double ConvertDecimal(const char* text, std::size_t length) {
-    // The longest leading part of the form [sign] digits [. digits]
-    // [e [sign] digits]; the rest of the token is ignored. The digits are
-    // gathered into an integer mantissa on the way; it is exact as long as
-    // there are at most 19 digits.
-    const char* p = text;
-    const char* const end = text + length;
-    bool plus = false, negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        plus = *p == '+';
-        negative = !plus;
-        ++p;
-    }
-    std::uint64_t mantissa = 0;
-    unsigned digit;
-    const char* digitsBegin = p;
-    for (; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
-        mantissa = mantissa * 10 + digit;
-    std::size_t digits = static_cast<std::size_t>(p - digitsBegin);
-    int fractionDigits = 0;
-    if (p < end && *p == '.') {
-        const char* fractionBegin = ++p;
-        for (; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
-            mantissa = mantissa * 10 + digit;
-        fractionDigits = static_cast<int>(p - fractionBegin);
-        digits += static_cast<std::size_t>(fractionDigits);
-    }
-    if (digits == 0) return 0.0;
-    int exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
-        if (q < end && IsDigit(*q)) {
-            for (; q < end && IsDigit(*q); ++q) {
-                // Saturates far outside the exact range; only the full
-                // conversion sees such exponents.
-                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-            }
-            if (negativeExponent) exponent = -exponent;
-            p = q;
-        }
-    }
-    // Exact path: when the mantissa and the power of ten are both exact
-    // doubles, one multiplication or division rounds the exact value once,
-    // which is the correctly rounded result the full conversion gives.
-    int power = exponent - fractionDigits;
-    if (digits <= 19 && mantissa <= kMaxExactMantissa && power >= -kMaxExactPower &&
-        power <= kMaxExactPower) {
-        double value = static_cast<double>(mantissa);
-        value = power < 0 ? value / kExactPowers[-power] : value * kExactPowers[power];
-        return negative ? -value : value;
-    }
-    const char* begin = text + (plus ? 1 : 0);
-    double value = 0.0;
-    std::from_chars_result result = std::from_chars(begin, p, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: infinity or (near) zero, as
-        // the C library gives it.
-        char copy[kTokenSize];
-        std::size_t used = static_cast<std::size_t>(p - text);
-        std::memcpy(copy, text, used);
-        copy[used] = 0;
-        value = std::strtod(copy, nullptr);
-    }
-    return value;
-}
-
-int ConvertInteger(const char* text, std::size_t length) {
-    std::size_t p = 0;
-    bool negative = false;
-    if (p < length && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    long long value = 0;
-    for (; p < length && text[p] >= '0' && text[p] <= '9'; ++p) {
-        value = value * 10 + (text[p] - '0');
-        // Saturate instead of overflowing.
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
-}
-
-namespace {
 
 // Copies a token of `length` bytes that lies inside the block into
 // tokenText and terminates it. Short tokens are copied with one fixed-size
@@ -353,35 +77,39 @@ inline void CopyToken(char* text, const unsigned char* start, std::size_t length
     text[length] = 0;
 }
 
-// Converts the commonest number text, [sign] digits [. digits] with at most
-// 19 digits of which the mantissa stays within 2^53 and at most 22 after the
-// point, as one exact integer divided by an exact power of ten: the
-// correctly rounded value, the same double ConvertDecimal gives. `text` is
-// zero-terminated. Returns false, leaving the text to ConvertDecimal, for
-// any other form.
-inline bool ConvertPlainDecimal(const char* text, double& value) {
-    const char* p = text;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    std::uint64_t mantissa = 0;
-    unsigned digit;
-    const char* begin = p;
-    for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) mantissa = mantissa * 10 + digit;
-    std::ptrdiff_t digits = p - begin;
-    std::ptrdiff_t fractionDigits = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
-            mantissa = mantissa * 10 + digit;
-        fractionDigits = p - fraction;
-        digits += fractionDigits;
+// Copies the word or number that starts at `start` (its first byte already
+// classified) into `text` when it ends inside the block, before `limit`:
+// returns its end and sets `length`. Returns nullptr, copying nothing, when
+// the token may go on in the next block.
+inline const unsigned char* CopyInBlock(const unsigned char* start, const unsigned char* limit,
+                                        unsigned char tail, char* text, std::size_t& length) {
+    const unsigned char* p = start + 1;
+    while (kClasses.bits[*p] & tail) ++p;
+    if (p >= limit) return nullptr;
+    length = static_cast<std::size_t>(p - start);
+    if (length >= kTokenSize) TokenTooLong();
+    CopyToken(text, start, length);
+    return p;
+}
+
+// Reads the rest of a word or number whose first byte `c` the last Get
+// returned, while bytes are of class `tail`, into `text`; returns its length.
+// In one go when it ends inside the block, otherwise byte by byte across the
+// block's end.
+std::size_t ScanToken(SceneFile& file, int c, unsigned char tail, char* text) {
+    std::size_t length = 0;
+    if (const unsigned char* end = CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
+        file.MoveTo(end);
+        return length;
     }
-    if (*p != 0 || digits == 0 || digits > 19 || mantissa > kMaxExactMantissa ||
-        fractionDigits > kMaxExactPower)
-        return false;
-    value = static_cast<double>(mantissa) / kExactPowers[fractionDigits];
-    if (negative) value = -value;
-    return true;
+    text[length++] = static_cast<char>(c);
+    for (c = file.Get(); Is(c, tail); c = file.Get()) {
+        if (length == kTokenSize - 1) TokenTooLong();
+        text[length++] = static_cast<char>(c);
+    }
+    if (c != EOF) file.Unget();
+    text[length] = 0;
+    return length;
 }
 
 // Converts the number token in tokenText by the current mode.
@@ -442,50 +170,11 @@ inline int FinishNumber(char* text, std::size_t length) {
             default:
                 break;
         }
-        std::size_t length = 0;
         if (Is(c, kLetter)) {
-            // Fast path: the word ends inside the block; copy it in one go.
-            const unsigned char* start = file.Cursor() - 1;
-            const unsigned char* p = file.Cursor();
-            while (kClasses.bits[*p] & kWordTail) ++p;
-            if (p < file.Limit()) {
-                length = static_cast<std::size_t>(p - start);
-                if (length >= kTokenSize) TokenTooLong();
-                CopyToken(text, start, length);
-                file.MoveTo(p);
-                return lexer.token = KeywordCode(text, length);
-            }
-            // The word may go on in the next block: byte by byte.
-            text[length++] = static_cast<char>(c);
-            for (c = file.Get(); Is(c, kWordTail); c = file.Get()) {
-                if (length == kTokenSize - 1) TokenTooLong();
-                text[length++] = static_cast<char>(c);
-            }
-            if (c != EOF) file.Unget();
-            text[length] = 0;
+            const std::size_t length = ScanToken(file, c, kWordTail, text);
             return lexer.token = KeywordCode(text, length);
         }
-        if (Is(c, kNumberHead)) {
-            // As for words: in one go when the number ends inside the block.
-            const unsigned char* start = file.Cursor() - 1;
-            const unsigned char* p = file.Cursor();
-            while (kClasses.bits[*p] & kNumberTail) ++p;
-            if (p < file.Limit()) {
-                length = static_cast<std::size_t>(p - start);
-                if (length >= kTokenSize) TokenTooLong();
-                CopyToken(text, start, length);
-                file.MoveTo(p);
-            } else {
-                text[length++] = static_cast<char>(c);
-                for (c = file.Get(); Is(c, kNumberTail); c = file.Get()) {
-                    if (length == kTokenSize - 1) TokenTooLong();
-                    text[length++] = static_cast<char>(c);
-                }
-                if (c != EOF) file.Unget();
-                text[length] = 0;
-            }
-            return FinishNumber(text, length);
-        }
+        if (Is(c, kNumberHead)) return FinishNumber(text, ScanToken(file, c, kNumberTail, text));
         LexicalError(c);
     }
 }
@@ -514,13 +203,9 @@ int NextToken(SceneFile& file) {
         const unsigned char bits = kClasses.bits[c];
         if (bits & (kLetter | kNumberHead)) {
             const unsigned char tail = bits & kLetter ? kWordTail : kNumberTail;
-            const unsigned char* p = q + 1;
-            while (kClasses.bits[*p] & tail) ++p;
-            if (p < limit) {
-                std::size_t length = static_cast<std::size_t>(p - q);
-                if (length >= kTokenSize) TokenTooLong();
-                CopyToken(text, q, length);
-                file.MoveTo(p);
+            std::size_t length;
+            if (const unsigned char* end = CopyInBlock(q, limit, tail, text, length)) {
+                file.MoveTo(end);
                 if (bits & kLetter) return lexer.token = KeywordCode(text, length);
                 return FinishNumber(text, length);
             }

@@ -122,8 +122,6 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
 
 namespace {
 
-double HalfFov(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
-
 // The model's camera or the view fitted to its bounds (InitialView, as in
 // 3ds2lms and gl3ds2lms).
 ExportView SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
@@ -139,15 +137,8 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
     ExportView view = InitialView(model, index, kConverterLensFactor);
     camera.position = {view.position[0], view.position[1], view.position[2]};
     camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
-    camera.half_fov = HalfFov(view.fov);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    if (options.focalPointGiven) {
-        double dx = options.focalPoint.x - camera.position.x;
-        double dy = options.focalPoint.y - camera.position.y;
-        double dz = options.focalPoint.z - camera.position.z;
-        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    camera.half_fov = HalfAngle(view.fov);
+    if (options.focalPointGiven) FocusOn(camera, options.focalPoint);
     return view;
 }
 
@@ -221,13 +212,7 @@ int Load3dsScene(const char* name) {
     Camera& camera = scene.camera;
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
-    camera.half_fov = HalfFov(40);
-    camera.up = {0, 0, 1};
-    camera.ratio = 4.0 / 3.0;
-    camera.aperture = 0;
-    camera.focal_length = 10;
-    camera.camera_samples = 16;
-    camera.projection_type = 0;
+    SetCameraDefaults(camera, 40);
     Options3ds options = DefaultOptions3ds();
 
     {

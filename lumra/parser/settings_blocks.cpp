@@ -29,8 +29,6 @@ int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* mess
 namespace {
 
 // Half of an angle given in degrees, in radians.
-double HalfAngle(double degrees) { return degrees * 0.5 * M_PI / 180.0; }
-
 [[noreturn]] void InvalidColor() { ParserError(" invalid color component(s)"); }
 
 }  // namespace
@@ -190,13 +188,7 @@ void ParseLight(SceneFile& file) {
 void ParseCamera(SceneFile& file) {
     ExpectOpenBrace(file);
     Camera& camera = scene.camera;
-    camera.up = {0, 0, 1};
-    camera.half_fov = HalfAngle(45);
-    camera.ratio = 4.0 / 3.0;
-    camera.aperture = 0;
-    camera.focal_length = 10;
-    camera.camera_samples = 16;
-    camera.projection_type = 0;
+    SetCameraDefaults(camera, 45);
     Vector3 focalPoint{0, 0, 0};
     int positions = 0, lookAts = 0, focalLengths = 0, focalPoints = 0;
     while (NextToken(file) != kTokenCloseBrace) {
@@ -254,12 +246,7 @@ void ParseCamera(SceneFile& file) {
     if (positions != 1 || lookAts != 1) ParserError(" error in camera structure declaration");
     if (focalLengths > 0 && focalPoints > 0)
         ParserError(" focal lenght OR focal point must be defined");
-    if (focalPoints > 0) {
-        double dx = focalPoint.x - camera.position.x;
-        double dy = focalPoint.y - camera.position.y;
-        double dz = focalPoint.z - camera.position.z;
-        camera.focal_length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    if (focalPoints > 0) FocusOn(camera, focalPoint);
 }
 
 void SetSettingsDefaults() {

@@ -47,7 +47,7 @@ class ConvertRealModel : public testing::TestWithParam<RealModel> {};
 
 TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
     std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS test data not on this machine";
+    if (data.empty()) GTEST_SKIP() << kNoTestData;
     const RealModel& m = GetParam();
     std::string dir = MakeTempDir();
     std::string input = data + "/3ds/" + m.file;

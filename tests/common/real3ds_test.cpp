@@ -58,7 +58,7 @@ class RealFiles : public testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     std::string dir = TestDataDir();
-    if (dir.empty()) GTEST_SKIP() << "shared 3DS test data not on this machine";
+    if (dir.empty()) GTEST_SKIP() << kNoTestData;
     const RealFile& f = GetParam();
     std::string path = dir + "/3ds/" + f.name;
     for (int k = 0; k < 3; k++) {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealFiles, testing::ValuesIn(kFiles),
 
 TEST(RealFileDetails, MaterialsLightsAndGroupsFollowTheFile) {
     std::string dir = TestDataDir();
-    if (dir.empty()) GTEST_SKIP() << "shared 3DS test data not on this machine";
+    if (dir.empty()) GTEST_SKIP() << kNoTestData;
     Model3ds alpha;
     RunInProcess([&] { Load3dsFile(&alpha, (dir + "/3ds/cubes_with_alpha.3DS").c_str(), 0); });
     ASSERT_EQ(alpha.materialCount, 5);

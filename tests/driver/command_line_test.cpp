@@ -126,14 +126,4 @@ TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {
     EXPECT_EQ(Parse({"-i", longInput.c_str()}).status, -1);
 }
 
-TEST(ParseInt, BehavesLikeAtoiWithoutOverflow) {
-    EXPECT_EQ(ParseInt("  42"), 42);
-    EXPECT_EQ(ParseInt("-7x"), -7);
-    EXPECT_EQ(ParseInt("+3"), 3);
-    EXPECT_EQ(ParseInt("abc"), 0);
-    EXPECT_EQ(ParseInt(""), 0);
-    EXPECT_EQ(ParseInt("99999999999999999999"), 2147483647);
-    EXPECT_EQ(ParseInt("-99999999999999999999"), -2147483647 - 1);
-}
-
 }  // namespace

@@ -7,44 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/image_reader.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> bytes;  // rows top to bottom, red, green, blue
+using Image = TestImage;
 
-    const unsigned char* Pixel(int x, int y) const { return &bytes[3 * (y * width + x)]; }
-};
-
-// Reads a binary PPM (P6, maxval 255); an empty image when it is not one.
-Image ReadPpm(const std::string& path) {
-    Image image;
-    std::string data = ReadFile(path);
-    if (data.compare(0, 2, "P6") != 0) return image;
-    size_t at = 2;
-    int values[3];
-    for (int& value : values) {
-        while (at < data.size() &&
-               (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
-            if (data[at] == '#')
-                while (at < data.size() && data[at] != '\n') ++at;
-            else
-                ++at;
-        }
-        value = 0;
-        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at])))
-            value = value * 10 + (data[at++] - '0');
-    }
-    ++at;  // the one white space character after maxval
-    if (values[2] != 255 || data.size() < at + 3u * values[0] * values[1]) return image;
-    image.width = values[0];
-    image.height = values[1];
-    image.bytes.assign(data.begin() + at, data.begin() + at + 3 * values[0] * values[1]);
-    return image;
-}
+Image ReadPpm(const std::string& path) { return ReadImage(path); }
 
 int Byte(double c) { return static_cast<int>(c * 255); }
 
@@ -117,11 +87,11 @@ TEST(Render, ColorsOutsideZeroToOneSaturate) {
                               "output_name \"picture\" }\n";
     for (const char* mode : {"-aan", "-aaq", "-aaa 10", "-aaa 10 -j", "-aaq -j"}) {
         Image image = Render(scene, std::string("-r 8 6 ") + mode);
-        ASSERT_EQ(image.bytes.size(), 8u * 6u * 3u) << mode;
-        for (size_t k = 0; k < image.bytes.size(); k += 3) {
-            ASSERT_EQ(image.bytes[k], 255) << mode;
-            ASSERT_EQ(image.bytes[k + 1], 127) << mode;
-            ASSERT_EQ(image.bytes[k + 2], 0) << mode;
+        ASSERT_EQ(image.pixels.size(), 8u * 6u * 3u) << mode;
+        for (size_t k = 0; k < image.pixels.size(); k += 3) {
+            ASSERT_EQ(image.pixels[k], 255) << mode;
+            ASSERT_EQ(image.pixels[k + 1], 127) << mode;
+            ASSERT_EQ(image.pixels[k + 2], 0) << mode;
         }
     }
 }
@@ -147,11 +117,11 @@ TEST(Render, ThreadCountDoesNotChangeTheImage) {
     // 50 rows: 8 threads get bands of 6 and 7 rows.
     for (const char* mode : {"-aan", "-aaq", "-aaa 16"}) {
         Image two = Render(kDeterministicScene, std::string("-r 64 50 -t 2 ") + mode);
-        ASSERT_EQ(two.bytes.size(), 64u * 50u * 3u) << mode;
+        ASSERT_EQ(two.pixels.size(), 64u * 50u * 3u) << mode;
         for (const char* threads : {"-t 4", "-t 8"}) {
             Image other =
                 Render(kDeterministicScene, std::string("-r 64 50 ") + threads + " " + mode);
-            EXPECT_TRUE(other.bytes == two.bytes) << mode << " " << threads;
+            EXPECT_TRUE(other.pixels == two.pixels) << mode << " " << threads;
         }
     }
 }
@@ -162,9 +132,9 @@ TEST(Render, JitterRepeatsForTheSameThreadCount) {
         Image first = Render(kDeterministicScene, options);
         Image second = Render(kDeterministicScene, options);
         Image still = Render(kDeterministicScene, std::string("-r 48 36 -t 4 ") + mode);
-        ASSERT_EQ(first.bytes.size(), 48u * 36u * 3u) << mode;
-        EXPECT_TRUE(first.bytes == second.bytes) << mode;
-        EXPECT_FALSE(first.bytes == still.bytes) << mode << ": jitter changed nothing";
+        ASSERT_EQ(first.pixels.size(), 48u * 36u * 3u) << mode;
+        EXPECT_TRUE(first.pixels == second.pixels) << mode;
+        EXPECT_FALSE(first.pixels == still.pixels) << mode << ": jitter changed nothing";
     }
 }
 
@@ -199,7 +169,7 @@ TEST(Strips, StackedStripsEqualTheWholePictureInEveryMode) {
     WriteFile(dir + "/scene.lms", kDeterministicScene);
     for (const char* mode : {"-aan", "-aaq", "-aaa 16", "-aaa 1"}) {
         Image whole = Render(kDeterministicScene, std::string("-r 64 50 -t 4 ") + mode);
-        ASSERT_EQ(whole.bytes.size(), 64u * 50u * 3u) << mode;
+        ASSERT_EQ(whole.pixels.size(), 64u * 50u * 3u) << mode;
         for (size_t s = 0; s < splits.size(); ++s) {
             std::vector<unsigned char> stacked;
             for (size_t k = 0; k + 1 < splits[s].size(); ++k) {
@@ -208,9 +178,9 @@ TEST(Strips, StackedStripsEqualTheWholePictureInEveryMode) {
                                           std::string("-r 64 50") + threads + mode);
                 ASSERT_EQ(strip.width, 64) << mode;
                 ASSERT_EQ(strip.height, splits[s][k + 1] - splits[s][k]) << mode;
-                stacked.insert(stacked.end(), strip.bytes.begin(), strip.bytes.end());
+                stacked.insert(stacked.end(), strip.pixels.begin(), strip.pixels.end());
             }
-            EXPECT_TRUE(stacked == whole.bytes) << mode << " split " << s;
+            EXPECT_TRUE(stacked == whole.pixels) << mode << " split " << s;
         }
     }
     std::remove((dir + "/scene.lms").c_str());
@@ -230,7 +200,7 @@ TEST(Strips, NameFormatAndRowRange) {
     EXPECT_EQ(ReadFile(dir + "/picture.rows0005-0012.png").compare(1, 3, "PNG"), 0);
     Image jittered = RenderStrip(dir, 19, 20, "-r 32 20 -aaa 8 -j");
     EXPECT_EQ(jittered.height, 1);
-    EXPECT_EQ(jittered.bytes.size(), 32u * 3u);
+    EXPECT_EQ(jittered.pixels.size(), 32u * 3u);
 
     for (const char* rows : {"-rows 12 5", "-rows 3 3", "-rows -1 4", "-rows 0 21", "-rows 20 21"}) {
         RunResult r = RunCommand(lumra + "-ppm " + rows, dir);

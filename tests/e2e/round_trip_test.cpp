@@ -41,7 +41,7 @@ long PrimitiveCount(const std::string& output) {
 
 TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
     std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (data.empty()) GTEST_SKIP() << kNoTestData;
     std::vector<std::string> models = ModelFiles(data + "/3ds");
     ASSERT_FALSE(models.empty());
     std::string dir = MakeTempDir();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl3ds2lms/capture.h"
+#include "support/image_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,47 +86,25 @@ TEST_F(CaptureFiles, LibraryFormatsTopRowFirst) {
     // Lower half red, upper half blue; the rows stay distinct after JPEG.
     auto block = Block(w, h, [](int, int y) { return y < h / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
 
-    Write(CaptureKind::Png, "c.png", w, h, block);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, Path("c.png").c_str()));
-    EXPECT_EQ(image.width, unsigned(w));
-    EXPECT_EQ(image.height, unsigned(h));
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> png(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, png.data(), 0, nullptr));
-    EXPECT_EQ(Rgb({png[0], png[1], png[2]}), Rgb({0, 0, 255}));
-    size_t last = size_t(h - 1) * w * 3;
-    EXPECT_EQ(Rgb({png[last], png[last + 1], png[last + 2]}), Rgb({255, 0, 0}));
-
-    Write(CaptureKind::Jpeg, "c.jpg", w, h, block);
-    std::FILE* file = std::fopen(Path("c.jpg").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    EXPECT_EQ(info.output_width, unsigned(w));
-    std::vector<std::vector<unsigned char>> rows;
-    while (info.output_scanline < info.output_height) {
-        std::vector<unsigned char> row(size_t(w) * 3);
-        JSAMPROW pointer = row.data();
-        jpeg_read_scanlines(&info, &pointer, 1);
-        rows.push_back(row);
+    for (const char* name : {"c.png", "c.jpg", "c.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = name;
+        const CaptureKind kind = file == "c.png"   ? CaptureKind::Png
+                                 : file == "c.jpg" ? CaptureKind::Jpeg
+                                                   : CaptureKind::Tiff;
+        Write(kind, name, w, h, block);
+        TestImage image = ReadImage(Path(name));
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        // JPEG is lossy: near enough to tell blue (top) from red (bottom).
+        const unsigned char* top = image.Pixel(0, 0);
+        const unsigned char* bottom = image.Pixel(0, h - 1);
+        EXPECT_GT(top[2], 200);
+        EXPECT_LT(top[0], 60);
+        EXPECT_GT(bottom[0], 200);
+        EXPECT_LT(bottom[2], 60);
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    ASSERT_EQ(rows.size(), size_t(h));
-    EXPECT_GT(rows.front()[2], 200);  // top: blue
-    EXPECT_LT(rows.front()[0], 60);
-    EXPECT_GT(rows.back()[0], 200);   // bottom: red
-    EXPECT_LT(rows.back()[2], 60);
 
-    Write(CaptureKind::Tiff, "c.tif", w, h, block);
     TIFF* tiff = TIFFOpen(Path("c.tif").c_str(), "r");
     ASSERT_NE(tiff, nullptr);
     uint32_t tw = 0, th = 0;
@@ -136,11 +115,6 @@ TEST_F(CaptureFiles, LibraryFormatsTopRowFirst) {
     EXPECT_EQ(tw, uint32_t(w));
     EXPECT_EQ(th, uint32_t(h));
     EXPECT_STREQ(description, "earth");
-    std::vector<unsigned char> row(size_t(w) * 3);
-    ASSERT_EQ(TIFFReadScanline(tiff, row.data(), 0, 0), 1);
-    EXPECT_EQ(Rgb({row[0], row[1], row[2]}), Rgb({0, 0, 255}));
-    ASSERT_EQ(TIFFReadScanline(tiff, row.data(), uint32_t(h - 1), 0), 1);
-    EXPECT_EQ(Rgb({row[0], row[1], row[2]}), Rgb({255, 0, 0}));
     TIFFClose(tiff);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gl3ds2lms/model_bytes.h"
+#include "support/image_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool HaveWindowTools() {
     if (!HaveWindowTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed"
 
 #define REQUIRE_MODEL(name)                                                                    \
-    if (TestDataDir().empty()) GTEST_SKIP() << "no shared 3DS test data on this machine"; \
+    if (TestDataDir().empty()) GTEST_SKIP() << kNoTestData; \
     const std::string model = TestDataDir() + "/3ds/" + (name);                                \
     if (!FileExists(model)) GTEST_SKIP() << model << " is missing"
 
@@ -54,54 +55,10 @@ WindowRun Drive(const std::string& dir, const std::string& args, const std::stri
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-unsigned Little(const std::string& data, size_t at, int bytes) {
-    unsigned value = 0;
-    for (int i = bytes - 1; i >= 0; i--) value = value * 256 + (unsigned char)data[at + i];
-    return value;
-}
-
-unsigned Big32(const std::string& data, size_t at) {
-    unsigned value = 0;
-    for (int i = 0; i < 4; i++) value = value * 256 + (unsigned char)data[at + i];
-    return value;
-}
-
-// Width and height recorded in a capture file, by its extension.
+// Width and height of a capture file, read by its extension.
 std::pair<unsigned, unsigned> ImageSize(const std::string& path) {
-    std::string data = ReadFile(path);
-    std::string ext = path.substr(path.size() - 3);
-    if (ext == "bmp" && data.size() >= 54) return {Little(data, 18, 4), Little(data, 22, 4)};
-    if (ext == "tga" && data.size() >= 18) return {Little(data, 12, 2), Little(data, 14, 2)};
-    if (ext == "ppm") {
-        unsigned w = 0, h = 0;
-        std::sscanf(data.c_str(), "P6\n%u %u", &w, &h);
-        return {w, h};
-    }
-    if (ext == "png" && data.size() >= 24) return {Big32(data, 16), Big32(data, 20)};
-    if (ext == "tif") {
-        TIFF* tiff = TIFFOpen(path.c_str(), "r");
-        if (tiff == nullptr) return {0, 0};
-        uint32_t w = 0, h = 0;
-        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-        TIFFClose(tiff);
-        return {w, h};
-    }
-    if (ext == "jpg") {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) return {0, 0};
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
-        std::pair<unsigned, unsigned> size{info.image_width, info.image_height};
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return size;
-    }
-    return {0, 0};
+    TestImage image = ReadImage(path);
+    return {static_cast<unsigned>(image.width), static_cast<unsigned>(image.height)};
 }
 
 int CountFiles(const std::string& dir, const std::string& prefix) {

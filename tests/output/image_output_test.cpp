@@ -21,6 +21,7 @@
 
 #include "lumra/scene/scene.h"
 #include "lumra/output/output.h"
+#include "support/image_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -207,42 +208,15 @@ TEST_F(ImageOutput, FrameBufferStartsCleared) {
     EXPECT_EQ(FileBytes("holes.ppm"), expected);
 }
 
-Bytes ReadPng(const std::string& path, png_uint_32& width, png_uint_32& height, int& depth, int& colorType,
-              int& interlace) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(file, nullptr);
-    if (file == nullptr) return {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Bytes pixels;
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng could not read " << path;
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return {};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    pixels.resize(static_cast<std::size_t>(width) * height * 3);
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + y * width * 3, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return pixels;
-}
-
 TEST_F(ImageOutput, PngReadsBackLossless) {
     ASSERT_EQ(Render(kOutputPng, "pic", 13, 7).status, 0);
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, colorType = -1, interlace = -1;
-    Bytes pixels = ReadPng(dir_ + "/pic.png", width, height, depth, colorType, interlace);
-    EXPECT_EQ(width, 13u);
-    EXPECT_EQ(height, 7u);
-    EXPECT_EQ(depth, 8);
-    EXPECT_EQ(colorType, PNG_COLOR_TYPE_RGB);
-    EXPECT_EQ(interlace, PNG_INTERLACE_NONE);
-    EXPECT_EQ(pixels, Picture(13, 7));
+    TestImage image = ReadImage(dir_ + "/pic.png");
+    EXPECT_EQ(image.width, 13);
+    EXPECT_EQ(image.height, 7);
+    EXPECT_EQ(image.bitDepth, 8);
+    EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(image.interlace, PNG_INTERLACE_NONE);
+    EXPECT_EQ(image.pixels, Picture(13, 7));
 }
 
 TEST_F(ImageOutput, TiffReadsBackWithItsFields) {
@@ -271,12 +245,8 @@ TEST_F(ImageOutput, TiffReadsBackWithItsFields) {
     EXPECT_EQ(rowsPerStrip, 1u);
     EXPECT_STREQ(description, "lumra pic!");
     EXPECT_EQ(TIFFNumberOfStrips(tiff), 7u);
-    Bytes pixels(13 * 7 * 3);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        ASSERT_EQ(TIFFReadScanline(tiff, pixels.data() + y * 13 * 3, y, 0), 1);
-    }
     TIFFClose(tiff);
-    EXPECT_EQ(pixels, Picture(13, 7));
+    EXPECT_EQ(ReadImage(dir_ + "/pic.tif").pixels, Picture(13, 7));
 }
 
 // The luminance quantisation table libjpeg builds for `quality` (baseline).
@@ -294,44 +264,6 @@ std::vector<unsigned> ExpectedLuminanceTable(int quality) {
     return table;
 }
 
-struct JpegRead {
-    unsigned width = 0, height = 0;
-    int components = 0;
-    bool progressive = true;
-    std::vector<unsigned> luminanceTable;
-    Bytes pixels;
-};
-
-JpegRead ReadJpeg(const std::string& path) {
-    JpegRead result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(file, nullptr);
-    if (file == nullptr) return result;
-    jpeg_decompress_struct decompress;
-    jpeg_error_mgr errors;
-    decompress.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&decompress);
-    jpeg_stdio_src(&decompress, file);
-    jpeg_read_header(&decompress, TRUE);
-    result.width = decompress.image_width;
-    result.height = decompress.image_height;
-    result.components = decompress.num_components;
-    result.progressive = decompress.progressive_mode;
-    JQUANT_TBL* table = decompress.quant_tbl_ptrs[0];
-    if (table != nullptr) result.luminanceTable.assign(table->quantval, table->quantval + 64);
-    decompress.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&decompress);
-    result.pixels.resize(static_cast<std::size_t>(result.width) * result.height * 3);
-    while (decompress.output_scanline < decompress.output_height) {
-        JSAMPROW row = result.pixels.data() + static_cast<std::size_t>(decompress.output_scanline) * result.width * 3;
-        jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
-    std::fclose(file);
-    return result;
-}
-
 // The quality shows in the quantisation tables stored in the file: not
 // given (0) and negative mean 90, above 100 means 100.
 TEST_F(ImageOutput, JpegQualityAndPixels) {
@@ -342,9 +274,9 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
         SCOPED_TRACE(c.setting);
         scene.settings.jpeg_quality = c.setting;
         ASSERT_EQ(Render(kOutputJpeg, "pic", 16, 8).status, 0);
-        JpegRead read = ReadJpeg(dir_ + "/pic.jpg");
-        EXPECT_EQ(read.width, 16u);
-        EXPECT_EQ(read.height, 8u);
+        TestImage read = ReadImage(dir_ + "/pic.jpg");
+        EXPECT_EQ(read.width, 16);
+        EXPECT_EQ(read.height, 8);
         EXPECT_EQ(read.components, 3);
         EXPECT_FALSE(read.progressive);
         EXPECT_EQ(read.luminanceTable, ExpectedLuminanceTable(c.quality));
@@ -365,7 +297,7 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
                   CloseOutput();
               }).status,
               0);
-    JpegRead flat = ReadJpeg(dir_ + "/flat.jpg");
+    TestImage flat = ReadImage(dir_ + "/flat.jpg");
     ASSERT_EQ(flat.pixels.size(), 16u * 16 * 3);
     auto near = [](const unsigned char* p, Bytes want) {
         for (int i = 0; i < 3; ++i) {

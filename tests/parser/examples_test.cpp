@@ -50,7 +50,7 @@ namespace {
 // mesh, smooth triangles) load as they are written.
 TEST_F(ExamplesTest, ConvertedModelsLoad) {
     std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
+    if (data.empty()) GTEST_SKIP() << kNoTestData;
     std::filesystem::create_symlink(data + "/3ds/pyramob.3DS", "pyramob.3ds");
     RunResult run = RunCommand("'" + ProgramPath("3ds2lms") + "' -i pyramob.3ds -o pyramob", dir_);
     ASSERT_EQ(run.status, 1) << run.output;  // the converter's status after a conversion

@@ -104,3 +104,21 @@ TEST(SceneModel, CopySurfaceCopiesEveryField) {
 }
 
 }  // namespace
+
+TEST(CameraDefaults, PinholeLookingWithUpAlongZ) {
+    Camera camera{};
+    camera.position = {1, 2, 3};
+    camera.aperture = 5;
+    camera.projection_type = 1;
+    SetCameraDefaults(camera, 40);
+    EXPECT_EQ(camera.position.z, 3);  // position and look_at are kept
+    EXPECT_EQ(camera.up.z, 1);
+    EXPECT_EQ(camera.half_fov, 40 * 0.5 * M_PI / 180.0);
+    EXPECT_EQ(camera.ratio, 4.0 / 3.0);
+    EXPECT_EQ(camera.aperture, 0);
+    EXPECT_EQ(camera.focal_length, 10);
+    EXPECT_EQ(camera.camera_samples, 16);
+    EXPECT_EQ(camera.projection_type, 0);
+    FocusOn(camera, {4, 6, 3});
+    EXPECT_EQ(camera.focal_length, 5);
+}

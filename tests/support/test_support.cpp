@@ -18,6 +18,9 @@ std::string SourcePath(const std::string& relative) {
     return std::string(LUMRA_SOURCE_DIR) + "/" + relative;
 }
 
+const char kNoTestData[] =
+    "shared test data folder not found: set the CMake cache variable LUMRA_TESTDATA_DIR";
+
 std::string TestDataDir() {
     std::string dir = LUMRA_TESTDATA_DIR;
     struct stat info;

@@ -14,8 +14,11 @@ struct RunResult {
 std::string ProgramPath(const std::string& name);
 // Path below the source tree (examples, fixtures).
 std::string SourcePath(const std::string& relative);
-// Folder of the shared 3DS files; empty when it is not on this machine.
+// The shared test data folder (the CMake cache variable LUMRA_TESTDATA_DIR);
+// empty when it is not on this machine.
 std::string TestDataDir();
+// Why a test that needs the shared test data skips.
+extern const char kNoTestData[];
 
 // Runs `command` through /bin/sh in `directory` (the current one when empty)
 // and collects its exit status and both output streams.

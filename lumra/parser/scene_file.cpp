@@ -1,0 +1,50 @@
+#include "lumra/parser/scene_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+SceneFile* SceneFile::Open(const char* path) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) return nullptr;
+    // A folder opens on Linux but cannot be read: treat it as unopenable.
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    SceneFile* file = new SceneFile(stream);
+    if (file->buffer_ == nullptr) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+namespace {
+// What a SceneFile without a block shows: the zero padding alone.
+constexpr unsigned char kNoBlock[SceneFile::kPadding] = {};
+}  // namespace
+
+SceneFile::SceneFile(std::FILE* stream)
+    : stream_(stream),
+      // Zeroed, so the padding after the block is always readable.
+      buffer_(static_cast<unsigned char*>(std::calloc(kBufferSize + kPadding, 1))),
+      bytes_(buffer_ != nullptr ? buffer_ : kNoBlock) {}
+
+SceneFile::~SceneFile() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+}
+
+int SceneFile::Refill() {
+    if (ended_ || buffer_ == nullptr) return EOF;
+    size_ = std::fread(buffer_, 1, kBufferSize, stream_);
+    buffer_[size_] = 0;  // stops scans by class at the end of the block
+    pos_ = 0;
+    if (size_ == 0) {
+        ended_ = true;
+        return EOF;
+    }
+    return buffer_[pos_++];
+}

@@ -1,0 +1,50 @@
+// Reading a scene or settings file in large blocks for the lexer.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// An open scene or settings file read in large blocks, with room to push
+// back the character just read. Closes its file when destroyed, so files are
+// closed on every way out, the error exit included.
+class SceneFile {
+  public:
+    // Opens `path` for reading; nullptr when it cannot be opened.
+    static SceneFile* Open(const char* path);
+    // Reads from an already open stream (for example fmemopen in tests);
+    // takes it over and closes it.
+    explicit SceneFile(std::FILE* stream);
+    ~SceneFile();
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+
+    // Next byte (0..255) or EOF.
+    int Get() {
+        if (pos_ < size_) return bytes_[pos_++];
+        return Refill();
+    }
+    // Pushes back the byte the last Get returned (never EOF).
+    void Unget() { --pos_; }
+
+    // Direct view of the block in memory, for scanning a token in place:
+    // the byte the last Get returned is at Cursor()[-1], the unread bytes
+    // run from Cursor() to Limit(), and Limit() is followed by kPadding
+    // readable bytes, the first of them 0, a byte of no character class, so
+    // a scan by class stops at Limit() at the latest.
+    static constexpr std::size_t kPadding = 32;
+    const unsigned char* Cursor() const { return bytes_ + pos_; }
+    const unsigned char* Limit() const { return bytes_ + size_; }
+    // Consumes the unread bytes before `to` (between Cursor() and Limit()).
+    void MoveTo(const unsigned char* to) { pos_ = static_cast<std::size_t>(to - bytes_); }
+
+  private:
+    int Refill();
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::FILE* stream_;
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+    unsigned char* buffer_;       // the block; null when it could not be allocated
+    const unsigned char* bytes_;  // the block, or a padding of zeros without one
+};
