@@ -1,10 +1,10 @@
 // The turntable's camera path.
 
+#include "common/turntable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "common/turntable.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ ExportView StartView() {
     ExportView view;
     view.position[0] = 5, view.position[1] = 1, view.position[2] = 3;  // 4 east of the axis
     view.lookAt[0] = 1, view.lookAt[1] = 1, view.lookAt[2] = 0.5;      // on the axis
-    view.up[0] = 0.6, view.up[1] = 0, view.up[2] = 0.8;                 // leaning east
+    view.up[0] = 0.6, view.up[1] = 0, view.up[2] = 0.8;                // leaning east
     view.fov = 33;
     return view;
 }
@@ -23,10 +23,10 @@ TEST(Turntable, FramesTurnPositionLookAtAndUpAboutTheVerticalAxis) {
         int frame, frames;
         double x, y, upX, upY;  // expected position and up
     } cases[] = {
-        {1, 4, 1, 5, 0, 0.6},       // a quarter turn, counter-clockwise seen from above
-        {2, 4, -3, 1, -0.6, 0},     // half
-        {3, 12, 1, 5, 0, 0.6},      // also a quarter
-        {5, 4, 1, 5, 0, 0.6},       // past a full turn
+        {1, 4, 1, 5, 0, 0.6},    // a quarter turn, counter-clockwise seen from above
+        {2, 4, -3, 1, -0.6, 0},  // half
+        {3, 12, 1, 5, 0, 0.6},   // also a quarter
+        {5, 4, 1, 5, 0, 0.6},    // past a full turn
         {-1, 4, 1, -3, 0, -0.6},
     };
     for (const Case& c : cases) {
