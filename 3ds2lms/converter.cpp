@@ -36,7 +36,9 @@ int FrameCount(const char* text) {
 }  // namespace
 
 void PrintConverterBanner() {
-    std::printf("\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n");
+    std::printf(
+        "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra "
+        "developers\n");
 }
 
 void PrintConverterUsage() {
@@ -53,13 +55,16 @@ void PrintConverterUsage() {
     std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
 }
 
-ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings) {
+ParseResult ParseConverterArguments(int argc, const char* const* argv,
+                                    ConverterSettings& settings) {
     if (argc <= 1) return ParseResult::Usage;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         bool help = std::strcmp(arg, "/?") == 0;
         if (arg[0] != '-' && !help) continue;  // plain words are ignored
-        auto is = [arg](const char* a, const char* b) { return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0; };
+        auto is = [arg](const char* a, const char* b) {
+            return std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0;
+        };
         if (help || is("-?", "--help")) return ParseResult::Usage;
         if (is("-t", "--triangle")) {
             settings.flatTriangles = 1;

@@ -12,8 +12,8 @@
 
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/traversal.h"
-#include "lumra/scene/scene.h"
 #include "lumra/primitives/primitives.h"
+#include "lumra/scene/scene.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ std::vector<Ray> MakeRays(Vector3 eye, Vector3 target, double spread) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> offset(-spread, spread);
     for (int i = 0; i < kRayCount; ++i) {
-        Vector3 aim{target.x + offset(random), target.y + offset(random), target.z + offset(random)};
+        Vector3 aim{target.x + offset(random), target.y + offset(random),
+                    target.z + offset(random)};
         Ray ray{eye, {aim.x - eye.x, aim.y - eye.y, aim.z - eye.z}};
         Normalize(ray.direction);
         rays.push_back(ray);
@@ -83,8 +84,8 @@ void RunRays(benchmark::State& state, const std::vector<Ray>& rays) {
         benchmark::DoNotOptimize(hit);
         next = (next + 1) & (kRayCount - 1);
     }
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rays/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["hit%"] = 100.0 * hits / static_cast<double>(state.iterations());
 }
 

@@ -1,6 +1,6 @@
 #include "common/image_codecs.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
+// jpeglib.h needs size_t and FILE declared before it (image_codecs.h has them).
 #include <jpeglib.h>
 #include <png.h>
 
@@ -14,8 +14,8 @@ namespace {
 std::size_t RowBytes(int width) { return static_cast<std::size_t>(width) * 3; }
 
 // Block row holding image row y.
-const unsigned char* ImageRow(const unsigned char* pixels, int width, int height,
-                              RowOrder rowOrder, int y) {
+const unsigned char* ImageRow(const unsigned char* pixels, int width, int height, RowOrder rowOrder,
+                              int y) {
     const int blockRow = rowOrder == RowOrder::TopFirst ? y : height - 1 - y;
     return pixels + static_cast<std::size_t>(blockRow) * RowBytes(width);
 }
@@ -142,7 +142,8 @@ int WriteTiffRows(TIFF* tiff, const unsigned char* pixels, int width, int height
                   RowOrder rowOrder) {
     for (int r = 0; r < height; ++r) {
         const int y = rowOrder == RowOrder::TopFirst ? r : height - 1 - r;
-        auto* row = const_cast<unsigned char*>(pixels + static_cast<std::size_t>(r) * RowBytes(width));
+        auto* row =
+            const_cast<unsigned char*>(pixels + static_cast<std::size_t>(r) * RowBytes(width));
         if (TIFFWriteScanline(tiff, row, static_cast<std::uint32_t>(y), 0) < 0) return y;
     }
     return -1;

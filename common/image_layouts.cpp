@@ -58,7 +58,9 @@ bool WriteRows(std::FILE* file, const unsigned char* pixels, int width, int heig
 
 }  // namespace
 
-std::size_t BmpRowSize(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}; }
+std::size_t BmpRowSize(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+}
 
 void MakeBmpHeader(unsigned char header[kBmpHeaderSize], int width, int height) {
     const std::uint32_t dataSize = static_cast<std::uint32_t>(BmpRowSize(width) * height);
@@ -67,7 +69,7 @@ void MakeBmpHeader(unsigned char header[kBmpHeaderSize], int width, int height) 
     header[1] = 'M';
     PutLittle32(header + 2, static_cast<std::uint32_t>(kBmpHeaderSize) + dataSize);
     PutLittle32(header + 10, static_cast<std::uint32_t>(kBmpHeaderSize));  // pixel data offset
-    PutLittle32(header + 14, 40);                                          // information header size
+    PutLittle32(header + 14, 40);  // information header size
     PutLittle32(header + 18, static_cast<std::uint32_t>(width));
     PutLittle32(header + 22, static_cast<std::uint32_t>(height));  // positive: bottom row first
     PutLittle16(header + 26, 1);                                   // planes

@@ -17,12 +17,12 @@ struct Face3ds {
 // One named object (chunk 0x4000). Light and camera objects get a mesh too,
 // with no vertices and no faces.
 struct Mesh3ds {
-    int vertexCount = 0;      // vertices.size() / 3
-    int faceCount = 0;        // faces.size()
-    int texCoordCount = 0;    // texCoords.size() / 2
-    int materialIndex = 0;    // index into Model3ds::materials (see MeshDiffuse)
-    int textured = 0;         // 1 once a face group named a material with a map
-    char name[256] = {};      // object name, always NUL-terminated
+    int vertexCount = 0;           // vertices.size() / 3
+    int faceCount = 0;             // faces.size()
+    int texCoordCount = 0;         // texCoords.size() / 2
+    int materialIndex = 0;         // index into Model3ds::materials (see MeshDiffuse)
+    int textured = 0;              // 1 once a face group named a material with a map
+    char name[256] = {};           // object name, always NUL-terminated
     std::vector<float> vertices;   // x, y, z per vertex
     std::vector<float> normals;    // x, y, z per vertex; empty unless computed
     std::vector<float> texCoords;  // u, v per texture coordinate; padded with
@@ -33,8 +33,8 @@ struct Mesh3ds {
 };
 
 struct Material3ds {
-    char name[255] = {};           // chunk 0xA000, always NUL-terminated
-    char mapName[255] = {};        // chunk 0xA300; empty without a texture map
+    char name[255] = {};             // chunk 0xA000, always NUL-terminated
+    char mapName[255] = {};          // chunk 0xA300; empty without a texture map
     unsigned char diffuse[26] = {};  // raw data of the first colour chunk in 0xA020;
                                      // bytes 0..2 are read as red, green, blue
 };
@@ -42,18 +42,18 @@ struct Material3ds {
 struct Camera3ds {
     float position[3] = {0, 0, 0};
     float target[3] = {0, 0, 0};
-    float bank = 0;   // roll angle in degrees
-    float lens = 0;   // focal length in millimetres
+    float bank = 0;  // roll angle in degrees
+    float lens = 0;  // focal length in millimetres
 };
 
 struct Light3ds {
     float position[3] = {0, 0, 0};
-    float target[3] = {0, 0, 0};   // spot target (0x4610)
-    float hotspot = 0;             // degrees (0x4610)
-    float falloff = 0;             // degrees (0x4610)
-    unsigned char off = 0;         // light-off flag (0x4620), unused
-    unsigned char spot = 0;        // 1 when a 0x4610 chunk was read
-    float color[4] = {0, 0, 0, 1.0f};  // 0x0010 colour; alpha 1 for OpenGL
+    float target[3] = {0, 0, 0};           // spot target (0x4610)
+    float hotspot = 0;                     // degrees (0x4610)
+    float falloff = 0;                     // degrees (0x4610)
+    unsigned char off = 0;                 // light-off flag (0x4620), unused
+    unsigned char spot = 0;                // 1 when a 0x4610 chunk was read
+    float color[4] = {0, 0, 0, 1.0f};      // 0x0010 colour; alpha 1 for OpenGL
     unsigned char color24[3] = {0, 0, 0};  // 0x0011 colour, unused
 };
 

@@ -110,7 +110,8 @@ void ComputeNormals(Model3ds* model) {
                 double scale = 1.0 / double(negCount);
                 float n[3];
                 for (int k = 0; k < 3; k++) n[k] = float(double(sums[i * 3 + k]) * scale);
-                double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+                double length =
+                    std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
                 if (length > 0.0 && std::isfinite(length)) {
                     double inverse = 1.0 / length;
                     for (int k = 0; k < 3; k++) out[k] = float(double(n[k]) * inverse);

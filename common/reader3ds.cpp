@@ -13,12 +13,12 @@
 // ends early or whose lengths do not fit stops the walk with one warning,
 // and the model keeps every record that was read completely.
 
-#include "common/model3ds.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "common/model3ds.h"
 
 namespace {
 
@@ -178,8 +178,8 @@ struct Reader {
             // A partial last float: its low bytes as they stand in the file.
             unsigned char bytes[4] = {0, 0, 0, 0};
             std::memcpy(bytes, data + pos, kept % 4);
-            uint32_t bits = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) |
-                            (uint32_t(bytes[2]) << 16);
+            uint32_t bits =
+                uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16);
             std::memcpy(&out[kept / 4], &bits, sizeof bits);
         }
         SkipRest(chunk);
@@ -197,45 +197,47 @@ void Reader::MainWalk(const ChunkHeader& parent) {
         ChunkHeader chunk;
         if (!Header(parent.End(), chunk)) return;
         switch (chunk.id) {
-        case kVersion: {
-            if (!Complete(chunk)) return;
-            if (chunk.length >= 8) {
-                unsigned version = data[pos] | (data[pos + 1] << 8);
-                if (version > 3) std::printf(" This 3DS file is over version 3 so it may load incorrectly\n");
+            case kVersion: {
+                if (!Complete(chunk)) return;
+                if (chunk.length >= 8) {
+                    unsigned version = data[pos] | (data[pos + 1] << 8);
+                    if (version > 3)
+                        std::printf(
+                            " This 3DS file is over version 3 so it may load incorrectly\n");
+                }
+                SkipRest(chunk);
+                break;
             }
-            SkipRest(chunk);
-            break;
-        }
-        case kEditor: {
-            // The editor chunk's first child (normally the mesh version) is
-            // passed over whatever it is.
-            if (pos < chunk.End()) {
-                ChunkHeader first;
-                if (!Header(chunk.End(), first)) return;
-                SkipRest(first);
+            case kEditor: {
+                // The editor chunk's first child (normally the mesh version) is
+                // passed over whatever it is.
+                if (pos < chunk.End()) {
+                    ChunkHeader first;
+                    if (!Header(chunk.End(), first)) return;
+                    SkipRest(first);
+                    if (stopped) return;
+                    MainWalk(chunk);
+                }
+                break;
+            }
+            case kNamedObject: {
+                char name[sizeof(Mesh3ds::name)];
+                CString(chunk, name, sizeof name);
                 if (stopped) return;
-                MainWalk(chunk);
+                model->meshes.emplace_back();
+                model->meshCount = int(model->meshes.size());
+                std::memcpy(model->meshes.back().name, name, sizeof name);
+                ObjectWalk(chunk, model->meshes.size() - 1);
+                break;
             }
-            break;
-        }
-        case kNamedObject: {
-            char name[sizeof(Mesh3ds::name)];
-            CString(chunk, name, sizeof name);
-            if (stopped) return;
-            model->meshes.emplace_back();
-            model->meshCount = int(model->meshes.size());
-            std::memcpy(model->meshes.back().name, name, sizeof name);
-            ObjectWalk(chunk, model->meshes.size() - 1);
-            break;
-        }
-        case kMaterial: {
-            model->materials.emplace_back();
-            model->materialCount = int(model->materials.size());
-            MaterialWalk(chunk, model->materials.size() - 1);
-            break;
-        }
-        default:
-            SkipRest(chunk);
+            case kMaterial: {
+                model->materials.emplace_back();
+                model->materialCount = int(model->materials.size());
+                MaterialWalk(chunk, model->materials.size() - 1);
+                break;
+            }
+            default:
+                SkipRest(chunk);
         }
     }
 }
@@ -247,84 +249,84 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
         if (!Header(parent.End(), chunk)) return;
         Mesh3ds& mesh = model->meshes[meshIndex];
         switch (chunk.id) {
-        case kTriangleMesh:
-            ObjectWalk(chunk, meshIndex);
-            break;
-        case kVertexList: {
-            if (!Need(chunk, 2)) return;
-            unsigned count = U16();
-            std::vector<float> vertices(size_t(count) * 3, 0.0f);
-            RestIntoFloats(chunk, vertices);
-            if (stopped) return;
-            mesh.vertices = std::move(vertices);
-            mesh.vertexCount = int(count);
-            break;
-        }
-        case kFaceList: {
-            if (!Need(chunk, 2)) return;
-            unsigned count = U16();
-            // A list cut short is dropped whole.
-            if (!Need(chunk, size_t(count) * 8)) return;
-            std::vector<Face3ds> faces(count);
-            for (Face3ds& face : faces) {
-                face.index[0] = U16();
-                face.index[1] = U16();
-                face.index[2] = U16();
-                U16();  // edge flags, not kept
+            case kTriangleMesh:
+                ObjectWalk(chunk, meshIndex);
+                break;
+            case kVertexList: {
+                if (!Need(chunk, 2)) return;
+                unsigned count = U16();
+                std::vector<float> vertices(size_t(count) * 3, 0.0f);
+                RestIntoFloats(chunk, vertices);
+                if (stopped) return;
+                mesh.vertices = std::move(vertices);
+                mesh.vertexCount = int(count);
+                break;
             }
-            mesh.faces = std::move(faces);
-            mesh.faceCount = int(count);
-            // The groups nested after the list are read by this walker.
-            break;
-        }
-        case kFaceMaterial: {
-            if (!Complete(chunk)) return;
-            char name[256];
-            CString(chunk, name, sizeof name);
-            for (int i = 0; i < model->materialCount; i++) {
-                const Material3ds& material = model->materials[size_t(i)];
-                if (std::strcmp(material.name, name) == 0) {
-                    mesh.materialIndex = i;
-                    if (material.mapName[0] != 0) mesh.textured = 1;
-                    break;
+            case kFaceList: {
+                if (!Need(chunk, 2)) return;
+                unsigned count = U16();
+                // A list cut short is dropped whole.
+                if (!Need(chunk, size_t(count) * 8)) return;
+                std::vector<Face3ds> faces(count);
+                for (Face3ds& face : faces) {
+                    face.index[0] = U16();
+                    face.index[1] = U16();
+                    face.index[2] = U16();
+                    U16();  // edge flags, not kept
                 }
+                mesh.faces = std::move(faces);
+                mesh.faceCount = int(count);
+                // The groups nested after the list are read by this walker.
+                break;
             }
-            SkipRest(chunk);
-            break;
-        }
-        case kTexCoords: {
-            if (!Need(chunk, 2)) return;
-            unsigned count = U16();
-            std::vector<float> coords(size_t(count) * 2, 0.0f);
-            RestIntoFloats(chunk, coords);
-            if (stopped) return;
-            mesh.texCoords = std::move(coords);
-            mesh.texCoordCount = int(count);
-            break;
-        }
-        case kLight: {
-            if (!Need(chunk, 12)) return;
-            Light3ds light;
-            Floats(light.position, 3);
-            model->lights.push_back(light);
-            model->lightCount = int(model->lights.size());
-            LightWalk(chunk, model->lights.size() - 1);
-            break;
-        }
-        case kCamera: {
-            if (!Need(chunk, 32)) return;
-            Camera3ds camera;
-            Floats(camera.position, 3);
-            Floats(camera.target, 3);
-            camera.bank = Float();
-            camera.lens = Float();
-            model->cameras.push_back(camera);
-            model->cameraCount = int(model->cameras.size());
-            SkipRest(chunk);
-            break;
-        }
-        default:
-            SkipRest(chunk);
+            case kFaceMaterial: {
+                if (!Complete(chunk)) return;
+                char name[256];
+                CString(chunk, name, sizeof name);
+                for (int i = 0; i < model->materialCount; i++) {
+                    const Material3ds& material = model->materials[size_t(i)];
+                    if (std::strcmp(material.name, name) == 0) {
+                        mesh.materialIndex = i;
+                        if (material.mapName[0] != 0) mesh.textured = 1;
+                        break;
+                    }
+                }
+                SkipRest(chunk);
+                break;
+            }
+            case kTexCoords: {
+                if (!Need(chunk, 2)) return;
+                unsigned count = U16();
+                std::vector<float> coords(size_t(count) * 2, 0.0f);
+                RestIntoFloats(chunk, coords);
+                if (stopped) return;
+                mesh.texCoords = std::move(coords);
+                mesh.texCoordCount = int(count);
+                break;
+            }
+            case kLight: {
+                if (!Need(chunk, 12)) return;
+                Light3ds light;
+                Floats(light.position, 3);
+                model->lights.push_back(light);
+                model->lightCount = int(model->lights.size());
+                LightWalk(chunk, model->lights.size() - 1);
+                break;
+            }
+            case kCamera: {
+                if (!Need(chunk, 32)) return;
+                Camera3ds camera;
+                Floats(camera.position, 3);
+                Floats(camera.target, 3);
+                camera.bank = Float();
+                camera.lens = Float();
+                model->cameras.push_back(camera);
+                model->cameraCount = int(model->cameras.size());
+                SkipRest(chunk);
+                break;
+            }
+            default:
+                SkipRest(chunk);
         }
     }
 }
@@ -336,29 +338,29 @@ void Reader::LightWalk(const ChunkHeader& parent, size_t lightIndex) {
         if (!Header(parent.End(), chunk)) return;
         Light3ds& light = model->lights[lightIndex];
         switch (chunk.id) {
-        case kColorFloat:
-            if (!Need(chunk, 12)) return;
-            Floats(light.color, 3);
-            break;
-        case kColor24:
-            if (!Need(chunk, 3)) return;
-            for (unsigned char& c : light.color24) c = data[pos++];
-            break;
-        case kSpotlight:
-            if (!Need(chunk, 20)) return;
-            Floats(light.target, 3);
-            light.hotspot = Float();
-            light.falloff = Float();
-            light.spot = 1;
-            // The spotlight's nested chunks are read by this walker.
-            break;
-        case kLightOff:
-            // The flag byte is taken only when the chunk holds one.
-            if (chunk.length > 6 && Need(chunk, 1)) light.off = data[pos];
-            SkipRest(chunk);
-            break;
-        default:
-            SkipRest(chunk);
+            case kColorFloat:
+                if (!Need(chunk, 12)) return;
+                Floats(light.color, 3);
+                break;
+            case kColor24:
+                if (!Need(chunk, 3)) return;
+                for (unsigned char& c : light.color24) c = data[pos++];
+                break;
+            case kSpotlight:
+                if (!Need(chunk, 20)) return;
+                Floats(light.target, 3);
+                light.hotspot = Float();
+                light.falloff = Float();
+                light.spot = 1;
+                // The spotlight's nested chunks are read by this walker.
+                break;
+            case kLightOff:
+                // The flag byte is taken only when the chunk holds one.
+                if (chunk.length > 6 && Need(chunk, 1)) light.off = data[pos];
+                SkipRest(chunk);
+                break;
+            default:
+                SkipRest(chunk);
         }
     }
 }
@@ -370,29 +372,29 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
         if (!Header(parent.End(), chunk)) return;
         Material3ds& material = model->materials[materialIndex];
         switch (chunk.id) {
-        case kMaterialName:
-            RestAsString(chunk, material.name, sizeof material.name);
-            break;
-        case kDiffuse: {
-            // Only the first colour chunk inside is read; the ones after it
-            // are met (and skipped) by this walker.
-            if (pos < chunk.End()) {
-                ChunkHeader color;
-                if (!Header(chunk.End(), color) || !Complete(color)) return;
-                size_t n = color.length - 6u;
-                std::memcpy(material.diffuse, data + pos, std::min(n, sizeof material.diffuse));
-                SkipRest(color);
+            case kMaterialName:
+                RestAsString(chunk, material.name, sizeof material.name);
+                break;
+            case kDiffuse: {
+                // Only the first colour chunk inside is read; the ones after it
+                // are met (and skipped) by this walker.
+                if (pos < chunk.End()) {
+                    ChunkHeader color;
+                    if (!Header(chunk.End(), color) || !Complete(color)) return;
+                    size_t n = color.length - 6u;
+                    std::memcpy(material.diffuse, data + pos, std::min(n, sizeof material.diffuse));
+                    SkipRest(color);
+                }
+                break;
             }
-            break;
-        }
-        case kTextureMap:
-            MaterialWalk(chunk, materialIndex);
-            break;
-        case kMapFileName:
-            RestAsString(chunk, material.mapName, sizeof material.mapName);
-            break;
-        default:
-            SkipRest(chunk);
+            case kTextureMap:
+                MaterialWalk(chunk, materialIndex);
+                break;
+            case kMapFileName:
+                RestAsString(chunk, material.mapName, sizeof material.mapName);
+                break;
+            default:
+                SkipRest(chunk);
         }
     }
 }
@@ -404,13 +406,16 @@ void CheckMeshes(Model3ds* model, const char* path) {
     for (Mesh3ds& mesh : model->meshes) {
         size_t vertexCount = size_t(mesh.vertexCount);
         auto bad = [vertexCount](const Face3ds& f) {
-            return f.index[0] >= vertexCount || f.index[1] >= vertexCount || f.index[2] >= vertexCount;
+            return f.index[0] >= vertexCount || f.index[1] >= vertexCount ||
+                   f.index[2] >= vertexCount;
         };
         size_t before = mesh.faces.size();
-        mesh.faces.erase(std::remove_if(mesh.faces.begin(), mesh.faces.end(), bad), mesh.faces.end());
+        mesh.faces.erase(std::remove_if(mesh.faces.begin(), mesh.faces.end(), bad),
+                         mesh.faces.end());
         if (mesh.faces.size() != before) {
-            std::printf(" Warning: %d faces of object \"%s\" in %s use missing vertices and were dropped\n",
-                        int(before - mesh.faces.size()), mesh.name, path);
+            std::printf(
+                " Warning: %d faces of object \"%s\" in %s use missing vertices and were dropped\n",
+                int(before - mesh.faces.size()), mesh.name, path);
             mesh.faceCount = int(mesh.faces.size());
         }
         if (mesh.texCoords.size() < vertexCount * 2) mesh.texCoords.resize(vertexCount * 2, 0.0f);
@@ -464,7 +469,9 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
         primary.length = reader.U32();
     }
     if (reader.size < 6 || primary.id != kPrimary) {
-        std::printf(" %s\n", (std::string(" Unable to load PRIMARY chuck from file: ") + path + "!").c_str());
+        std::printf(
+            " %s\n",
+            (std::string(" Unable to load PRIMARY chuck from file: ") + path + "!").c_str());
         return 0;
     }
 

@@ -10,8 +10,9 @@
 namespace {
 
 void OpenError(const char* path, ExportLayout layout) {
-    std::printf(layout == ExportLayout::Previewer ? " There was an error when opening the file: %s\n"
-                                                  : "There was an error when opening the file: %s\n",
+    std::printf(layout == ExportLayout::Previewer
+                    ? " There was an error when opening the file: %s\n"
+                    : "There was an error when opening the file: %s\n",
                 path);
 }
 
@@ -50,7 +51,8 @@ void WarnIfUnreadableName(const char* name) {
                 name);
 }
 
-int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles, ExportLayout layout) {
+int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
+                     ExportLayout layout) {
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
@@ -59,13 +61,14 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         const unsigned char* color = MeshDiffuse(model, mesh);
-        std::fprintf(file, "surface{color %f %f %f ambient 0.5 diffuse 0.75}\n", color[0] * (1.0 / 255),
-                     color[1] * (1.0 / 255), color[2] * (1.0 / 255));
+        std::fprintf(file, "surface{color %f %f %f ambient 0.5 diffuse 0.75}\n",
+                     color[0] * (1.0 / 255), color[1] * (1.0 / 255), color[2] * (1.0 / 255));
         bool smooth = flatTriangles != 1 && mesh.normals.size() >= mesh.vertices.size();
         size_t vertexCount = std::min(size_t(mesh.vertexCount), mesh.vertices.size() / 3);
         int notFinite = 0;
         for (const Face3ds& face : mesh.faces) {
-            if (face.index[0] >= vertexCount || face.index[1] >= vertexCount || face.index[2] >= vertexCount) {
+            if (face.index[0] >= vertexCount || face.index[1] >= vertexCount ||
+                face.index[2] >= vertexCount) {
                 continue;  // the reader drops such faces; a hand-made model may not
             }
             // lumra reads no NaN or infinity: such a face would end the load.
@@ -81,7 +84,8 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                     // A model loaded without normals is written with (0, 0, 1).
                     static const float kUp[3] = {0, 0, 1};
                     const float* n = smooth ? &mesh.normals[size_t(index) * 3] : kUp;
-                    std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]), double(n[2]));
+                    std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]),
+                                 double(n[2]));
                 }
             }
             std::fputs("}\n", file);
@@ -94,8 +98,8 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     return written;
 }
 
-void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view, const char* objectsPath,
-                         const char* outputName, ExportLayout layout) {
+void WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
+                         const char* objectsPath, const char* outputName, ExportLayout layout) {
     std::FILE* file = std::fopen(path, "w+");
     if (file == nullptr) {
         OpenError(path, layout);
@@ -106,7 +110,8 @@ void WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
 
     WriteCamera(file, view.position, view.lookAt, view.up, view.fov, layout);
     std::fputs(previewer ? "[\n" : "\n[All cameras from the file are listed below]\n\n[\n", file);
-    size_t cameraCount = std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
+    size_t cameraCount =
+        std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
     for (size_t i = 0; i < cameraCount; i++) {
         const Camera3ds& camera = model.cameras[i];
         double position[3] = {camera.position[0], camera.position[1], camera.position[2]};

@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "common/image_layouts.h"
 #include "common/image_codecs.h"
+#include "common/image_layouts.h"
 
 namespace {
 
@@ -48,19 +48,21 @@ int WriteLayoutCapture(CaptureKind kind, const char* fileName, int width, int he
         MakeBmpHeader(header, width, height);
         ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
         source(pixels, width, height);
-        ok = ok && WriteBmpPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
+        ok = ok &&
+             WriteBmpPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
     } else if (kind == CaptureKind::Tga) {
         unsigned char header[kTgaHeaderSize];
         MakeTgaHeader(header, width, height, TgaOrigin::BottomLeft);
         ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
         source(pixels, width, height);
-        ok = ok && WriteTgaPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst,
-                                  TgaOrigin::BottomLeft);
+        ok = ok && WriteTgaPixels(file, pixels, width, height, PixelOrder::Rgb,
+                                  RowOrder::BottomFirst, TgaOrigin::BottomLeft);
     } else {
         std::string header = MakePpmHeader(width, height);
         ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
         source(pixels, width, height);
-        ok = ok && WritePpmPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
+        ok = ok &&
+             WritePpmPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
     }
     std::free(pixels);
     if (std::fclose(file) != 0) ok = false;
@@ -82,8 +84,7 @@ int WritePngCapture(const char* fileName, int width, int height, const PixelSour
     }
     source(pixels, width, height);
     PngWriter* writer = StartPngImage(file, width, height);
-    const bool written =
-        writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst);
+    const bool written = writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst);
     std::free(pixels);
     if (!written) {
         std::printf(" PNG routine failed for screen capture.\n");
@@ -137,7 +138,8 @@ int WriteTiffCapture(const char* fileName, int width, int height, const PixelSou
 
 }  // namespace
 
-int WriteCapture(CaptureKind kind, const char* fileName, int width, int height, const PixelSource& source) {
+int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
+                 const PixelSource& source) {
     switch (kind) {
         case CaptureKind::Bmp:
         case CaptureKind::Tga:
@@ -219,7 +221,8 @@ TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TextureP
     return TgaStatus::Ok;
 }
 
-int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<unsigned char>* pixels) {
+int LoadTgaTexture(const char* fileName, int* width, int* height,
+                   std::vector<unsigned char>* pixels) {
     // Map names of 3DS files often come from systems that separate folders
     // with '\'; the messages keep the name as given.
     std::string path = fileName;
@@ -237,9 +240,11 @@ int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<un
     TexturePicture picture;
     TgaStatus status = DecodeTgaTexture(data.data(), got, picture);
     if (status == TgaStatus::Incomplete && got == kTgaHeader) {
-        const std::size_t bytes = std::size_t(Little16(data.data() + 12)) * Little16(data.data() + 14) * 3;
+        const std::size_t bytes =
+            std::size_t(Little16(data.data() + 12)) * Little16(data.data() + 14) * 3;
         struct stat info;
-        bool fits = fstat(fileno(file), &info) == 0 && std::uint64_t(info.st_size) >= kTgaHeader + bytes;
+        bool fits =
+            fstat(fileno(file), &info) == 0 && std::uint64_t(info.st_size) >= kTgaHeader + bytes;
         if (fits) {
             try {
                 data.resize(kTgaHeader + bytes);

@@ -16,7 +16,8 @@ using PixelSource = std::function<void(unsigned char* pixels, int width, int hei
 // Writes a capture of width x height pixels taken from `source` into `fileName`
 // in the format of `kind`. Returns 0 on success, non-zero on failure (after
 // printing why, except for a failed TIFF scanline).
-int WriteCapture(CaptureKind kind, const char* fileName, int width, int height, const PixelSource& source);
+int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
+                 const PixelSource& source);
 
 // The six writers, reading the pixels from the current OpenGL window.
 int CaptureBmp(const char* fileName, int width, int height);
@@ -47,4 +48,5 @@ TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TextureP
 
 // Reads a TGA texture file. Returns 1 with the picture filled, or 0 after
 // printing why it could not be read.
-int LoadTgaTexture(const char* fileName, int* width, int* height, std::vector<unsigned char>* pixels);
+int LoadTgaTexture(const char* fileName, int* width, int* height,
+                   std::vector<unsigned char>* pixels);

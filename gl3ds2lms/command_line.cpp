@@ -12,7 +12,8 @@
 #include "common/option_integer.h"
 
 void PrintPreviewerBanner() {
-    std::printf("\n GL3DS2LMS v0.1 beta 3 (win32-intel) - OpenGL 3DS previewer, by the lumra developers\n");
+    std::printf(
+        "\n GL3DS2LMS v0.1 beta 3 (win32-intel) - OpenGL 3DS previewer, by the lumra developers\n");
 }
 
 void PrintPreviewerUsage() {
@@ -58,7 +59,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        if (!width && !height && !display && !output && !camera && !input) return PreviewParse::Usage;
+        if (!width && !height && !display && !output && !camera && !input)
+            return PreviewParse::Usage;
         if (i + 1 >= argc) return PreviewParse::Usage;
         const char* value = argv[++i];
         if (width) {

@@ -5,10 +5,10 @@
 #include "gl3ds2lms/preview_state.h"
 
 enum class PreviewParse {
-    Run,          // options read; go on
-    Usage,        // print the usage text, status -1
-    BadWidth,     // -w 0 or less, status -1
-    BadHeight,    // -h 0 or less, status -1
+    Run,        // options read; go on
+    Usage,      // print the usage text, status -1
+    BadWidth,   // -w 0 or less, status -1
+    BadHeight,  // -h 0 or less, status -1
 };
 
 // Reads the options into `state` (later options override earlier ones).

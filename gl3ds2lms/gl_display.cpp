@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/scene_export.h"
 #include "common/turntable.h"
@@ -22,7 +22,8 @@ constexpr GLuint kModelList = 1;
 
 bool FaceInRange(const Mesh3ds& mesh, const Face3ds& face) {
     for (uint32_t index : face.index)
-        if (index >= uint32_t(mesh.vertexCount) || size_t(index) * 3 + 2 >= mesh.vertices.size()) return false;
+        if (index >= uint32_t(mesh.vertexCount) || size_t(index) * 3 + 2 >= mesh.vertices.size())
+            return false;
     return true;
 }
 
@@ -58,16 +59,24 @@ void SaveTurntable() {
 }
 
 void SaveObjects() {
-    WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles, ExportLayout::Previewer);
+    WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles,
+                     ExportLayout::Previewer);
     std::fflush(stdout);
 }
 
 void ApplyIdle(IdleRequest request) {
     switch (request) {
-        case IdleRequest::InstallSpin: glutIdleFunc(SpinIdle); break;
-        case IdleRequest::InstallRotationCapture: glutIdleFunc(RotationCaptureIdle); break;
-        case IdleRequest::Remove: glutIdleFunc(nullptr); break;
-        case IdleRequest::Keep: break;
+        case IdleRequest::InstallSpin:
+            glutIdleFunc(SpinIdle);
+            break;
+        case IdleRequest::InstallRotationCapture:
+            glutIdleFunc(RotationCaptureIdle);
+            break;
+        case IdleRequest::Remove:
+            glutIdleFunc(nullptr);
+            break;
+        case IdleRequest::Keep:
+            break;
     }
 }
 
@@ -126,7 +135,8 @@ void SetupLights() {
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     if (maxLights < 1) maxLights = 8;
     if (count > maxLights) {
-        std::printf(" Only the first %d of the %d lights are used in OpenGL.\n", int(maxLights), count);
+        std::printf(" Only the first %d of the %d lights are used in OpenGL.\n", int(maxLights),
+                    count);
         count = maxLights;
     }
     const GLfloat black[4] = {0, 0, 0, 0};
@@ -140,7 +150,8 @@ void SetupLights() {
         glLightfv(id, GL_DIFFUSE, black);
         glLightfv(id, GL_SPECULAR, black);
         if (light.spot == 1) {
-            const GLfloat direction[3] = {light.target[0] - light.position[0], light.target[1] - light.position[1],
+            const GLfloat direction[3] = {light.target[0] - light.position[0],
+                                          light.target[1] - light.position[1],
                                           light.target[2] - light.position[2]};
             glLightfv(id, GL_SPOT_DIRECTION, direction);
             glLightf(id, GL_SPOT_CUTOFF, light.falloff);
@@ -165,8 +176,9 @@ void RenderAntialiased() {
         glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0], preview.center[1],
-                  preview.center[2], preview.up[0], preview.up[1], preview.up[2]);
+        gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0],
+                  preview.center[1], preview.center[2], preview.up[0], preview.up[1],
+                  preview.up[2]);
         glPushMatrix();
         glRotatef(GLfloat(preview.rotX), 1, 0, 0);
         glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
@@ -261,16 +273,17 @@ void RotationCaptureIdle() {
     if (!RotationCaptureStep(preview, fileName)) return;
     RenderAntialiased();
     glutSwapBuffers();
-    PrintCaptureResult(CapturePng(fileName.c_str(), preview.captureWidth, preview.captureHeight), fileName);
+    PrintCaptureResult(CapturePng(fileName.c_str(), preview.captureWidth, preview.captureHeight),
+                       fileName);
 }
 
 void KeyboardCallback(unsigned char key, int, int) {
     KeyOutcome out = ApplyKey(preview, key);
     switch (out.command) {
         case KeyCommand::Capture:
-            PrintCaptureResult(
-                CaptureWindow(out.capture, out.captureFile.c_str(), preview.captureWidth, preview.captureHeight),
-                out.captureFile);
+            PrintCaptureResult(CaptureWindow(out.capture, out.captureFile.c_str(),
+                                             preview.captureWidth, preview.captureHeight),
+                               out.captureFile);
             break;
         case KeyCommand::Antialias:
             RenderAntialiased();

@@ -19,12 +19,12 @@ struct PreviewState {
     int savedWidth = 0, savedHeight = 0;          // size saved by the full-screen key
     int savedX = 10, savedY = 10;                 // window position (creation, then saved)
 
-    int displayMode = 3;     // primitive of the display list: 0 points, 3 line strip, 4 triangles
-    int flatTriangles = 0;   // 1: no normals loaded, drawn or exported
-    int fileLights = 0;      // 1: the model's lights light the scene
-    int loadTextures = 0;    // 1: texture maps are loaded
-    int cameraIndex = 0;     // camera of the first view (-c value + 1)
-    int currentCamera = 0;   // camera chosen by the camera keys
+    int displayMode = 3;    // primitive of the display list: 0 points, 3 line strip, 4 triangles
+    int flatTriangles = 0;  // 1: no normals loaded, drawn or exported
+    int fileLights = 0;     // 1: the model's lights light the scene
+    int loadTextures = 0;   // 1: texture maps are loaded
+    int cameraIndex = 0;    // camera of the first view (-c value + 1)
+    int currentCamera = 0;  // camera chosen by the camera keys
 
     double eye[3] = {20, 20, 20};
     double center[3] = {0, 0, 0};

@@ -8,21 +8,38 @@
 #include "common/scene_export.h"
 
 const float kJitter8[8][2] = {
-    {-0.334818f, 0.435331f}, {0.286438f, -0.393495f}, {0.459462f, 0.141540f},
+    {-0.334818f, 0.435331f},  {0.286438f, -0.393495f}, {0.459462f, 0.141540f},
     {-0.414498f, -0.192829f}, {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f},
     {0.102254f, 0.299133f},   {0.164216f, -0.054399f},
 };
 
 KeyCommand KeyToCommand(unsigned char key) {
     switch (key) {
-        case '+': return KeyCommand::FovIn;
-        case '-': return KeyCommand::FovOut;
-        case '<': return KeyCommand::PreviousCamera;
-        case '>': return KeyCommand::NextCamera;
-        case 'a': case 'A': return KeyCommand::ToggleSpin;
-        case 'd': case 'D': return KeyCommand::ToggleRotationCapture;
-        case 'b': case 'B': case 'C': case 'i': case 'I': case 'k': case 'K':
-        case 'p': case 'P': case 't': case 'T':
+        case '+':
+            return KeyCommand::FovIn;
+        case '-':
+            return KeyCommand::FovOut;
+        case '<':
+            return KeyCommand::PreviousCamera;
+        case '>':
+            return KeyCommand::NextCamera;
+        case 'a':
+        case 'A':
+            return KeyCommand::ToggleSpin;
+        case 'd':
+        case 'D':
+            return KeyCommand::ToggleRotationCapture;
+        case 'b':
+        case 'B':
+        case 'C':
+        case 'i':
+        case 'I':
+        case 'k':
+        case 'K':
+        case 'p':
+        case 'P':
+        case 't':
+        case 'T':
             return KeyCommand::Capture;
         case 'j': case 'J': return KeyCommand::Antialias;
         case 'f': case 'F': return KeyCommand::FullScreen;
@@ -42,25 +59,44 @@ namespace {
 
 CaptureKind CaptureKindOfKey(unsigned char key) {
     switch (key) {
-        case 'b': case 'B': return CaptureKind::Bmp;
-        case 'C': return CaptureKind::Tga;
-        case 'i': case 'I': return CaptureKind::Ppm;
-        case 'k': case 'K': return CaptureKind::Jpeg;
-        case 'p': case 'P': return CaptureKind::Png;
-        case 't': case 'T': return CaptureKind::Tiff;
-        default: return CaptureKind::None;
+        case 'b':
+        case 'B':
+            return CaptureKind::Bmp;
+        case 'C':
+            return CaptureKind::Tga;
+        case 'i':
+        case 'I':
+            return CaptureKind::Ppm;
+        case 'k':
+        case 'K':
+            return CaptureKind::Jpeg;
+        case 'p':
+        case 'P':
+            return CaptureKind::Png;
+        case 't':
+        case 'T':
+            return CaptureKind::Tiff;
+        default:
+            return CaptureKind::None;
     }
 }
 
 const char* CapturePattern(CaptureKind kind) {
     switch (kind) {
-        case CaptureKind::Bmp: return "gl3ds2lms%.3d.bmp";
-        case CaptureKind::Tga: return "gl3ds2lms%.3d.tga";
-        case CaptureKind::Ppm: return "gl3ds2lms%.3d.ppm";
-        case CaptureKind::Jpeg: return "gl3ds2lms%.3d.jpg";
-        case CaptureKind::Png: return "gl3ds2lms%.3d.png";
-        case CaptureKind::Tiff: return "gl3ds2lms%.3d.tif";
-        case CaptureKind::None: break;
+        case CaptureKind::Bmp:
+            return "gl3ds2lms%.3d.bmp";
+        case CaptureKind::Tga:
+            return "gl3ds2lms%.3d.tga";
+        case CaptureKind::Ppm:
+            return "gl3ds2lms%.3d.ppm";
+        case CaptureKind::Jpeg:
+            return "gl3ds2lms%.3d.jpg";
+        case CaptureKind::Png:
+            return "gl3ds2lms%.3d.png";
+        case CaptureKind::Tiff:
+            return "gl3ds2lms%.3d.tif";
+        case CaptureKind::None:
+            break;
     }
     return "";
 }
@@ -73,7 +109,9 @@ std::string FormatNumber(const char* pattern, int number) {
 
 }  // namespace
 
-std::string CaptureFileName(CaptureKind kind, int number) { return FormatNumber(CapturePattern(kind), number); }
+std::string CaptureFileName(CaptureKind kind, int number) {
+    return FormatNumber(CapturePattern(kind), number);
+}
 
 std::string TakeCaptureNumber(PreviewState& state, const char* pattern) {
     std::string name = FormatNumber(pattern, state.captureCounter);
@@ -161,7 +199,9 @@ bool RotationCaptureStep(PreviewState& state, std::string& fileName) {
     return true;
 }
 
-bool HasSavedSize(const PreviewState& state) { return state.savedWidth > 0 && state.savedHeight > 0; }
+bool HasSavedSize(const PreviewState& state) {
+    return state.savedWidth > 0 && state.savedHeight > 0;
+}
 
 KeyOutcome ApplyKey(PreviewState& state, unsigned char key) {
     KeyOutcome out;

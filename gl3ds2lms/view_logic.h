@@ -16,11 +16,11 @@ enum class IdleRequest { Keep, InstallSpin, InstallRotationCapture, Remove };
 
 enum class KeyCommand {
     None,
-    FovIn,             // +
-    FovOut,            // -
-    PreviousCamera,    // <
-    NextCamera,        // >
-    ToggleSpin,        // a A
+    FovIn,                  // +
+    FovOut,                 // -
+    PreviousCamera,         // <
+    NextCamera,             // >
+    ToggleSpin,             // a A
     ToggleRotationCapture,  // d D
     Capture,           // b B C i I k K p P t T
     Antialias,         // j J
@@ -43,7 +43,7 @@ struct KeyOutcome {
     bool lightingChanged = false;     // switch OpenGL lighting to `lighting`
     IdleRequest idle = IdleRequest::Keep;
     CaptureKind capture = CaptureKind::None;
-    std::string captureFile;          // name of the capture, its number used up
+    std::string captureFile;  // name of the capture, its number used up
 };
 
 // The command bound to a key (only its byte value counts).

@@ -10,9 +10,9 @@
 #endif
 
 #include "lumra/accel/hierarchy.h"
+#include "lumra/accel/priority_queue.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
-#include "lumra/accel/priority_queue.h"
 
 // The fatal messages come after whatever the run has printed so far, so
 // standard output is flushed before they are written.
@@ -104,8 +104,8 @@ inline Lanes Min(Lanes a, Lanes b) { return _mm_min_pd(a, b); }
 inline Lanes Max(Lanes a, Lanes b) { return _mm_max_pd(a, b); }
 // Bit k set when lane k is missed.
 inline int Missed(Lanes tNear, Lanes tFar) {
-    return _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(tNear, tFar),
-                                     _mm_cmplt_pd(tFar, Splat(kSurfaceTolerance))));
+    return _mm_movemask_pd(
+        _mm_or_pd(_mm_cmpgt_pd(tNear, tFar), _mm_cmplt_pd(tFar, Splat(kSurfaceTolerance))));
 }
 inline void Store(double* to, Lanes v) { _mm_storeu_pd(to, v); }
 #else
@@ -118,8 +118,12 @@ template <class Op>
 inline Lanes EachLane(Lanes a, Lanes b, Op op) {
     return {{op(a.lane[0], b.lane[0]), op(a.lane[1], b.lane[1])}};
 }
-inline Lanes Sub(Lanes a, Lanes b) { return EachLane(a, b, [](double x, double y) { return x - y; }); }
-inline Lanes Mul(Lanes a, Lanes b) { return EachLane(a, b, [](double x, double y) { return x * y; }); }
+inline Lanes Sub(Lanes a, Lanes b) {
+    return EachLane(a, b, [](double x, double y) { return x - y; });
+}
+inline Lanes Mul(Lanes a, Lanes b) {
+    return EachLane(a, b, [](double x, double y) { return x * y; });
+}
 inline Lanes Min(Lanes a, Lanes b) {
     return EachLane(a, b, [](double x, double y) { return x < y ? x : y; });
 }
@@ -141,8 +145,7 @@ inline void Store(double* to, Lanes v) {
 // Narrows [tNear, tFar] of both lanes by every tested slab; `boxMin(axis)`
 // and `boxMax(axis)` give the lanes' box bounds on an axis.
 template <bool kAllAxes, class BoxMin, class BoxMax>
-inline void ClipLanes(const SlabRay& ray, BoxMin boxMin, BoxMax boxMax, Lanes& tNear,
-                      Lanes& tFar) {
+inline void ClipLanes(const SlabRay& ray, BoxMin boxMin, BoxMax boxMax, Lanes& tNear, Lanes& tFar) {
     auto clip = [&](int axis) {
         const Lanes r = Splat(ray.inverse[axis]);
         const Lanes o = Splat(ray.origin[axis]);
@@ -240,7 +243,8 @@ int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
                 const Primitive* child = group->records[k];
                 if (child == skip) continue;
                 const NodeChildren* below = group->groups[k];
-                QueuePush(queue, tNear[k], below != nullptr ? GroupRef(below) : PrimitiveRef(child));
+                QueuePush(queue, tNear[k],
+                          below != nullptr ? GroupRef(below) : PrimitiveRef(child));
             }
         } else {
             const auto* record = reinterpret_cast<const Primitive*>(ref);

@@ -1,12 +1,12 @@
 // lumra: renders a scene file or a 3DS model into an image.
 #include <cstdio>
 
-#include "lumra/driver/command_line.h"
-#include "lumra/scene/fatal.h"
 #include "lumra/accel/hierarchy.h"
+#include "lumra/driver/command_line.h"
+#include "lumra/driver/render_loop.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
-#include "lumra/driver/render_loop.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
 namespace {
@@ -22,7 +22,7 @@ int Run(int argc, const char* const* argv) {
     // option override what the scene file set.
     ParseCommandLine(argc, argv);
     int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(scene.settings.input_name)
-                                               : LoadScene(scene.settings.input_name);
+                                              : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv);
     CheckRowRange();

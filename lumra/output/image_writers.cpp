@@ -62,8 +62,8 @@ int AbandonOpen() {
 
 // The frame buffer starts cleared: a row that never arrives is written black.
 bool AllocateFrameBuffer() {
-    frameBuffer = static_cast<unsigned char*>(
-        std::calloc(static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(frameHeight), 3));
+    frameBuffer = static_cast<unsigned char*>(std::calloc(
+        static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(frameHeight), 3));
     if (frameBuffer != nullptr) return true;
     std::printf(" Memory allocation for the frame buffer of %s (%d x %d) failed.\n", outputFileName,
                 frameWidth, frameHeight);
@@ -111,8 +111,8 @@ int FinishFile(bool written) {
 int OpenBmp(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
     if (BmpRowSize(width) * static_cast<std::uint64_t>(height) > 0xFFFFFFFFu - kBmpHeaderSize) {
-        std::printf(" Output file %s: a BMP file cannot hold %d x %d pixels.\n", outputFileName, width,
-                    height);
+        std::printf(" Output file %s: a BMP file cannot hold %d x %d pixels.\n", outputFileName,
+                    width, height);
         return -1;
     }
     if (!CreateFile()) return -1;
@@ -137,8 +137,9 @@ int CloseBmp() {
 int OpenTga(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
     if (width > kTgaMaxSize || height > kTgaMaxSize) {
-        std::printf(" Output file %s: a TGA file cannot hold %d x %d pixels (at most %d each way).\n",
-                    outputFileName, width, height, kTgaMaxSize);
+        std::printf(
+            " Output file %s: a TGA file cannot hold %d x %d pixels (at most %d each way).\n",
+            outputFileName, width, height, kTgaMaxSize);
         return -1;
     }
     if (!CreateFile()) return -1;
@@ -217,8 +218,9 @@ int ClosePng() {
 int OpenJpeg(const char* fileName, int width, int height) {
     Remember(fileName, width, height);
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
-        std::printf(" Output file %s: a JPEG file cannot hold %d x %d pixels (at most %d each way).\n",
-                    outputFileName, width, height, static_cast<int>(JPEG_MAX_DIMENSION));
+        std::printf(
+            " Output file %s: a JPEG file cannot hold %d x %d pixels (at most %d each way).\n",
+            outputFileName, width, height, static_cast<int>(JPEG_MAX_DIMENSION));
         return -1;
     }
     if (!CreateFile()) return -1;
@@ -286,12 +288,12 @@ int CloseTiff() {
 }
 
 const ImageWriter kWriters[] = {
-    {OpenTga, SwapAndCopyRow, CloseTga},   // kOutputTga
-    {OpenBmp, SwapAndCopyRow, CloseBmp},   // kOutputBmp
-    {OpenPpm, CopyRow, ClosePpm},          // kOutputPpm
-    {OpenPng, CopyRow, ClosePng},          // kOutputPng
-    {OpenJpeg, CopyRow, CloseJpeg},        // kOutputJpeg
-    {OpenTiff, CopyRow, CloseTiff},        // kOutputTiff
+    {OpenTga, SwapAndCopyRow, CloseTga},  // kOutputTga
+    {OpenBmp, SwapAndCopyRow, CloseBmp},  // kOutputBmp
+    {OpenPpm, CopyRow, ClosePpm},         // kOutputPpm
+    {OpenPng, CopyRow, ClosePng},         // kOutputPng
+    {OpenJpeg, CopyRow, CloseJpeg},       // kOutputJpeg
+    {OpenTiff, CopyRow, CloseTiff},       // kOutputTiff
 };
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "common/file_names.h"
 #include "lumra/output/image_writers.h"
+#include "lumra/output/screen.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
-#include "lumra/output/screen.h"
 
 namespace {
 

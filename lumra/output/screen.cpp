@@ -103,7 +103,8 @@ bool CreateDisplay() {
     // picture would then be rendered for nobody. Such a driver is only taken
     // when the user names it (SDL_VIDEODRIVER).
     if (!IsRealDisplay()) {
-        SDL_SetError("only SDL's %s driver, which shows nothing, could start", SDL_GetCurrentVideoDriver());
+        SDL_SetError("only SDL's %s driver, which shows nothing, could start",
+                     SDL_GetCurrentVideoDriver());
         Fail("no display available");
         SDL_Quit();
         return false;
@@ -111,8 +112,8 @@ bool CreateDisplay() {
     repaintEvent = SDL_RegisterEvents(2);
     closeEvent = repaintEvent + 1;
     // The size given is the client area's; the window system adds its frame.
-    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, imageWidth,
-                              imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              imageWidth, imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         Fail("the window cannot be created");
         SDL_Quit();

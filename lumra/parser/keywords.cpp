@@ -93,9 +93,12 @@ constexpr unsigned kSlots = 256;  // power of two, well above the keyword count
 // A cheap hash from the length and three characters; it spreads the 79
 // keywords over the slots with few collisions, and probing resolves those.
 unsigned HashWord(const char* word, std::size_t length) {
-    auto byte = [word](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(word[i])); };
+    auto byte = [word](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(word[i]));
+    };
     if (length == 0) return 0;
-    return static_cast<unsigned>(length) * 57u + byte(0) * 17u + byte(length - 1) + byte(length / 2) * 3u;
+    return static_cast<unsigned>(length) * 57u + byte(0) * 17u + byte(length - 1) +
+           byte(length / 2) * 3u;
 }
 
 struct KeywordTable {

@@ -98,7 +98,8 @@ inline const unsigned char* CopyInBlock(const unsigned char* start, const unsign
 // block's end.
 std::size_t ScanToken(SceneFile& file, int c, unsigned char tail, char* text) {
     std::size_t length = 0;
-    if (const unsigned char* end = CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
+    if (const unsigned char* end =
+            CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
         file.MoveTo(end);
         return length;
     }

@@ -64,7 +64,6 @@ void ReadInteger(SceneFile& file);  // -> integerValue
 void ReadVector(SceneFile& file);   // < x y z > -> vectorValue
 void ReadColor(SceneFile& file);    // r g b, or # name -> colorValue
 
-
 // Copies a file name read from a scene or settings file, taking `\` as the
 // folder separator `/`. `size` is the room of `out`, terminator included;
 // returns false when the name does not fit.

@@ -14,8 +14,9 @@
 #include "lumra/parser/blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
-#include "lumra/scene/fatal.h"
+#include "lumra/parser/blocks.h"
 #include "lumra/primitives/primitives.h"
+#include "lumra/scene/fatal.h"
 
 Options3ds DefaultOptions3ds() {
     Options3ds options{};

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstddef>
 #include <cstdint>
 
 namespace number_text {
@@ -36,7 +35,8 @@ inline bool ConvertPlainDecimal(const char* text, double& value) {
     std::uint64_t mantissa = 0;
     unsigned digit;
     const char* begin = p;
-    for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) mantissa = mantissa * 10 + digit;
+    for (; (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p)
+        mantissa = mantissa * 10 + digit;
     std::ptrdiff_t digits = p - begin;
     std::ptrdiff_t fractionDigits = 0;
     if (*p == '.') {

@@ -134,6 +134,6 @@ Vector3 ConeNormal(const Primitive* primitive, const Vector3& point) {
 
 void ConePrint(const Primitive* primitive) {
     const Cone* c = static_cast<const Cone*>(primitive);
-    std::printf("Cone: %g %g %g %g %g %g %g %g\n", c->base.x, c->base.y, c->base.z,
-                c->base_radius, c->cap.x, c->cap.y, c->cap.z, c->cap_radius);
+    std::printf("Cone: %g %g %g %g %g %g %g %g\n", c->base.x, c->base.y, c->base.z, c->base_radius,
+                c->cap.x, c->cap.y, c->cap.z, c->cap_radius);
 }

@@ -54,8 +54,8 @@ Primitive* NewPatch(Vector3* data) {
 
     // A patch without a plane (corners on one line) or with a vertex normal
     // of zero length would give non-numbers: it is never hit.
-    bool finite = IsFinite(p->cornerNormal0) && IsFinite(p->cornerNormal1) &&
-                  IsFinite(p->cornerNormal2);
+    bool finite =
+        IsFinite(p->cornerNormal0) && IsFinite(p->cornerNormal1) && IsFinite(p->cornerNormal2);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
     p->usable = finite ? 1 : 0;

@@ -32,7 +32,7 @@ struct Cone : Primitive {
     double slope;  // change of radius per unit of height
     double heightMin;
     double heightMax;
-    double slopeSquared;    // slope * slope
+    double slopeSquared;     // slope * slope
     double slopeBaseRadius;  // slope * base_radius
 };
 
@@ -50,8 +50,8 @@ struct Ring : Primitive {
 // not kept.
 struct ProjectedEdge {
     double ju, jv, ku, kv;
-    double slope;          // (kv - jv) / (ku - ju)
-    double negInvSlope;    // -1 / slope
+    double slope;        // (kv - jv) / (ku - ju)
+    double negInvSlope;  // -1 / slope
 };
 
 // What polygons and triangles share: the face plane and the projected

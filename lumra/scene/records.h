@@ -15,8 +15,8 @@ struct Ray {
 };
 
 struct Hit {
-    double distance;       // point = origin + distance * direction
-    int entering;          // set by each kind's Intersect, read by shading
+    double distance;  // point = origin + distance * direction
+    int entering;     // set by each kind's Intersect, read by shading
     const Primitive* primitive;
 };
 
@@ -68,7 +68,7 @@ struct Primitive {
     NormalFn normal;
     PrintFn print;
     NodeChildren* children;  // bounding nodes only
-    Surface surface;          // a light keeps its color in surface.color
+    Surface surface;         // a light keeps its color in surface.color
     double slabMin[3];
     double slabMax[3];
 };
@@ -76,9 +76,9 @@ struct Primitive {
 // A light: type kLight; its color is surface.color.
 struct Light : Primitive {
     Vector3 position;
-    Vector3 direction;  // unit vector towards the target (spot lights)
-    int light_type;     // 0 point, 1 spot
-    int shadow_type;    // 0 sharp, 1 smooth
+    Vector3 direction;     // unit vector towards the target (spot lights)
+    int light_type;        // 0 point, 1 spot
+    int shadow_type;       // 0 sharp, 1 smooth
     int attenuation_type;  // 0 none, 1 d, 2 d2
     int light_samples;
     double radius;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "lumra/shading/trace.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/vector.h"
+#include "lumra/shading/trace.h"
 
 CameraFrame cameraFrame;
 

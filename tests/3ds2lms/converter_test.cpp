@@ -1,5 +1,7 @@
 // The converter's command line and runs of the built program.
 
+#include "3ds2lms/converter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "3ds2lms/converter.h"
 #include "common/chunk_writer3ds.h"
 #include "support/test_support.h"
 
@@ -16,7 +17,8 @@ using namespace test3ds;
 namespace {
 
 const std::string kBanner =
-    "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra developers\n";
+    "\n 3DS2LMS v0.1 beta 3 (win32-intel) - 3DS to lumra scene converter, by the lumra "
+    "developers\n";
 const std::string kUsage =
     "\n Usage: 3ds2lms [options]\n\n"
     " Example: 3ds2lms -i car.3ds -o cartest\n\n"
@@ -44,8 +46,18 @@ Parsed Parse(std::vector<const char*> args) {
 
 TEST(ConverterOptions, UsageCases) {
     const std::vector<std::vector<const char*>> usage{
-        {}, {"/?"}, {"-?"}, {"--help"}, {"-i"}, {"-i", "a.3ds", "-o"}, {"-c"}, {"-x"}, {"-"}, {"-I", "a.3ds"},
-        {"--input=a.3ds"}, {"-i", "a.3ds", "-t", "-?"},
+        {},
+        {"/?"},
+        {"-?"},
+        {"--help"},
+        {"-i"},
+        {"-i", "a.3ds", "-o"},
+        {"-c"},
+        {"-x"},
+        {"-"},
+        {"-I", "a.3ds"},
+        {"--input=a.3ds"},
+        {"-i", "a.3ds", "-t", "-?"},
     };
     for (const auto& args : usage) {
         std::string line;
@@ -66,7 +78,8 @@ TEST(ConverterOptions, ValuesAndDefaults) {
 
     // The option's argument is taken whatever it looks like; later options
     // override earlier ones; -c counts from the next camera.
-    Parsed p = Parse({"--input", "-t", "-o", "first", "--output", "out/car", "-c", "0", "extra", "--triangle"});
+    Parsed p = Parse(
+        {"--input", "-t", "-o", "first", "--output", "out/car", "-c", "0", "extra", "--triangle"});
     EXPECT_EQ(p.result, ParseResult::Run);
     EXPECT_EQ(p.settings.inputFile, "-t");
     EXPECT_EQ(p.settings.inputCount, 1);
@@ -93,7 +106,7 @@ TEST(ConverterOptions, ValuesAndDefaults) {
 }
 
 class ConverterRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override { RunCommand("rm -rf '" + dir_ + "'"); }
 
@@ -104,15 +117,17 @@ protected:
     // A model with three cameras (lens 50, 35, 85), a light and a mesh.
     std::string WriteModel() {
         std::string path = dir_ + "/three.3ds";
-        WriteFile(path, File({
-                            Material({MaterialName("red"), Diffuse({Color24(255, 0, 0)})}),
-                            Object("Camera01", {Camera({1, 0, 0, 0, 0, 0, 0, 50})}),
-                            Object("Camera02", {Camera({2, 0, 0, 0, 0, 0, 0, 35})}),
-                            Object("Camera03", {Camera({3, 0, 0, 0, 0, 0, 0, 85})}),
-                            Object("Omni01", {Light(0, 0, 10, {Chunk(0x0010, Floats({1, 1, 1}))})}),
-                            Object("tri", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
-                                                    Faces({0, 1, 2, 0, 2, 1}, {FaceGroup("red", {0, 1})})})}),
-                        }));
+        WriteFile(
+            path,
+            File({
+                Material({MaterialName("red"), Diffuse({Color24(255, 0, 0)})}),
+                Object("Camera01", {Camera({1, 0, 0, 0, 0, 0, 0, 50})}),
+                Object("Camera02", {Camera({2, 0, 0, 0, 0, 0, 0, 35})}),
+                Object("Camera03", {Camera({3, 0, 0, 0, 0, 0, 0, 85})}),
+                Object("Omni01", {Light(0, 0, 10, {Chunk(0x0010, Floats({1, 1, 1}))})}),
+                Object("tri", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                                        Faces({0, 1, 2, 0, 2, 1}, {FaceGroup("red", {0, 1})})})}),
+            }));
         return path;
     }
 
@@ -133,12 +148,14 @@ TEST_F(ConverterRun, StatusesWithoutAConversion) {
 
     RunResult missing = Run("-i nothere.3ds");
     EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.output, kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
+    EXPECT_EQ(missing.output,
+              kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
 
     WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
     RunResult bad = Run("-i bad.3ds");
     EXPECT_EQ(bad.status, 0);
-    EXPECT_EQ(bad.output, kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
+    EXPECT_EQ(bad.output,
+              kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
     EXPECT_FALSE(FileExists(dir_ + "/model.lms"));
 }
 
@@ -221,11 +238,10 @@ TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
         const char* position;
     };
     const Case cases[] = {
-        {"", "1.000000"},           // first camera by default
-        {"-c 0", "2.000000"},       // -c n takes camera n + 1
-        {"-c 1", "3.000000"},
-        {"-c 5", "3.000000"},       // past the last camera: the last one
-        {"-c -7", "1.000000"},      // below the first: the first one
+        {"", "1.000000"},                             // first camera by default
+        {"-c 0", "2.000000"},                         // -c n takes camera n + 1
+        {"-c 1", "3.000000"},  {"-c 5", "3.000000"},  // past the last camera: the last one
+        {"-c -7", "1.000000"},                        // below the first: the first one
     };
     for (const Case& c : cases) {
         RunResult run = Run("-i three.3ds -o view " + std::string(c.option));
@@ -243,11 +259,14 @@ TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
     RunResult run = Run("-t -i three.3ds -o out/car");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.find("Computing normals"), std::string::npos);
-    EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"), std::string::npos);
-    std::string objects = ReadFile(dir_ + "/out/car.inc");
-    EXPECT_NE(objects.find("}\ntriangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
-                           "vertex <0.000000 1.000000 0.000000> }\n"),
+    EXPECT_NE(run.output.find(" All parameters successfully dumped to: out/car.lms\n"),
               std::string::npos);
+    std::string objects = ReadFile(dir_ + "/out/car.inc");
+    EXPECT_NE(
+        objects.find(
+            "}\ntriangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+            "vertex <0.000000 1.000000 0.000000> }\n"),
+        std::string::npos);
     EXPECT_EQ(objects.find("normal"), std::string::npos);
     // The include names the objects file as given, relative to the folder
     // the renderer runs in, like the output name.

@@ -17,18 +17,12 @@ struct RealModel {
 // Objects include camera and light objects; mp5_sil.3ds loses its only
 // material (the first child of the editor chunk is passed over).
 const RealModel kModels[] = {
-    {"CameraRollAnim.3ds", 1, 0, 0, 2, 12},
-    {"CameraRollAnimWithChildObject.3ds", 1, 0, 0, 3, 24},
-    {"RotatingCube.3DS", 0, 0, 0, 1, 12},
-    {"cube_with_diffuse_texture.3DS", 0, 0, 1, 1, 12},
-    {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60},
-    {"fels.3ds", 0, 0, 1, 1, 768},
-    {"test1.3ds", 0, 0, 3, 9, 108},
-    {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
-    {"mp5_sil.3ds", 0, 0, 0, 1, 366},
-    {"jeep1.3ds", 0, 0, 1, 7, 2032},
-    {"pyramob.3DS", 1, 3, 1, 5, 31460},
-    {"iflamigm.3ds", 0, 0, 4, 33, 12862},
+    {"CameraRollAnim.3ds", 1, 0, 0, 2, 12},   {"CameraRollAnimWithChildObject.3ds", 1, 0, 0, 3, 24},
+    {"RotatingCube.3DS", 0, 0, 0, 1, 12},     {"cube_with_diffuse_texture.3DS", 0, 0, 1, 1, 12},
+    {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60}, {"fels.3ds", 0, 0, 1, 1, 768},
+    {"test1.3ds", 0, 0, 3, 9, 108},           {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
+    {"mp5_sil.3ds", 0, 0, 0, 1, 366},         {"jeep1.3ds", 0, 0, 1, 7, 2032},
+    {"pyramob.3DS", 1, 3, 1, 5, 31460},       {"iflamigm.3ds", 0, 0, 4, 33, 12862},
 };
 
 int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -51,7 +45,8 @@ TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
     const RealModel& m = GetParam();
     std::string dir = MakeTempDir();
     std::string input = data + "/3ds/" + m.file;
-    RunResult run = RunCommand("mkdir out && '" + ProgramPath("3ds2lms") + "' -i '" + input + "' -o out/scene", dir);
+    RunResult run = RunCommand(
+        "mkdir out && '" + ProgramPath("3ds2lms") + "' -i '" + input + "' -o out/scene", dir);
     EXPECT_EQ(run.status, 1);
     std::string expected = "\n Scene statistics for " + input + "\n" +
                            "    Number of cameras:\t\t" + std::to_string(m.cameras) + "\n" +

@@ -23,7 +23,7 @@ int IntersectBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
 int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
 
 class AccelTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -38,6 +38,6 @@ protected:
     static std::vector<std::string> ChildNames(const Primitive* node);
     static std::vector<const Primitive*> Children(const Primitive* node);
 
-private:
+  private:
     std::vector<std::string*> names_;
 };

@@ -63,7 +63,8 @@ Primitive* AccelTest::AddBlock(const std::string& name, Vector3 low, Vector3 hig
 }
 
 Primitive* AccelTest::AddCube(const std::string& name, Vector3 c, double half) {
-    return AddBlock(name, {c.x - half, c.y - half, c.z - half}, {c.x + half, c.y + half, c.z + half});
+    return AddBlock(name, {c.x - half, c.y - half, c.z - half},
+                    {c.x + half, c.y + half, c.z + half});
 }
 
 std::string AccelTest::Name(const Primitive* record) {

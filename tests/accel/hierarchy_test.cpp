@@ -14,7 +14,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 class HierarchyTest : public AccelTest {
-protected:
+  protected:
     // A "sphere" of radius 0.5 as its box.
     Primitive* AddBall(const std::string& name, double x, double y = 0, double z = 0) {
         return AddCube(name, {x, y, z}, 0.5);
@@ -149,9 +149,7 @@ TEST_F(HierarchyTest, SplitAxisTiesGoToXThenY) {
     } cases[] = {
         {{4, 1, 4}, 0},  // x and z equal: x
         {{1, 4, 4}, 1},  // y and z equal: y
-        {{4, 4, 4}, 0},
-        {{1, 2, 3}, 2},
-        {{1, 3, 2}, 1},
+        {{4, 4, 4}, 0}, {{1, 2, 3}, 2}, {{1, 3, 2}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);
@@ -253,7 +251,8 @@ TEST_F(HierarchyDeathTest, ShortListEndsTheRunWithTheFindAxisMessage) {
     scene.primitiveCount = 7;
     EXPECT_EXIT(BuildHierarchy(), testing::ExitedWithCode(1), "NULL top in FindAxis, count = 3\n");
     scene.primitiveCount = 4;
-    EXPECT_EXIT(BuildHierarchy(), testing::ExitedWithCode(1), "NULL top in BuildLevel, count = 0\n");
+    EXPECT_EXIT(BuildHierarchy(), testing::ExitedWithCode(1),
+                "NULL top in BuildLevel, count = 0\n");
 }
 
 void* volatile lastBlock;  // keeps the compiler from dropping the allocations

@@ -66,7 +66,8 @@ TEST_F(ShapesTest, MixedSceneAgreesWithTestingEveryPrimitive) {
     std::uniform_real_distribution<double> unit(-1, 1);
     int found = 0;
     for (int i = 0; i < 3000; ++i) {
-        Ray ray{{unit(random) * 12, unit(random) * 12, -15}, {unit(random) * 0.6, unit(random) * 0.6, 1}};
+        Ray ray{{unit(random) * 12, unit(random) * 12, -15},
+                {unit(random) * 0.6, unit(random) * 0.6, 1}};
         Normalize(ray.direction);
         double expected = 1e10;
         for (const Primitive* p : all) {

@@ -1,3 +1,5 @@
+#include "lumra/accel/traversal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "accel_fixture.h"
 #include "lumra/accel/priority_queue.h"
-#include "lumra/accel/traversal.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int NeverHit(const Primitive* primitive, const Ray&, Hit&) {
 }
 
 class TraversalTest : public AccelTest {
-protected:
+  protected:
     // A block around the z axis between z = near and far, half width `half`.
     Primitive* AddSlab(const std::string& name, double near, double far, double half = 1) {
         return AddBlock(name, {-half, -half, near}, {half, half, far});
@@ -259,7 +260,8 @@ TEST(PriorityQueueTest, PopsInKeyOrderWithTheHeapsTieOrder) {
     Primitive records[8]{};
     auto popOrder = [&] {
         std::vector<int> order;
-        while (queue.count != 0) order.push_back(static_cast<int>(QueuePop(queue).record - records));
+        while (queue.count != 0)
+            order.push_back(static_cast<int>(QueuePop(queue).record - records));
         return order;
     };
     // Three equal keys: the first pushed comes out first, then the last.

@@ -11,11 +11,10 @@
 
 namespace test3ds {
 
-inline std::string U16(unsigned v) {
-    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)};
-}
+inline std::string U16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 inline std::string U32(uint32_t v) {
-    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                       char((v >> 24) & 0xFF)};
 }
 inline std::string F32(float f) {
     uint32_t bits;
@@ -86,7 +85,9 @@ inline Chunk TexCoords(std::vector<float> uv) {
     for (float f : uv) data += F32(f);
     return Chunk(0x4140, data);
 }
-inline Chunk Material(std::vector<Chunk> children) { return Chunk(0xAFFF, "", std::move(children)); }
+inline Chunk Material(std::vector<Chunk> children) {
+    return Chunk(0xAFFF, "", std::move(children));
+}
 inline Chunk MaterialName(const std::string& name) { return Chunk(0xA000, Str(name)); }
 inline Chunk Color24(unsigned r, unsigned g, unsigned b) {
     return Chunk(0x0011, std::string{char(r), char(g), char(b)});

@@ -64,7 +64,8 @@ TEST(ImageLayouts, BmpHeaderAndPaddedRowsBottomFirst) {
         const std::size_t fileSize = 54 + c.rowSize * c.height;
         Bytes expected = {'B', 'M'};
         auto put32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) expected.push_back(static_cast<unsigned char>(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                expected.push_back(static_cast<unsigned char>(v >> (8 * i)));
         };
         put32(static_cast<std::uint32_t>(fileSize));
         put32(0);
@@ -95,15 +96,17 @@ TEST(ImageLayouts, BmpHeaderAndPaddedRowsBottomFirst) {
 TEST(ImageLayouts, TgaHeaderOf640x480AndBothOrigins) {
     unsigned char header[kTgaHeaderSize];
     MakeTgaHeader(header, 640, 480, TgaOrigin::TopLeft);
-    EXPECT_EQ(Bytes(header, header + 18), (Bytes{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                 0x00, 0x00, 0x00, 0x80, 0x02, 0xE0, 0x01, 0x18, 0x20}));
+    EXPECT_EQ(Bytes(header, header + 18),
+              (Bytes{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
+                     0x02, 0xE0, 0x01, 0x18, 0x20}));
     MakeTgaHeader(header, 640, 480, TgaOrigin::BottomLeft);
     EXPECT_EQ(header[17], 0);
 
     Bytes pixels = Picture(3, 2);
     for (TgaOrigin origin : {TgaOrigin::TopLeft, TgaOrigin::BottomLeft}) {
         Bytes file = Capture([&](std::FILE* f) {
-            return WriteTgaImage(f, pixels.data(), 3, 2, PixelOrder::Rgb, RowOrder::TopFirst, origin);
+            return WriteTgaImage(f, pixels.data(), 3, 2, PixelOrder::Rgb, RowOrder::TopFirst,
+                                 origin);
         });
         Bytes expected(18);
         MakeTgaHeader(expected.data(), 3, 2, origin);
@@ -121,21 +124,23 @@ TEST(ImageLayouts, PpmHeaderAndRows) {
     Bytes file = Capture([&](std::FILE* f) {
         return WritePpmImage(f, pixels.data(), 2, 1, PixelOrder::Rgb, RowOrder::TopFirst);
     });
-    EXPECT_EQ(file, (Bytes{'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 0xFF, 0, 0, 0, 0xFF, 0}));
+    EXPECT_EQ(file, (Bytes{'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 0xFF, 0, 0, 0,
+                           0xFF, 0}));
 }
 
 // The previewer hands over glReadPixels blocks: bottom row first, RGB. A
 // 2 x 2 window whose bottom-left pixel is red.
 TEST(ImageLayouts, BottomFirstBlocksLandTheRightWayUp) {
-    const Bytes block = {0xFF, 0, 0, 1, 2, 3,  // bottom row: red, (1,2,3)
-                         4, 5, 6, 7, 8, 9};    // top row
+    const Bytes block = {0xFF, 0, 0, 1, 2, 3,   // bottom row: red, (1,2,3)
+                         4,    5, 6, 7, 8, 9};  // top row
     auto pixelsOf = [](const Bytes& file, std::size_t headerSize) {
         return Bytes(file.begin() + static_cast<long>(headerSize), file.end());
     };
     Bytes ppm = Capture([&](std::FILE* f) {
         return WritePpmImage(f, block.data(), 2, 2, PixelOrder::Rgb, RowOrder::BottomFirst);
     });
-    EXPECT_EQ(pixelsOf(ppm, MakePpmHeader(2, 2).size()), (Bytes{4, 5, 6, 7, 8, 9, 0xFF, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(pixelsOf(ppm, MakePpmHeader(2, 2).size()),
+              (Bytes{4, 5, 6, 7, 8, 9, 0xFF, 0, 0, 1, 2, 3}));
     Bytes bmp = Capture([&](std::FILE* f) {
         return WriteBmpImage(f, block.data(), 2, 2, PixelOrder::Rgb, RowOrder::BottomFirst);
     });

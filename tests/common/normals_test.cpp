@@ -101,8 +101,9 @@ TEST(Normals, SharedVerticesWeightFacesByArea) {
 TEST(Normals, VerticesWithoutADirectionGetAFixedUnitNormal) {
     // Vertices 0..2: two faces that cancel out; vertex 3: no face; vertices
     // 4..6: a degenerate face.
-    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 1, 1, 1, 2, 2, 2, 3, 3, 3},
-                                      {0, 1, 2, 0, 2, 1, 4, 5, 6}));
+    Model3ds model =
+        OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 1, 1, 1, 2, 2, 2, 3, 3, 3},
+                         {0, 1, 2, 0, 2, 1, 4, 5, 6}));
     ComputeNormals(&model);
     const std::vector<float>& n = model.meshes[0].normals;
     ASSERT_EQ(n.size(), 21u);
@@ -161,7 +162,8 @@ TEST(Normals, OnePassMatchesTheScanPerVertex) {
         for (int k = 0; k < 3; k++) n[k] = float(sum[k] * scale);
         double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
         for (int k = 0; k < 3; k++) {
-            EXPECT_EQ(Bits(mesh.normals[v * 3 + uint32_t(k)]), Bits(float(n[k] * (1.0 / length)))) << v;
+            EXPECT_EQ(Bits(mesh.normals[v * 3 + uint32_t(k)]), Bits(float(n[k] * (1.0 / length))))
+                << v;
         }
         compared++;
     }

@@ -21,7 +21,7 @@ struct Loaded {
 };
 
 class Reader3dsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = MakeTempDir();
         path_ = dir_ + "/model.3ds";
@@ -34,7 +34,8 @@ protected:
     Loaded Load(const std::string& contents, int normals = 1) {
         WriteFile(path_, contents);
         Loaded loaded;
-        RunResult run = RunInProcess([&] { loaded.result = Load3dsFile(&loaded.model, path_.c_str(), normals); });
+        RunResult run = RunInProcess(
+            [&] { loaded.result = Load3dsFile(&loaded.model, path_.c_str(), normals); });
         loaded.output = run.output;
         return loaded;
     }
@@ -48,13 +49,16 @@ protected:
 };
 
 // A mesh object with one triangle and, optionally, more chunks inside it.
-Chunk Triangle(const std::string& name, std::vector<Chunk> faceNested = {}, std::vector<Chunk> after = {}) {
-    std::vector<Chunk> mesh{Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}), Faces({0, 1, 2}, std::move(faceNested))};
+Chunk Triangle(const std::string& name, std::vector<Chunk> faceNested = {},
+               std::vector<Chunk> after = {}) {
+    std::vector<Chunk> mesh{Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                            Faces({0, 1, 2}, std::move(faceNested))};
     for (Chunk& c : after) mesh.push_back(std::move(c));
     return Object(name, {TriMesh(std::move(mesh))});
 }
 
-Chunk NamedMaterial(const std::string& name, unsigned r, unsigned g, unsigned b, const std::string& map = "") {
+Chunk NamedMaterial(const std::string& name, unsigned r, unsigned g, unsigned b,
+                    const std::string& map = "") {
     std::vector<Chunk> children{MaterialName(name), Diffuse({Color24(r, g, b)})};
     if (!map.empty()) children.push_back(TextureMap(map));
     return Material(std::move(children));
@@ -63,29 +67,35 @@ Chunk NamedMaterial(const std::string& name, unsigned r, unsigned g, unsigned b,
 TEST_F(Reader3dsTest, MissingFileAndWrongFirstChunkFailWithTheirMessages) {
     Loaded missing;
     std::string nowhere = dir_ + "/none.3ds";
-    RunResult run = RunInProcess([&] { missing.result = Load3dsFile(&missing.model, nowhere.c_str(), 1); });
+    RunResult run =
+        RunInProcess([&] { missing.result = Load3dsFile(&missing.model, nowhere.c_str(), 1); });
     EXPECT_EQ(missing.result, 0);
     EXPECT_EQ(run.output, " Unable to find the file: " + nowhere + "!\n");
     // A name of any length is printed whole.
-    std::string longName = dir_ + "/" + std::string(200, 'd') + "/" + std::string(2000, 'n') + ".3ds";
+    std::string longName =
+        dir_ + "/" + std::string(200, 'd') + "/" + std::string(2000, 'n') + ".3ds";
     run = RunInProcess([&] { missing.result = Load3dsFile(&missing.model, longName.c_str(), 1); });
     EXPECT_EQ(run.output, " Unable to find the file: " + longName + "!\n");
 
     const std::string primaryMessage = "  Unable to load PRIMARY chuck from file: " + path_ + "!\n";
-    for (const std::string& contents : {std::string(), std::string("\x4D"), Chunk(0x3D3D, "", {Triangle("a")}).Bytes()}) {
+    for (const std::string& contents :
+         {std::string(), std::string("\x4D"), Chunk(0x3D3D, "", {Triangle("a")}).Bytes()}) {
         Loaded loaded = Load(contents);
         EXPECT_EQ(loaded.result, 0);
         EXPECT_EQ(loaded.output, primaryMessage);
         EXPECT_EQ(loaded.model.meshCount + loaded.model.materialCount + loaded.model.cameraCount +
-                      loaded.model.lightCount, 0);
+                      loaded.model.lightCount,
+                  0);
     }
 }
 
 TEST_F(Reader3dsTest, VersionAboveThreeWarnsAndLoads) {
     for (unsigned version : {3u, 4u, 0x10003u}) {
-        Loaded loaded = Load(Primary({Chunk(0x0002, U32(version)), Editor({Triangle("a")})}).Bytes(), 0);
+        Loaded loaded =
+            Load(Primary({Chunk(0x0002, U32(version)), Editor({Triangle("a")})}).Bytes(), 0);
         EXPECT_EQ(loaded.result, 1);
-        std::string warning = version == 4 ? " This 3DS file is over version 3 so it may load incorrectly\n" : "";
+        std::string warning =
+            version == 4 ? " This 3DS file is over version 3 so it may load incorrectly\n" : "";
         // Only the low 16 bits count: 0x10003 is version 3.
         EXPECT_EQ(loaded.output, Reading() + warning) << version;
         EXPECT_EQ(loaded.model.meshCount, 1);
@@ -128,16 +138,19 @@ TEST_F(Reader3dsTest, CameraAndLightObjectsAreCountedAsMeshes) {
     ASSERT_EQ(m.meshCount, 3);
     EXPECT_STREQ(m.meshes[0].name, "Camera01");
     EXPECT_STREQ(m.meshes[1].name, "Omni01");
-    EXPECT_EQ(m.meshes[0].vertexCount + m.meshes[0].faceCount + m.meshes[1].vertexCount + m.meshes[1].faceCount, 0);
+    EXPECT_EQ(m.meshes[0].vertexCount + m.meshes[0].faceCount + m.meshes[1].vertexCount +
+                  m.meshes[1].faceCount,
+              0);
     EXPECT_EQ(m.meshes[2].faceCount, 1);
     ASSERT_EQ(m.cameraCount, 1);
     const Camera3ds& c = m.cameras[0];
-    EXPECT_EQ(std::vector<float>({c.position[0], c.position[1], c.position[2], c.target[0], c.target[1],
-                                  c.target[2], c.bank, c.lens}),
+    EXPECT_EQ(std::vector<float>({c.position[0], c.position[1], c.position[2], c.target[0],
+                                  c.target[1], c.target[2], c.bank, c.lens}),
               std::vector<float>({1, 2, 3, 4, 5, 6, 7.5f, 50}));
     ASSERT_EQ(m.lightCount, 1);
     const Light3ds& l = m.lights[0];
-    EXPECT_EQ(std::vector<float>({l.position[0], l.position[1], l.position[2]}), std::vector<float>({9, 8, 7}));
+    EXPECT_EQ(std::vector<float>({l.position[0], l.position[1], l.position[2]}),
+              std::vector<float>({9, 8, 7}));
     EXPECT_EQ(std::vector<float>(l.color, l.color + 4), std::vector<float>({0.5f, 0.25f, 1, 1}));
     EXPECT_EQ(l.spot, 0);
 }
@@ -146,9 +159,11 @@ TEST_F(Reader3dsTest, SpotlightDataIsFollowedByItsNestedChunks) {
     // The spotlight's nested chunks come after its five floats and are met by
     // the light walker; the colour after the spotlight is still read.
     Chunk spot(0x4610, Floats({1, 2, 3, 40, 50}), {Chunk(0x4656, F32(0)), Chunk(0x4659, F32(9))});
-    Loaded loaded = Load(File({Object("Spot01", {Light(0, 0, 5, {spot, Color24(10, 20, 30),
-                                                                 Chunk(0x0010, Floats({0.1f, 0.2f, 0.3f}))})}),
-                               Object("Omni", {Light(1, 1, 1, {Color24(1, 2, 3)})})}));
+    Loaded loaded = Load(File(
+        {Object("Spot01",
+                {Light(0, 0, 5,
+                       {spot, Color24(10, 20, 30), Chunk(0x0010, Floats({0.1f, 0.2f, 0.3f}))})}),
+         Object("Omni", {Light(1, 1, 1, {Color24(1, 2, 3)})})}));
     ASSERT_EQ(loaded.model.lightCount, 2);
     const Light3ds& s = loaded.model.lights[0];
     EXPECT_EQ(s.spot, 1);
@@ -165,7 +180,9 @@ TEST_F(Reader3dsTest, SpotlightDataIsFollowedByItsNestedChunks) {
 TEST_F(Reader3dsTest, LightOffByteIsReadOnlyWhenTheChunkHoldsOne) {
     Loaded loaded = Load(File({
         Object("a", {Light(0, 0, 0, {Chunk(0x4620), Chunk(0x0010, Floats({0.5f, 0.5f, 0.5f}))})}),
-        Object("b", {Light(0, 0, 0, {Chunk(0x4620, std::string(1, '\1')), Chunk(0x0010, Floats({1, 1, 1}))})}),
+        Object("b",
+               {Light(0, 0, 0,
+                      {Chunk(0x4620, std::string(1, '\1')), Chunk(0x0010, Floats({1, 1, 1}))})}),
     }));
     ASSERT_EQ(loaded.model.lightCount, 2);
     EXPECT_EQ(loaded.model.lights[0].off, 0);
@@ -188,8 +205,10 @@ TEST_F(Reader3dsTest, FaceMaterialGroupsNestedInTheFaceList) {
         // Several groups: the last matching one wins, textured stays 1; the
         // smoothing groups are skipped and the texture coordinates that
         // follow the face list are read at the right place.
-        Triangle("many", {FaceGroup("wood", {0}), smoothing, FaceGroup("stone", {0}), FaceGroup("nothing", {})},
-                 {TexCoords({0.25f, 0.5f, 1, 0, 0, 1})}),
+        Triangle(
+            "many",
+            {FaceGroup("wood", {0}), smoothing, FaceGroup("stone", {0}), FaceGroup("nothing", {})},
+            {TexCoords({0.25f, 0.5f, 1, 0, 0, 1})}),
     }));
     const Model3ds& m = loaded.model;
     ASSERT_EQ(m.meshCount, 3);
@@ -209,7 +228,8 @@ TEST_F(Reader3dsTest, FaceMaterialGroupsNestedInTheFaceList) {
 TEST_F(Reader3dsTest, DiffuseKeepsTheFirstColourChunk) {
     Chunk linear(0x0012, std::string{char(99), char(98), char(97)});
     Loaded loaded = Load(File({
-        Material({MaterialName("a"), Diffuse({Color24(255, 128, 0), linear}), Chunk(0xA030, "", {Color24(7, 7, 7)})}),
+        Material({MaterialName("a"), Diffuse({Color24(255, 128, 0), linear}),
+                  Chunk(0xA030, "", {Color24(7, 7, 7)})}),
         Material({MaterialName("b"), Diffuse({Chunk(0x0010, Floats({0.5f, 0.25f, 1}))})}),
         // Only the first texture map's file name is taken; a reflection map
         // (0xA220) is skipped whole.
@@ -218,7 +238,8 @@ TEST_F(Reader3dsTest, DiffuseKeepsTheFirstColourChunk) {
     const Model3ds& m = loaded.model;
     ASSERT_EQ(m.materialCount, 3);
     EXPECT_STREQ(m.materials[0].name, "a");
-    EXPECT_EQ(std::vector<int>(m.materials[0].diffuse, m.materials[0].diffuse + 4), std::vector<int>({255, 128, 0, 0}));
+    EXPECT_EQ(std::vector<int>(m.materials[0].diffuse, m.materials[0].diffuse + 4),
+              std::vector<int>({255, 128, 0, 0}));
     // The float form is kept as its raw bytes.
     std::string raw = Floats({0.5f, 0.25f, 1});
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.materials[1].diffuse), 12), raw);
@@ -269,7 +290,8 @@ TEST_F(Reader3dsTest, LongNamesAndDataAreTruncatedToTheirFields) {
 
 TEST_F(Reader3dsTest, FacesNamingMissingVerticesAreDroppedWithOneWarningPerMesh) {
     Loaded loaded = Load(File({
-        Object("bad", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}), Faces({0, 1, 2, 0, 1, 3, 9, 9, 9, 2, 1, 0})})}),
+        Object("bad", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                                Faces({0, 1, 2, 0, 1, 3, 9, 9, 9, 2, 1, 0})})}),
         Object("nofaces", {TriMesh({Faces({0, 1, 2})})}),
     }));
     const Model3ds& m = loaded.model;
@@ -277,10 +299,10 @@ TEST_F(Reader3dsTest, FacesNamingMissingVerticesAreDroppedWithOneWarningPerMesh)
     ASSERT_EQ(m.meshes[0].faceCount, 2);
     EXPECT_EQ(m.meshes[0].faces[1].index[0], 2u);
     EXPECT_EQ(m.meshes[1].faceCount, 0);
-    EXPECT_EQ(loaded.output, Reading() +
-                                 " Warning: 2 faces of object \"bad\" in " + path_ +
+    EXPECT_EQ(loaded.output, Reading() + " Warning: 2 faces of object \"bad\" in " + path_ +
                                  " use missing vertices and were dropped\n"
-                                 " Warning: 1 faces of object \"nofaces\" in " + path_ +
+                                 " Warning: 1 faces of object \"nofaces\" in " +
+                                 path_ +
                                  " use missing vertices and were dropped\n"
                                  " Computing normals...\n");
     // Texture coordinates are there for every vertex, even without a list.
@@ -306,9 +328,9 @@ TEST_F(Reader3dsTest, DamagedFilesStopTheWalkAndKeepWhatWasRead) {
     struct Case {
         const char* what;
         std::string contents;
-        int meshes;          // meshCount expected
-        int lastFaces;       // faceCount of the last mesh
-        int lastVertices;    // vertexCount of the last mesh
+        int meshes;        // meshCount expected
+        int lastFaces;     // faceCount of the last mesh
+        int lastVertices;  // vertexCount of the last mesh
     };
     Chunk zeroLength = Chunk(0x4110, U16(0)).WithLength(0);
     Chunk pastParent = Chunk(0x4110, U16(0)).WithLength(500);
@@ -316,24 +338,36 @@ TEST_F(Reader3dsTest, DamagedFilesStopTheWalkAndKeepWhatWasRead) {
     std::string vertexOnly = File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
                                    Object("second", {TriMesh({Vertices({1, 2, 3, 4, 5, 6})})})});
     std::vector<Case> cases{
-        {"file cut inside a vertex list (dropped)", vertexOnly.substr(0, vertexOnly.size() - 5), 2, 0, 0},
+        {"file cut inside a vertex list (dropped)", vertexOnly.substr(0, vertexOnly.size() - 5), 2,
+         0, 0},
         {"file cut inside an object name", whole.substr(0, good.size() + 9), 1, 1, 3},
-        {"file cut inside the second object's face list", whole.substr(0, whole.size() - 10), 2, 0, 3},
+        {"file cut inside the second object's face list", whole.substr(0, whole.size() - 10), 2, 0,
+         3},
         {"file cut inside a chunk header", whole.substr(0, good.size() + 3), 1, 1, 3},
         {"primary chunk longer than the file", good + std::string(), 1, 1, 3},
-        {"chunk length 0", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                 Object("second", {TriMesh({zeroLength})})}), 2, 0, 0},
-        {"chunk length 5", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                 Object("second", {TriMesh({Chunk(0x4110).WithLength(5)})})}), 2, 0, 0},
-        {"chunk past its parent", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                        Object("second", {TriMesh({pastParent}), Chunk(0x4110, U16(0))})}), 2, 0, 0},
-        {"face list shorter than its count", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                                   Object("second", {TriMesh({Vertices({0, 0, 0}), shortFaces})})}),
+        {"chunk length 0",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
+               Object("second", {TriMesh({zeroLength})})}),
+         2, 0, 0},
+        {"chunk length 5",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
+               Object("second", {TriMesh({Chunk(0x4110).WithLength(5)})})}),
+         2, 0, 0},
+        {"chunk past its parent",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
+               Object("second", {TriMesh({pastParent}), Chunk(0x4110, U16(0))})}),
+         2, 0, 0},
+        {"face list shorter than its count",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
+               Object("second", {TriMesh({Vertices({0, 0, 0}), shortFaces})})}),
          2, 0, 1},
-        {"camera chunk too short", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                         Object("cam", {Chunk(0x4700, Floats({1, 2, 3}))})}), 2, 0, 0},
-        {"stray bytes at the end of a chunk", File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
-                                                    Chunk(0x4000, Str("odd") + "xyz")}), 2, 0, 0},
+        {"camera chunk too short",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"),
+               Object("cam", {Chunk(0x4700, Floats({1, 2, 3}))})}),
+         2, 0, 0},
+        {"stray bytes at the end of a chunk",
+         File({NamedMaterial("m", 1, 2, 3), Triangle("first"), Chunk(0x4000, Str("odd") + "xyz")}),
+         2, 0, 0},
     };
     // The primary chunk claims 100 more bytes than the file has.
     cases[4].contents.replace(2, 4, U32(uint32_t(good.size() + 100)));
@@ -357,8 +391,9 @@ TEST_F(Reader3dsTest, DamagedFilesStopTheWalkAndKeepWhatWasRead) {
 }
 
 TEST_F(Reader3dsTest, DamagedFirstChunksStillLoadAnEmptyModel) {
-    for (const std::string& contents : {Chunk(0x4D4D).WithLength(3).Bytes(), Chunk(0x4D4D).WithLength(1000).Bytes(),
-                                        Primary({Chunk(0x3D3D, "", {Chunk(0x3D3E).WithLength(0)})}).Bytes()}) {
+    for (const std::string& contents :
+         {Chunk(0x4D4D).WithLength(3).Bytes(), Chunk(0x4D4D).WithLength(1000).Bytes(),
+          Primary({Chunk(0x3D3D, "", {Chunk(0x3D3E).WithLength(0)})}).Bytes()}) {
         Loaded loaded = Load(contents);
         EXPECT_EQ(loaded.result, 1);
         EXPECT_EQ(loaded.output, Reading() + Damaged() + " Computing normals...\n");
@@ -377,12 +412,15 @@ namespace {
 // variant loads without crashing and leaves a consistent model.
 TEST_F(Reader3dsTest, RandomlyDamagedFilesGiveConsistentModels) {
     std::string sound = File({
-        Material({MaterialName("wood"), Diffuse({Color24(1, 2, 3), Chunk(0x0012, "abc")}), TextureMap("w.jpg")}),
+        Material({MaterialName("wood"), Diffuse({Color24(1, 2, 3), Chunk(0x0012, "abc")}),
+                  TextureMap("w.jpg")}),
         Object("Camera01", {Camera({1, 2, 3, 4, 5, 6, 0, 50})}),
-        Object("Spot", {Light(1, 2, 3, {Chunk(0x4610, Floats({0, 0, 0, 30, 40}), {Chunk(0x4656, F32(1))}),
-                                        Chunk(0x0010, Floats({1, 1, 1})), Chunk(0x4620, "x")})}),
+        Object("Spot", {Light(1, 2, 3,
+                              {Chunk(0x4610, Floats({0, 0, 0, 30, 40}), {Chunk(0x4656, F32(1))}),
+                               Chunk(0x0010, Floats({1, 1, 1})), Chunk(0x4620, "x")})}),
         Object("mesh", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}),
-                                 Faces({0, 1, 2, 1, 2, 3}, {FaceGroup("wood", {0, 1}), Chunk(0x4150, U32(1))}),
+                                 Faces({0, 1, 2, 1, 2, 3},
+                                       {FaceGroup("wood", {0, 1}), Chunk(0x4150, U32(1))}),
                                  TexCoords({0, 0, 1, 0, 0, 1, 1, 1})})}),
     });
     uint32_t state = 12345;

@@ -88,8 +88,8 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     EXPECT_EQ(vertices, f.vertices);
     if (f.boundsText != nullptr) {
         char text[256];
-        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", modelMin[0], modelMin[1], modelMin[2],
-                      modelMax[0], modelMax[1], modelMax[2]);
+        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", modelMin[0], modelMin[1],
+                      modelMin[2], modelMax[0], modelMax[1], modelMax[2]);
         EXPECT_EQ(std::string(text), f.boundsText);
     }
 }

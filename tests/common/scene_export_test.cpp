@@ -1,5 +1,7 @@
 // Scene export writers, the lens table and the initial view.
 
+#include "common/scene_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "common/default_lights.h"
 #include "common/model3ds.h"
-#include "common/scene_export.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,12 +38,12 @@ TEST(LensToFov, TableCasesInBothFactors) {
     const Case cases[] = {
         {50, "39.148937", "39.148936"},
         {35, "53.617022", "53.617021"},
-        {10, "97.872342", "97.872340"},    // below the table: taken as 15
+        {10, "97.872342", "97.872340"},  // below the table: taken as 15
         {15, "97.872342", "97.872340"},
-        {2000, "2.127660", "2.127660"},    // above the table: taken as 1000
-        {85, "23.829788", "23.829787"},    // a table entry gives its own fov: 28 * K
-        {60, "34.772037", "34.772036"},    // between two entries
-        {NAN, "97.872342", "97.872340"},   // not a number: the shortest lens
+        {2000, "2.127660", "2.127660"},   // above the table: taken as 1000
+        {85, "23.829788", "23.829787"},   // a table entry gives its own fov: 28 * K
+        {60, "34.772037", "34.772036"},   // between two entries
+        {NAN, "97.872342", "97.872340"},  // not a number: the shortest lens
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Fixed(LensToFov(c.lens)), c.converter) << c.lens;
@@ -97,7 +98,7 @@ Model3ds SmallModel() {
 }
 
 class ExportTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override {
         for (const char* name : {"/model.inc", "/model.lms"}) std::remove((dir_ + name).c_str());
@@ -117,16 +118,19 @@ TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
     EXPECT_EQ(run.output, " All objects successfully dumped to: " + path + "\n");
     // The normals of this face have negative zeros, printed with a sign.
     const std::string n = "normal <-0.000000 -0.000000 1.000000> ";
-    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " + n +
-                                  "vertex <1.000000 0.000000 0.000000> " + n + "vertex <0.000000 1.000000 0.000000> " +
-                                  n + "}\n" + kSurface);
+    EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " +
+                                  n + "vertex <1.000000 0.000000 0.000000> " + n +
+                                  "vertex <0.000000 1.000000 0.000000> " + n + "}\n" + kSurface);
 
-    RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
+    RunInProcess(
+        [&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
     EXPECT_EQ(faces, 1);
-    EXPECT_EQ(ReadFile(path), kSurface +
-                                  "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
-                                  "vertex <0.000000 1.000000 0.000000> }\n" +
-                                  kSurface);
+    EXPECT_EQ(
+        ReadFile(path),
+        kSurface +
+            "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+            "vertex <0.000000 1.000000 0.000000> }\n" +
+            kSurface);
 }
 
 TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
@@ -136,7 +140,8 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     std::string path = dir_ + "/model.inc";
     RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
     std::string text = ReadFile(path);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
 }
 
 const std::string kConverterCamera1 =
@@ -150,7 +155,8 @@ TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc", "out/model");
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc",
+                            "out/model");
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
     EXPECT_EQ(ReadFile(path),
@@ -169,7 +175,8 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     std::string path = dir_ + "/model.lms";
     ExportView view = InitialView(model, 1, kPreviewerLensFactor);
     RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), view, "model.inc", "model", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), view, "model.inc", "model",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
@@ -194,10 +201,12 @@ TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
     model.cameras.clear();
     model.cameraCount = 0;
     std::string path = dir_ + "/model.lms";
-    RunInProcess([&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
+    RunInProcess(
+        [&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find("settings")),
-              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 0.000000>\n"
+              "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
+              "0.000000>\n"
               "\tup <0.000000 0.000000 1.000000>\n\tfov 40.000000\n\tratio 1.333300\n}\n"
               "\n[All cameras from the file are listed below]\n\n[\n]\n\n");
 }
@@ -259,8 +268,10 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
 
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
-    for (int index : {0, -1, -100000}) EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
-    for (int index : {1, 2, 1 << 30}) EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
+    for (int index : {0, -1, -100000})
+        EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
+    for (int index : {1, 2, 1 << 30})
+        EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
     ExportView view = InitialView(model, 1);
     EXPECT_EQ(view.fov, LensToFov(85));
     EXPECT_EQ(view.lookAt[2], 6.0);
@@ -333,7 +344,8 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
                                     "There was an error when opening the file: " + path + "\n");
     RunResult previewer = RunInProcess([&] {
         WriteObjectsFile(model, path.c_str(), 0, ExportLayout::Previewer);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b", ExportLayout::Previewer);
+        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b",
+                            ExportLayout::Previewer);
     });
     EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");

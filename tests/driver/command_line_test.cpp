@@ -1,9 +1,10 @@
+#include "lumra/driver/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lumra/driver/command_line.h"
 #include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
@@ -25,19 +26,19 @@ class CommandLine : public testing::Test {
 
 TEST_F(CommandLine, UsageErrorsEndWithMinusOne) {
     const std::vector<std::vector<const char*>> cases = {
-        {},                                // no argument
-        {"scene.lms"},                     // a bare name is not the input
+        {},             // no argument
+        {"scene.lms"},  // a bare name is not the input
         {"-?"},
         {"--help"},
         {"/?", "-i", "a.lms"},
-        {"-i", "a.lms", "-x"},             // unknown option
-        {"-i", "a.lms", "-r", "800"},      // second value missing
+        {"-i", "a.lms", "-x"},         // unknown option
+        {"-i", "a.lms", "-r", "800"},  // second value missing
         {"-i", "a.lms", "-aaa", "0"},
-        {"-i", "a.lms", "-aaa", "x"},      // no digits: 0
-        {"-h"},                            // -h is the height, and its value is missing
+        {"-i", "a.lms", "-aaa", "x"},  // no digits: 0
+        {"-h"},                        // -h is the height, and its value is missing
         {"-i"},
-        {"-i", "a.lms", "--ouput", "x"},   // the usage text's spelling is not accepted
-        {"-i", "a.lms", "-I", "b"},        // options are case-sensitive
+        {"-i", "a.lms", "--ouput", "x"},  // the usage text's spelling is not accepted
+        {"-i", "a.lms", "-I", "b"},       // options are case-sensitive
     };
     for (const auto& args : cases) {
         RunResult r = Parse(args);
@@ -49,8 +50,8 @@ TEST_F(CommandLine, UsageErrorsEndWithMinusOne) {
 }
 
 TEST_F(CommandLine, AppliesEveryOption) {
-    RunResult r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs", "300",
-                         "-aaq", "-j", "-c", "2", "-tif"});
+    RunResult r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs",
+                         "300", "-aaq", "-j", "-c", "2", "-tif"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
     const Settings& s = scene.settings;
@@ -69,9 +70,9 @@ TEST_F(CommandLine, AppliesEveryOption) {
 
 TEST_F(CommandLine, OutputTypes) {
     const std::vector<std::pair<const char*, int>> cases = {
-        {"-tga", 0}, {"--tga", 0}, {"-bmp", 1}, {"--bmp", 1}, {"-ppm", 2}, {"--ppm", 2},
-        {"-png", 3}, {"--png", 3}, {"-jpg", 4}, {"--jpeg", 4}, {"-tif", 5}, {"--tiff", 5},
-        {"-screen", 6}, {"--screen", 6}};
+        {"-tga", 0},  {"--tga", 0},  {"-bmp", 1},    {"--bmp", 1},   {"-ppm", 2},
+        {"--ppm", 2}, {"-png", 3},   {"--png", 3},   {"-jpg", 4},    {"--jpeg", 4},
+        {"-tif", 5},  {"--tiff", 5}, {"-screen", 6}, {"--screen", 6}};
     for (const auto& [option, type] : cases) {
         ResetScene();
         EXPECT_EQ(Parse({"-i", "a", "-tga", option}).status, 0);

@@ -115,8 +115,7 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, RunMatchesItsRecordedDigest) {
     const GoldenCase& c = GetParam();
-    if (NeedsModels(c) && TestDataDir().empty())
-        GTEST_SKIP() << kNoTestData;
+    if (NeedsModels(c) && TestDataDir().empty()) GTEST_SKIP() << kNoTestData;
     EXPECT_EQ(RunCase(c), c.digest)
         << "golden case " << c.name << ": " << c.program << " " << c.arguments;
 }

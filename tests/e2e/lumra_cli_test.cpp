@@ -17,7 +17,8 @@ TEST(LumraProgram, BadThreadCountIsReportedInBothPasses) {
     RunResult r = RunCommand(ProgramPath("lumra") + " -t 3 -i missing.lms", dir);
     // The first pass prints the correction; the failed load then ends the run.
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.output.find(" Invalid number of threads: defaulting to 2 threads\n"), std::string::npos);
+    EXPECT_NE(r.output.find(" Invalid number of threads: defaulting to 2 threads\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Every shared 3DS model goes through the converter and renders with lumra,
 // and lumra's own 3DS mode builds the same number of primitives from it.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +67,8 @@ TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
         EXPECT_TRUE(FileExists(dir + "/out/r" + stem + ".ppm"));
 
         WriteFile(dir + "/s" + stem + ".txt", "{ input_name \"" + link + "\" display 16 12 }\n");
-        RunResult direct = RunCommand("'" + ProgramPath("lumra") + "' -3ds s" + stem +
-                                          ".txt -o out/d" + stem + " -ppm",
-                                      dir);
+        RunResult direct = RunCommand(
+            "'" + ProgramPath("lumra") + "' -3ds s" + stem + ".txt -o out/d" + stem + " -ppm", dir);
         EXPECT_EQ(direct.status, 0) << direct.output;
         EXPECT_EQ(PrimitiveCount(direct.output), PrimitiveCount(rendered.output));
         EXPECT_GE(PrimitiveCount(direct.output), 0);

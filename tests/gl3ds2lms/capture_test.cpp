@@ -1,8 +1,8 @@
 // Capture files from a pixel block and the TGA texture reader.
 
+#include "gl3ds2lms/capture.h"
+
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
 
 #include <array>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "gl3ds2lms/capture.h"
 #include "support/image_reader.h"
 #include "support/test_support.h"
 
@@ -44,10 +43,11 @@ Rgb Quad(int x, int y) {
 }
 
 class CaptureFiles : public ::testing::Test {
-protected:
+  protected:
     std::string dir = MakeTempDir();
     std::string Path(const char* name) { return dir + "/" + name; }
-    std::string Write(CaptureKind kind, const char* name, int w, int h, const std::vector<unsigned char>& block) {
+    std::string Write(CaptureKind kind, const char* name, int w, int h,
+                      const std::vector<unsigned char>& block) {
         EXPECT_EQ(WriteCapture(kind, Path(name).c_str(), w, h, From(block)), 0) << name;
         return ReadFile(Path(name));
     }
@@ -58,7 +58,8 @@ TEST_F(CaptureFiles, BottomLeftRedInBmpTgaPpm) {
     std::string bmp = Write(CaptureKind::Bmp, "a.bmp", 2, 2, block);
     ASSERT_EQ(bmp.size(), 54u + 8 * 2);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(bmp.substr(54, 8), std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8));  // bottom row, padded
+    EXPECT_EQ(bmp.substr(54, 8),
+              std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8));  // bottom row, padded
     EXPECT_EQ(bmp.substr(62, 6), std::string("\xff\x00\x00\xff\xff\xff", 6));
 
     std::string tga = Write(CaptureKind::Tga, "a.tga", 2, 2, block);
@@ -74,7 +75,9 @@ TEST_F(CaptureFiles, BottomLeftRedInBmpTgaPpm) {
 }
 
 TEST_F(CaptureFiles, OddWidthPadsOnlyBmp) {
-    auto block = Block(3, 2, [](int x, int y) { return Rgb{(unsigned char)x, (unsigned char)y, 7}; });
+    auto block = Block(3, 2, [](int x, int y) {
+        return Rgb{(unsigned char)x, (unsigned char)y, 7};
+    });
     EXPECT_EQ(Write(CaptureKind::Bmp, "b.bmp", 3, 2, block).size(), 54u + 12 * 2);
     EXPECT_EQ(Write(CaptureKind::Tga, "b.tga", 3, 2, block).size(), 18u + 9 * 2);
     EXPECT_EQ(Write(CaptureKind::Ppm, "b.ppm", 3, 2, block).size(), 11u + 9 * 2);
@@ -84,7 +87,9 @@ TEST_F(CaptureFiles, OddWidthPadsOnlyBmp) {
 TEST_F(CaptureFiles, LibraryFormatsTopRowFirst) {
     const int w = 16, h = 16;
     // Lower half red, upper half blue; the rows stay distinct after JPEG.
-    auto block = Block(w, h, [](int, int y) { return y < h / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
+    auto block = Block(w, h, [](int, int y) {
+        return y < h / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+    });
 
     for (const char* name : {"c.png", "c.jpg", "c.tif"}) {
         SCOPED_TRACE(name);
@@ -134,11 +139,13 @@ TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
     // A size with no pixels cannot be captured.
     testing::internal::CaptureStdout();
     EXPECT_NE(WriteCapture(CaptureKind::Bmp, Path("zero.bmp").c_str(), 0, 0, From(block)), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Memory allocation failed for screen capture.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " Memory allocation failed for screen capture.\n");
     // A full device is a failed capture.
     if (FileExists("/dev/full")) {
         auto big = Block(64, 64, Quad);
-        for (CaptureKind kind : {CaptureKind::Bmp, CaptureKind::Ppm, CaptureKind::Png, CaptureKind::Jpeg}) {
+        for (CaptureKind kind :
+             {CaptureKind::Bmp, CaptureKind::Ppm, CaptureKind::Png, CaptureKind::Jpeg}) {
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             int result = WriteCapture(kind, "/dev/full", 64, 64, From(big));
@@ -151,7 +158,8 @@ TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
 
 // ---- TGA textures
 
-std::string Tga(int width, int height, int depth, int descriptor, const std::vector<Rgb>& fileRows) {
+std::string Tga(int width, int height, int depth, int descriptor,
+                const std::vector<Rgb>& fileRows) {
     std::string data(18, '\0');
     data[2] = 2;
     data[12] = char(width & 0xFF);
@@ -170,15 +178,18 @@ std::string Tga(int width, int height, int depth, int descriptor, const std::vec
 
 TexturePicture Decode(const std::string& data, TgaStatus expected) {
     TexturePicture picture;
-    EXPECT_EQ(DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
-              expected);
+    EXPECT_EQ(
+        DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
+        expected);
     return picture;
 }
 
 TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
     const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
-    TexturePicture bottomUp = Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
-    TexturePicture topDown = Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    TexturePicture bottomUp =
+        Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
+    TexturePicture topDown =
+        Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
     EXPECT_EQ(bottomUp.width, 2);
     EXPECT_EQ(bottomUp.height, 2);
     EXPECT_EQ(bottomUp.pixels, topDown.pixels);
@@ -187,7 +198,8 @@ TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
 
 TEST(TgaTexture, RefusedPictures) {
     Decode(Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
-    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), TgaStatus::Incomplete);  // one pixel short
+    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
+           TgaStatus::Incomplete);  // one pixel short
     Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
     // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
     Decode(Tga(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);

@@ -1,11 +1,12 @@
 // Options, usage, start-up statuses and clipping distances of gl3ds2lms.
 
+#include "gl3ds2lms/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "gl3ds2lms/command_line.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,8 +20,8 @@ const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (win32-intel)";
 
 TEST(PreviewerOptions, ReadIntoTheState) {
     PreviewState state;
-    ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l", "-t", "-x",
-                     "ignored"},
+    ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l",
+                     "-t", "-x", "ignored"},
                     state),
               PreviewParse::Run);
     EXPECT_EQ(state.inputFile, "car.3ds");
@@ -53,8 +54,10 @@ TEST(PreviewerOptions, DisplayModesAndOverrides) {
         EXPECT_EQ(state.displayMode, c.mode) << c.text;
     }
     PreviewState state;
-    ASSERT_EQ(Parse({"--input", "a.3ds", "-i", "b.3ds", "-c", "x", "--display", "points", "-d", "lines"}, state),
-              PreviewParse::Run);
+    ASSERT_EQ(
+        Parse({"--input", "a.3ds", "-i", "b.3ds", "-c", "x", "--display", "points", "-d", "lines"},
+              state),
+        PreviewParse::Run);
     EXPECT_EQ(state.inputFile, "b.3ds");
     EXPECT_EQ(state.inputCount, 2);
     EXPECT_EQ(state.cameraIndex, 1);  // atoi("x") + 1
@@ -91,10 +94,12 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     RunResult usage = RunCommand(program);
     EXPECT_EQ(usage.status, 255);
     EXPECT_EQ(usage.output.rfind(kBanner, 0), 0u) << usage.output;
-    EXPECT_NE(usage.output.find("\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
-                                " Options:\n  -w/--width     integer    width of the output image\n"),
+    EXPECT_NE(usage.output.find(
+                  "\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
+                  " Options:\n  -w/--width     integer    width of the output image\n"),
               std::string::npos);
-    EXPECT_NE(usage.output.find("  -?/--help                 this help message\n\n Report bugs to:         "),
+    EXPECT_NE(usage.output.find(
+                  "  -?/--help                 this help message\n\n Report bugs to:         "),
               std::string::npos);
 
     RunResult width = RunCommand(program + " -i car.3ds -w 0");
@@ -104,7 +109,8 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
 
     RunResult height = RunCommand(program + " -h 0 -i car.3ds");
     EXPECT_EQ(height.status, 255);
-    EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"), std::string::npos);
+    EXPECT_NE(height.output.find(" Display height must be strictly positive.\n"),
+              std::string::npos);
 
     RunResult noInput = RunCommand(program + " car.3ds -x");
     EXPECT_EQ(noInput.status, 0);

@@ -35,8 +35,9 @@ inline std::string LightObject(const std::string& name, float x, bool spot) {
 
 // A mesh with one triangle across the box (-1, -1, -1)..(1, 1, 1).
 inline std::string TriangleObject(const std::string& name) {
-    std::string mesh = Chunk(0x4100, Chunk(0x4110, U16(3) + Floats({-1, -1, -1, 1, 1, 1, 1, -1, 0})) +
-                                         Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)));
+    std::string mesh =
+        Chunk(0x4100, Chunk(0x4110, U16(3) + Floats({-1, -1, -1, 1, 1, 1, 1, -1, 0})) +
+                          Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)));
     return Chunk(0x4000, name + '\0' + mesh);
 }
 

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "common/scene_export.h"
+#include "gl3ds2lms/model_bytes.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/previewer.h"
 #include "gl3ds2lms/view_logic.h"
-#include "gl3ds2lms/model_bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
 // Two cameras at x = 100 and x = 0.5 and one triangle inside the unit box.
 std::string TwoCameraModel() {
-    return Model3dsFile(CameraObject("First", 100, 50) + CameraObject("Second", 0.5f, 35) + TriangleObject("Box"));
+    return Model3dsFile(CameraObject("First", 100, 50) + CameraObject("Second", 0.5f, 35) +
+                        TriangleObject("Box"));
 }
 
 TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
@@ -76,8 +77,9 @@ TEST(PreviewerSetup, ModelThatDoesNotLoad) {
 // file is looked for with '/' in place of '\\'.
 TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
     std::string dir = MakeTempDir();
-    std::string material = Chunk(0xAFFF, Chunk(0xA000, std::string("Tex") + '\0') +
-                                             Chunk(0xA200, Chunk(0xA300, std::string("maps\\none.tga") + '\0')));
+    std::string material =
+        Chunk(0xAFFF, Chunk(0xA000, std::string("Tex") + '\0') +
+                          Chunk(0xA200, Chunk(0xA300, std::string("maps\\none.tga") + '\0')));
     WriteFile(dir + "/tex.3ds", Model3dsFile(material + TriangleObject("Box")));
     std::string out = dir + "/out.txt";
     EXPECT_EXIT(
@@ -91,7 +93,8 @@ TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
         },
         testing::ExitedWithCode(0), "");
     std::string printed = ReadFile(out);
-    EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"), std::string::npos)
+    EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"),
+              std::string::npos)
         << printed;
 }
 

@@ -1,6 +1,8 @@
 // Key table, camera cycling, field-of-view steps, dragging, idle toggles
 // and capture numbering, all without a window.
 
+#include "gl3ds2lms/view_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/scene_export.h"
-#include "gl3ds2lms/view_logic.h"
 
 namespace {
 
@@ -177,8 +178,9 @@ TEST(PreviewIdle, RotationCaptureTakes360Frames) {
 TEST(PreviewCapture, CounterSharedByAllKinds) {
     PreviewState state;
     const char keys[] = "bCikptB";
-    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
-                              "gl3ds2lms004.png", "gl3ds2lms005.tif", "gl3ds2lms006.bmp"};
+    const char* expected[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm",
+                              "gl3ds2lms003.jpg", "gl3ds2lms004.png", "gl3ds2lms005.tif",
+                              "gl3ds2lms006.bmp"};
     for (int i = 0; i < 7; i++) {
         KeyOutcome out = ApplyKey(state, static_cast<unsigned char>(keys[i]));
         EXPECT_EQ(out.captureFile, expected[i]);

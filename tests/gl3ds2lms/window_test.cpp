@@ -1,5 +1,6 @@
 // The previewer's window driven by keys under a virtual X display.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <jpeglib.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,12 @@ bool HaveWindowTools() {
     return RunCommand("command -v xvfb-run && command -v xdotool").status == 0;
 }
 
-#define REQUIRE_WINDOW_TOOLS()                                                       \
+#define REQUIRE_WINDOW_TOOLS() \
     if (!HaveWindowTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed"
 
-#define REQUIRE_MODEL(name)                                                                    \
-    if (TestDataDir().empty()) GTEST_SKIP() << kNoTestData; \
-    const std::string model = TestDataDir() + "/3ds/" + (name);                                \
+#define REQUIRE_MODEL(name)                                     \
+    if (TestDataDir().empty()) GTEST_SKIP() << kNoTestData;     \
+    const std::string model = TestDataDir() + "/3ds/" + (name); \
     if (!FileExists(model)) GTEST_SKIP() << model << " is missing"
 
 struct WindowRun {
@@ -53,7 +53,9 @@ WindowRun Drive(const std::string& dir, const std::string& args, const std::stri
     return run;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Width and height of a capture file, read by its extension.
 std::pair<unsigned, unsigned> ImageSize(const std::string& path) {
@@ -75,16 +77,18 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("test1.3ds");
     std::string dir = MakeTempDir();
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240 -o view",
-                          "key:j key:b wait:gl3ds2lms000.bmp key:C wait:gl3ds2lms001.tga key:i "
-                          "wait:gl3ds2lms002.ppm key:k wait:gl3ds2lms003.jpg key:p wait:gl3ds2lms004.png "
-                          "key:t wait:gl3ds2lms005.tif resize:200:150 key:B wait:gl3ds2lms006.bmp "
-                          "key:c wait:view.lms wait:view.inc key:q exit");
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 320 -h 240 -o view",
+              "key:j key:b wait:gl3ds2lms000.bmp key:C wait:gl3ds2lms001.tga key:i "
+              "wait:gl3ds2lms002.ppm key:k wait:gl3ds2lms003.jpg key:p wait:gl3ds2lms004.png "
+              "key:t wait:gl3ds2lms005.tif resize:200:150 key:B wait:gl3ds2lms006.bmp "
+              "key:c wait:view.lms wait:view.inc key:q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
 
-    const char* files[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm", "gl3ds2lms003.jpg",
-                           "gl3ds2lms004.png", "gl3ds2lms005.tif", "gl3ds2lms006.bmp"};
+    const char* files[] = {"gl3ds2lms000.bmp", "gl3ds2lms001.tga", "gl3ds2lms002.ppm",
+                           "gl3ds2lms003.jpg", "gl3ds2lms004.png", "gl3ds2lms005.tif",
+                           "gl3ds2lms006.bmp"};
     for (const char* name : files) {
         EXPECT_TRUE(Has(run.output, std::string(" Screen captured in ") + name + "\n")) << name;
         // The capture size stays the size the window was created with, also
@@ -162,8 +166,9 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     EXPECT_TRUE(Has(parameters, "fov 35.689970 ratio 1.333300}\n[\n")) << parameters;
     EXPECT_TRUE(Has(parameters, "[\ncamera{position <-153.07")) << parameters;
     EXPECT_FALSE(Has(run.report, "present:model.inc"));
-    EXPECT_TRUE(Has(run.output, "    Number of cameras:\t\t1\n    Number of lights:\t\t0\n"
-                                "    Number of materials:\t0\n    Number of objects:\t\t2\n"));
+    EXPECT_TRUE(Has(run.output,
+                    "    Number of cameras:\t\t1\n    Number of lights:\t\t0\n"
+                    "    Number of materials:\t0\n    Number of objects:\t\t2\n"));
     EXPECT_FALSE(Has(run.output, "Computing normals"));  // -t loads no normals
 }
 
@@ -174,9 +179,10 @@ TEST(PreviewerWindow, FullScreenAndBack) {
     // n before any f keeps the window and capture size; f reads the window
     // size at once (the full-screen request completes later), so the second
     // f saves it and n goes back to it.
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 320 -h 240",
-                          "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
-                          "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 320 -h 240",
+              "key:n sleep:0.3 key:b wait:gl3ds2lms000.bmp key:f sleep:0.5 key:f sleep:0.5 key:b "
+              "wait:gl3ds2lms001.bmp key:n sleep:0.5 key:b wait:gl3ds2lms002.bmp key:q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(320u, 240u));
     EXPECT_EQ(ImageSize(dir + "/gl3ds2lms001.bmp"), std::make_pair(1280u, 1024u));
@@ -187,8 +193,9 @@ TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("RotatingCube.3DS");
     std::string dir = MakeTempDir();
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 48 -h 36",
-                          "key:d wait:3dsload359.png sleep:0.5 key:d key:p wait:gl3ds2lms360.png key:q exit");
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 48 -h 36",
+              "key:d wait:3dsload359.png sleep:0.5 key:d key:p wait:gl3ds2lms360.png key:q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     EXPECT_FALSE(Has(run.report, "timeout")) << run.report;
     EXPECT_EQ(CountFiles(dir, "3dsload"), 360);
@@ -218,8 +225,8 @@ TEST(PreviewerWindow, Textures) {
     } cases[] = {
         {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
         {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
-        {TgaFile(24, 0).substr(0, 25), " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n",
-         "exit=0"},
+        {TgaFile(24, 0).substr(0, 25),
+         " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n", "exit=0"},
         {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=1"},
     };
     for (const Case& c : cases) {
@@ -241,7 +248,8 @@ TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i missing.3ds", "key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=0")) << run.report;
-    EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n"))
+        << run.output;
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
 }
 
@@ -249,12 +257,15 @@ TEST(PreviewerWindow, NineModelLights) {
     REQUIRE_WINDOW_TOOLS();
     std::string dir = MakeTempDir();
     std::string objects = TriangleObject("Box");
-    for (int i = 0; i < 9; i++) objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
+    for (int i = 0; i < 9; i++)
+        objects += LightObject("Light" + std::to_string(i), float(i), i == 3);
     WriteFile(dir + "/lights.3ds", Model3dsFile(objects));
-    WindowRun run = Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
+    WindowRun run =
+        Drive(dir, "-l -i lights.3ds -w 64 -h 48", "key:p wait:gl3ds2lms000.png key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t9\n"));
-    EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, " Only the first 8 of the 9 lights are used in OpenGL.\n"))
+        << run.output;
     EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n"));
 }
 
@@ -262,13 +273,15 @@ TEST(PreviewerWindow, ModelLightsAndMouse) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("pyramob.3DS");  // two omni lights and a spot
     std::string dir = MakeTempDir();
-    WindowRun run = Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",
-                          "key:less key:greater key:y key:i wait:gl3ds2lms000.ppm drag:40:40:70:55 key:i "
-                          "wait:gl3ds2lms001.ppm key:q exit");
+    WindowRun run =
+        Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",
+              "key:less key:greater key:y key:i wait:gl3ds2lms000.ppm drag:40:40:70:55 key:i "
+              "wait:gl3ds2lms001.ppm key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     EXPECT_TRUE(Has(run.output, "    Number of lights:\t\t3\n"));
     // The drag turned the model.
-    std::string before = ReadFile(dir + "/gl3ds2lms000.ppm"), after = ReadFile(dir + "/gl3ds2lms001.ppm");
+    std::string before = ReadFile(dir + "/gl3ds2lms000.ppm"),
+                after = ReadFile(dir + "/gl3ds2lms001.ppm");
     EXPECT_EQ(before.size(), after.size());
     EXPECT_NE(before, after);
 }

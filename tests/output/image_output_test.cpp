@@ -1,12 +1,15 @@
 // The image file output: console lines, the byte layouts of BMP, TGA and
 // PPM, PNG/JPEG/TIFF read back with their own libraries, rows out of order
 // and from several threads, and the failures that end the run.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -14,13 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
-
-#include "lumra/scene/scene.h"
 #include "lumra/output/output.h"
+#include "lumra/scene/scene.h"
 #include "support/image_reader.h"
 #include "support/test_support.h"
 
@@ -58,7 +56,7 @@ Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 class ImageOutput : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetScene();
         dir_ = MakeTempDir();
@@ -67,7 +65,8 @@ protected:
 
     // Opens output `type` as <dir>/<name>, delivers the rows in `order` (each
     // a fresh copy, as the renderer hands them over) and closes it.
-    RunResult Render(int type, const std::string& name, int width, int height, std::vector<int> order) {
+    RunResult Render(int type, const std::string& name, int width, int height,
+                     std::vector<int> order) {
         scene.settings.output_type = type;
         return RunInProcess([&] {
             OpenOutput((dir_ + "/" + name).c_str(), width, height);
@@ -83,7 +82,9 @@ protected:
         for (int y = 0; y < height; ++y) order[static_cast<std::size_t>(y)] = y;
         return Render(type, name, width, height, order);
     }
-    Bytes FileBytes(const std::string& fileName) { return AsBytes(ReadFile(dir_ + "/" + fileName)); }
+    Bytes FileBytes(const std::string& fileName) {
+        return AsBytes(ReadFile(dir_ + "/" + fileName));
+    }
 
     std::string dir_;
 };
@@ -99,7 +100,8 @@ TEST_F(ImageOutput, NamesTheFileAndPrintsTheTwoLines) {
         SCOPED_TRACE(type);
         result = Render(type, "each", 3, 2);
         EXPECT_EQ(result.status, 0);
-        EXPECT_NE(result.output.find("/each" + std::string(kExtension[type]) + "\n"), std::string::npos);
+        EXPECT_NE(result.output.find("/each" + std::string(kExtension[type]) + "\n"),
+                  std::string::npos);
         EXPECT_TRUE(FileExists(dir_ + "/each" + kExtension[type]));
     }
 }
@@ -135,8 +137,8 @@ TEST_F(ImageOutput, TgaBytes) {
     Bytes file = FileBytes("big.tga");
     ASSERT_EQ(file.size(), 18u + 640 * 480 * 3);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 18),
-              (Bytes{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x02,
-                     0xE0, 0x01, 0x18, 0x20}));
+              (Bytes{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
+                     0x02, 0xE0, 0x01, 0x18, 0x20}));
     // Top row first, blue-green-red.
     for (int y : {0, 1, 479}) {
         for (int x : {0, 1, 639}) {
@@ -156,8 +158,8 @@ TEST_F(ImageOutput, PpmBytes) {
         CloseOutput();
     });
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(FileBytes("two.ppm"), (Bytes{0x50, 0x36, 0x0A, 0x32, 0x20, 0x31, 0x0A, 0x32, 0x35, 0x35, 0x0A,
-                                           0xFF, 0, 0, 0, 0xFF, 0}));
+    EXPECT_EQ(FileBytes("two.ppm"), (Bytes{0x50, 0x36, 0x0A, 0x32, 0x20, 0x31, 0x0A, 0x32, 0x35,
+                                           0x35, 0x0A, 0xFF, 0, 0, 0, 0xFF, 0}));
 }
 
 // Rows handed over in reverse order, or by several threads at once in a
@@ -259,7 +261,8 @@ std::vector<unsigned> ExpectedLuminanceTable(int quality) {
     compress.input_components = 3;
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, quality, TRUE);
-    std::vector<unsigned> table(compress.quant_tbl_ptrs[0]->quantval, compress.quant_tbl_ptrs[0]->quantval + 64);
+    std::vector<unsigned> table(compress.quant_tbl_ptrs[0]->quantval,
+                                compress.quant_tbl_ptrs[0]->quantval + 64);
     jpeg_destroy_compress(&compress);
     return table;
 }
@@ -291,7 +294,8 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
                   OpenOutput((dir_ + "/flat").c_str(), 16, 16);
                   for (int y = 0; y < 16; ++y) {
                       Bytes row;
-                      for (int x = 0; x < 16; ++x) Append(row, y < 8 ? Bytes{200, 40, 40} : Bytes{30, 60, 220});
+                      for (int x = 0; x < 16; ++x)
+                          Append(row, y < 8 ? Bytes{200, 40, 40} : Bytes{30, 60, 220});
                       WriteRow(row.data(), y);
                   }
                   CloseOutput();
@@ -330,7 +334,8 @@ TEST_F(ImageOutput, RefusedNamesAndSizes) {
     std::string tooLong = fits + "n";
     RunResult result = RunInProcess([&] { OpenOutput(tooLong.c_str(), 2, 2); });
     EXPECT_EQ(result.status, -1);
-    EXPECT_NE(result.output.find("Output file name is longer than 2047 characters"), std::string::npos)
+    EXPECT_NE(result.output.find("Output file name is longer than 2047 characters"),
+              std::string::npos)
         << result.output;
     // The fitting name gets as far as the system (whose name limit is lower).
     result = RunInProcess([&] { OpenOutput(fits.c_str(), 2, 2); });
@@ -343,7 +348,8 @@ TEST_F(ImageOutput, RefusedNamesAndSizes) {
     };
     for (Case c : {Case{kOutputPpm, 0, 5}, Case{kOutputPng, 5, -1}, Case{kOutputTga, 70000, 2},
                    Case{kOutputJpeg, 2, 70000}, Case{kOutputPng, 2000000, 1}}) {
-        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
         scene.settings.output_type = c.type;
         result = RunInProcess([&] { OpenOutput((dir_ + "/size").c_str(), c.width, c.height); });
         EXPECT_EQ(result.status, -1);
@@ -359,7 +365,8 @@ TEST_F(ImageOutput, FrameBufferThatCannotBeAllocated) {
         SCOPED_TRACE(type);
         scene.settings.output_type = type;
         // About 11 TB: no machine hands that out.
-        RunResult result = RunInProcess([&] { OpenOutput((dir_ + "/huge").c_str(), 60000, 60000000); });
+        RunResult result =
+            RunInProcess([&] { OpenOutput((dir_ + "/huge").c_str(), 60000, 60000000); });
         EXPECT_EQ(result.status, -1);
         EXPECT_NE(result.output.find("Memory allocation for the frame buffer"), std::string::npos)
             << result.output;
@@ -389,7 +396,8 @@ TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
             CloseOutput();
         });
         EXPECT_NE(result.status, 0);
-        EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"), std::string::npos)
+        EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"),
+                  std::string::npos)
             << result.output;
     }
 }
@@ -415,7 +423,8 @@ TEST_F(ImageOutput, TiffRowFailureIsReported) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.output.find("Writing output file " + dir_ + "/limited.tif failed at row"), std::string::npos)
+    EXPECT_NE(result.output.find("Writing output file " + dir_ + "/limited.tif failed at row"),
+              std::string::npos)
         << result.output;
 }
 

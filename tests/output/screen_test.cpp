@@ -6,7 +6,11 @@
 // dispatch and look at it from outside: xdotool and xwininfo for the window
 // and the "Finished...." box, Xlib (loaded at run time) for its pixels.
 // Every wait is bounded.
+#include "lumra/output/screen.h"
+
+#include <SDL.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,12 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include "lumra/scene/scene.h"
 #include "lumra/output/output.h"
-#include "lumra/output/screen.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) would clash with the
@@ -52,7 +52,8 @@ bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool)
 
 // Polls `done` every 50 ms for at most `seconds`.
 bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (Clock::now() < deadline) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,15 +66,17 @@ bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
 
 // Reads window pixels straight from the X server.
 class XPixels {
-public:
+  public:
     XPixels() {
         library_ = dlopen("libX11.so.6", RTLD_NOW);
         if (library_ == nullptr) return;
         open_ = reinterpret_cast<decltype(open_)>(dlsym(library_, "XOpenDisplay"));
         getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(library_, "XGetImage"));
         close_ = reinterpret_cast<decltype(close_)>(dlsym(library_, "XCloseDisplay"));
-        auto setHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library_, "XSetErrorHandler"));
-        if (open_ == nullptr || getImage_ == nullptr || close_ == nullptr || setHandler == nullptr) return;
+        auto setHandler =
+            reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library_, "XSetErrorHandler"));
+        if (open_ == nullptr || getImage_ == nullptr || close_ == nullptr || setHandler == nullptr)
+            return;
         // A window that is gone or not mapped must not end the test program.
         setHandler([](Display*, XErrorEvent*) { return 0; });
         display_ = open_(nullptr);
@@ -92,11 +95,12 @@ public:
         return static_cast<long>(value & 0xFFFFFF);
     }
 
-private:
+  private:
     void* library_ = nullptr;
     Display* display_ = nullptr;
     Display* (*open_)(const char*) = nullptr;
-    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                         int) = nullptr;
     int (*close_)(Display*) = nullptr;
 };
 
@@ -166,8 +170,10 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
     EXPECT_TRUE(WaitFor([&] {
         return pixels.At(window, 0, 0) == kRed && pixels.At(window, 319, 59) == kRed &&
                pixels.At(window, 5, 60) == kBlue && pixels.At(window, 300, 119) == kBlue;
-    })) << pixels.At(window, 0, 0) << " " << pixels.At(window, 5, 60);
-    EXPECT_EQ(pixels.At(window, 5, 120), kBlack) << "rows not rendered yet keep the initial content";
+    })) << pixels.At(window, 0, 0)
+        << " " << pixels.At(window, 5, 60);
+    EXPECT_EQ(pixels.At(window, 5, 120), kBlack)
+        << "rows not rendered yet keep the initial content";
 
     // Enlarged by hand: the picture is scaled to the new client area.
     RunCommand("xdotool windowsize " + std::to_string(window) + " 640 480");
@@ -175,7 +181,8 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
     EXPECT_TRUE(WaitFor([&] {
         return pixels.At(window, 600, 100) == kRed && pixels.At(window, 10, 140) == kBlue &&
                pixels.At(window, 10, 230) == kBlue && pixels.At(window, 10, 250) == kBlack;
-    })) << pixels.At(window, 600, 100) << " " << pixels.At(window, 10, 230) << " " << pixels.At(window, 10, 250);
+    })) << pixels.At(window, 600, 100)
+        << " " << pixels.At(window, 10, 230) << " " << pixels.At(window, 10, 250);
 
     DeliverRows(320, 120, 240, {0, 255, 0});
 
@@ -240,7 +247,8 @@ TEST(ScreenInXvfb, DISABLED_NoDisplay) {
     const auto start = Clock::now();
     RunResult result = RunInProcess([] { ScreenOpen(1); });
     EXPECT_EQ(result.status, -1);
-    EXPECT_NE(result.output.find(" Cannot open the display window, no display available"), std::string::npos)
+    EXPECT_NE(result.output.find(" Cannot open the display window, no display available"),
+              std::string::npos)
         << result.output;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     ScreenSetPixel(0, 0, 1, 2, 3);  // nothing to draw into: ignored
@@ -251,32 +259,37 @@ TEST(ScreenInXvfb, DISABLED_NoDisplay) {
 // The tests of a normal run: each starts its own virtual display.
 
 std::string RunInside(const std::string& prefix, const std::string& test) {
-    return prefix + " '" + SelfPath() + "' --gtest_also_run_disabled_tests --gtest_filter='ScreenInXvfb." + test +
-           "'";
+    return prefix + " '" + SelfPath() +
+           "' --gtest_also_run_disabled_tests --gtest_filter='ScreenInXvfb." + test + "'";
 }
 
 class Screen : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "timeout"}) {
-            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+            if (!HaveTool(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         }
     }
     void Check(const std::string& test) {
-        RunResult result = RunCommand(
-            RunInside("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24'", test));
+        RunResult result =
+            RunCommand(RunInside("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24'", test));
         EXPECT_EQ(result.status, 0) << result.output << result.errors;
-        EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output << result.errors;
+        EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos)
+            << result.output << result.errors;
     }
 };
 
-TEST_F(Screen, WindowShowsRowsAndWaitsForTheBox) { Check("DISABLED_WindowShowsRowsAndWaitsForTheBox"); }
+TEST_F(Screen, WindowShowsRowsAndWaitsForTheBox) {
+    Check("DISABLED_WindowShowsRowsAndWaitsForTheBox");
+}
 
 TEST_F(Screen, UserClosesTheWindowEarly) { Check("DISABLED_UserClosesTheWindowEarly"); }
 
 TEST_F(Screen, NoDisplayEndsTheRunWithMinusOne) {
     RunResult result = RunCommand(
-        RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "DISABLED_NoDisplay"));
+        RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+                  "DISABLED_NoDisplay"));
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
 }
@@ -284,8 +297,9 @@ TEST_F(Screen, NoDisplayEndsTheRunWithMinusOne) {
 // Left to itself, SDL falls back to a driver that shows nothing when there is
 // no display; that too is no display for the user.
 TEST_F(Screen, NoDisplayIsReportedWhateverDriverSdlFallsBackTo) {
-    RunResult result = RunCommand(
-        RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "DISABLED_NoDisplay"));
+    RunResult result =
+        RunCommand(RunInside("timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                             "DISABLED_NoDisplay"));
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
 }

@@ -114,8 +114,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 }
 
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
@@ -180,8 +179,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 }
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
-    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -206,8 +204,7 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
 }
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
-    if (!LinkModel("pyramob.3DS", "pyramob.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
@@ -258,8 +255,7 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
 }
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
     WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;

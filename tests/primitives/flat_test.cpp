@@ -45,8 +45,8 @@ TEST_F(Ring_, DiscFromBothSides) {
 
 TEST_F(Ring_, BothCirclesBelongToTheRing) {
     Primitive* r = NewRing({0, 0, 0}, {0, 0, 1}, 0.5, 1);
-    CheckVertical(r, {{0.25, 0, 0}, {0.75, 0, 1}, {0.5, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1.0001, 0, 0}},
-                  5);
+    CheckVertical(
+        r, {{0.25, 0, 0}, {0.75, 0, 1}, {0.5, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1.0001, 0, 0}}, 5);
     Hit hit;
     // A ray in the ring's plane misses.
     EXPECT_EQ(Cast(r, MakeRay({-5, 0.75, 0}, {1, 0, 0}), hit), 0);
@@ -96,11 +96,18 @@ TEST_F(Polygon_, UnitSquare) {
     EXPECT_VEC_NEAR(p->normal(p, {0.5, 0.5, 0}), 0, 0, -1);
     for (double from : {5.0, -5.0})
         CheckVertical(p,
-                      {{0.5, 0.5, 1}, {1.5, 0.5, 0}, {-0.5, 0.5, 0}, {0.5, 1.5, 0}, {0.9, 0.1, 1},
+                      {{0.5, 0.5, 1},
+                       {1.5, 0.5, 0},
+                       {-0.5, 0.5, 0},
+                       {0.5, 1.5, 0},
+                       {0.9, 0.1, 1},
                        // The outline is half open: points on the top and
                        // right edges are inside, on the bottom and left
                        // edges outside.
-                       {0.5, 1, 1}, {1, 0.5, 1}, {0.5, 0, 0}, {0, 0.5, 0}},
+                       {0.5, 1, 1},
+                       {1, 0.5, 1},
+                       {0.5, 0, 0},
+                       {0, 0.5, 0}},
                       from);
     // Zero thickness: no tolerance added.
     EXPECT_EQ(p->slabMin[2], 0);
@@ -116,8 +123,13 @@ TEST_F(Polygon_, ConcaveLShape) {
     Primitive* p = NewPolygon(
         HeapVertices({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}), 6);
     CheckVertical(p,
-                  {{0.5, 0.5, 1}, {1.5, 0.5, 1}, {0.5, 1.5, 1}, {1.5, 1.5, 0}, {1.9, 1.9, 0},
-                   {2.5, 0.5, 0}, {0.5, 2.5, 0}},
+                  {{0.5, 0.5, 1},
+                   {1.5, 0.5, 1},
+                   {0.5, 1.5, 1},
+                   {1.5, 1.5, 0},
+                   {1.9, 1.9, 0},
+                   {2.5, 0.5, 0},
+                   {0.5, 2.5, 0}},
                   -3);
 }
 
@@ -140,10 +152,11 @@ TEST_F(Polygon_, ProjectionDropsTheLargestNormalComponent) {
         Vector3 mid = {0, 0, 0};
         for (const Vector3& v : c.v) mid = {mid.x + v.x / 4, mid.y + v.y / 4, mid.z + v.z / 4};
         Hit hit;
-        ASSERT_EQ(Cast(p, MakeRay({mid.x + 2 * n.x, mid.y + 2 * n.y, mid.z + 2 * n.z},
-                                  {-n.x, -n.y, -n.z}),
-                       hit),
-                  1);
+        ASSERT_EQ(
+            Cast(p,
+                 MakeRay({mid.x + 2 * n.x, mid.y + 2 * n.y, mid.z + 2 * n.z}, {-n.x, -n.y, -n.z}),
+                 hit),
+            1);
         EXPECT_NEAR(hit.distance, 2, 1e-12);
     }
 }

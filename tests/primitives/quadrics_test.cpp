@@ -41,14 +41,14 @@ TEST_F(Sphere_, RaysFromOutsideInsideAndBehind) {
     EXPECT_EQ(s->type, kSphere);
     const double g = std::sqrt(1 - 0.5 * 0.5);
     RunCases(s, {
-        {"outside", {0, 0, -5}, {0, 0, 1}, 1, 4, 1, {0, 0, -1}},
-        {"from the center", {0, 0, 0}, {0, 0, 1}, 1, 1, 0, {0, 0, 1}},
-        {"behind", {0, 0, 2}, {0, 0, 1}, 0, 0, 0, {}},
-        {"grazing", {1, 0, -5}, {0, 0, 1}, 1, 5, 1, {1, 0, 0}},
-        {"off to the side", {1.001, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
-        {"on the surface, inwards", {0, 0, -1}, {0, 0, 1}, 1, 2, 0, {0, 0, 1}},
-        {"chord", {0.5, 0, -5}, {0, 0, 1}, 1, 5 - g, 1, {0.5, 0, -g}},
-    });
+                    {"outside", {0, 0, -5}, {0, 0, 1}, 1, 4, 1, {0, 0, -1}},
+                    {"from the center", {0, 0, 0}, {0, 0, 1}, 1, 1, 0, {0, 0, 1}},
+                    {"behind", {0, 0, 2}, {0, 0, 1}, 0, 0, 0, {}},
+                    {"grazing", {1, 0, -5}, {0, 0, 1}, 1, 5, 1, {1, 0, 0}},
+                    {"off to the side", {1.001, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
+                    {"on the surface, inwards", {0, 0, -1}, {0, 0, 1}, 1, 2, 0, {0, 0, 1}},
+                    {"chord", {0.5, 0, -5}, {0, 0, 1}, 1, 5 - g, 1, {0.5, 0, -g}},
+                });
 }
 
 TEST_F(Sphere_, ExtentsAndCount) {
@@ -72,12 +72,12 @@ TEST_F(Plane_, OneSidedAndFromZeroUp) {
     Primitive* p = NewPlane({0, 0, 2}, 5);  // z = 5, normalised
     EXPECT_EQ(p->type, kPlane);
     RunCases(p, {
-        {"along the normal", {0, 0, 0}, {0, 0, 1}, 1, 5, 1, {0, 0, 1}},
-        {"against the normal", {0, 0, 10}, {0, 0, -1}, 0, 0, 0, {}},
-        {"parallel", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
-        {"behind the origin", {0, 0, 6}, {0, 0, 1}, 0, 0, 0, {}},
-        {"slanted", {0, 0, 1}, {0, 3, 4}, 1, 5, 1, {0, 0, 1}},
-    });
+                    {"along the normal", {0, 0, 0}, {0, 0, 1}, 1, 5, 1, {0, 0, 1}},
+                    {"against the normal", {0, 0, 10}, {0, 0, -1}, 0, 0, 0, {}},
+                    {"parallel", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
+                    {"behind the origin", {0, 0, 6}, {0, 0, 1}, 0, 0, 0, {}},
+                    {"slanted", {0, 0, 1}, {0, 3, 4}, 1, 5, 1, {0, 0, 1}},
+                });
     Hit hit;
     // A cosine just below the tolerance is no hit.
     Ray shallow = MakeRay({0, 0, 0}, {1, 0, 0.0009});
@@ -98,16 +98,18 @@ using Cone_ = ShapeTest;
 TEST_F(Cone_, CylinderAlongZ) {
     Primitive* c = NewCone({0, 0, 0}, 1, {0, 0, 10}, 1);
     EXPECT_EQ(c->type, kCone);
-    RunCases(c, {
-        {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
-        {"from the axis", {0, 0, 5}, {1, 0, 0}, 1, 1, 0, {1, 0, 0}},
-        {"above the cap", {-5, 0, 11}, {1, 0, 0}, 0, 0, 0, {}},
-        {"below the base", {-5, 0, -0.5}, {1, 0, 0}, 0, 0, 0, {}},
-        {"along the axis (open ends)", {0, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
-        {"into the open end", {0, 0, -5}, {0.1, 0, 1}, 1, std::sqrt(1.01) * 10, 0, {1, 0, 0}},
-        {"misses aside", {-5, 1.5, 5}, {1, 0, 0}, 0, 0, 0, {}},
-        {"slanted", {-5, 0, 2}, {3, 0, 4}, 1, 20.0 / 3, 0, {-1, 0, 0}},
-    });
+    RunCases(
+        c,
+        {
+            {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
+            {"from the axis", {0, 0, 5}, {1, 0, 0}, 1, 1, 0, {1, 0, 0}},
+            {"above the cap", {-5, 0, 11}, {1, 0, 0}, 0, 0, 0, {}},
+            {"below the base", {-5, 0, -0.5}, {1, 0, 0}, 0, 0, 0, {}},
+            {"along the axis (open ends)", {0, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
+            {"into the open end", {0, 0, -5}, {0.1, 0, 1}, 1, std::sqrt(1.01) * 10, 0, {1, 0, 0}},
+            {"misses aside", {-5, 1.5, 5}, {1, 0, 0}, 0, 0, 0, {}},
+            {"slanted", {-5, 0, 2}, {3, 0, 4}, 1, 20.0 / 3, 0, {-1, 0, 0}},
+        });
     const double lo[3] = {-1, -1, 0}, hi[3] = {1, 1, 10};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(c->slabMin[i], lo[i], 1e-12);
@@ -122,9 +124,9 @@ TEST_F(Cone_, CylinderAlongZ) {
 TEST_F(Cone_, ReversedAxisSameSurface) {
     Primitive* c = NewCone({0, 0, 10}, 1, {0, 0, 0}, 1);
     RunCases(c, {
-        {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
-        {"above", {-5, 0, 10.5}, {1, 0, 0}, 0, 0, 0, {}},
-    });
+                    {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
+                    {"above", {-5, 0, 10.5}, {1, 0, 0}, 0, 0, 0, {}},
+                });
 }
 
 TEST_F(Cone_, SlantedCylinderHitsAtItsRadius) {
@@ -146,13 +148,14 @@ TEST_F(Cone_, SlantedCylinderHitsAtItsRadius) {
 TEST_F(Cone_, TrueConeNormalLeansOnTheSlope) {
     Primitive* c = NewCone({0, 0, 0}, 2, {0, 0, 2}, 0);  // slope -1
     const double r = 1 / std::sqrt(2.0);
-    RunCases(c, {
-        {"height 1", {-5, 0, 1}, {1, 0, 0}, 1, 4, 0, {-r, 0, r}},
-        {"height 1.5 from y", {0, -5, 1.5}, {0, 1, 0}, 1, 4.5, 0, {0, -r, r}},
-        // Parallel to a side line: the quadratic term is exactly 0.
-        {"one root only", {-5, 0, 4}, {1, 0, -1}, 1, 3.5 * std::sqrt(2.0), 0, {-r, 0, r}},
-        {"one root, below the base", {-5, 0, 1}, {1, 0, -1}, 0, 0, 0, {}},
-    });
+    RunCases(c,
+             {
+                 {"height 1", {-5, 0, 1}, {1, 0, 0}, 1, 4, 0, {-r, 0, r}},
+                 {"height 1.5 from y", {0, -5, 1.5}, {0, 1, 0}, 1, 4.5, 0, {0, -r, r}},
+                 // Parallel to a side line: the quadratic term is exactly 0.
+                 {"one root only", {-5, 0, 4}, {1, 0, -1}, 1, 3.5 * std::sqrt(2.0), 0, {-r, 0, r}},
+                 {"one root, below the base", {-5, 0, 1}, {1, 0, -1}, 0, 0, 0, {}},
+             });
     // The apex has no radial direction: the normal is along the axis, not
     // non-numbers.
     Vector3 n = c->normal(c, {0, 0, 2});

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "lumra/scene/scene.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
+#include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
 // Resets the scene before and after every case.
@@ -44,12 +44,12 @@ inline Vector3* HeapVertices(std::initializer_list<Vector3> list) {
     return v;
 }
 
-#define EXPECT_VEC_NEAR(actual, ex, ey, ez)                 \
-    do {                                                    \
-        Vector3 v_ = (actual);                              \
-        EXPECT_NEAR(v_.x, (ex), 1e-9);                      \
-        EXPECT_NEAR(v_.y, (ey), 1e-9);                      \
-        EXPECT_NEAR(v_.z, (ez), 1e-9);                      \
+#define EXPECT_VEC_NEAR(actual, ex, ey, ez) \
+    do {                                    \
+        Vector3 v_ = (actual);              \
+        EXPECT_NEAR(v_.x, (ex), 1e-9);      \
+        EXPECT_NEAR(v_.y, (ey), 1e-9);      \
+        EXPECT_NEAR(v_.z, (ez), 1e-9);      \
     } while (0)
 
 // Everything any hit must satisfy: a number, inside the box, a unit normal

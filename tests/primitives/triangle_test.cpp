@@ -109,7 +109,7 @@ TEST_F(Patch_, InterpolatedNormalAndEdges) {
         double x, y;
         int hits;
     };
-    const Case cases[] = {{0.75, 0.5, 0}, {0.5, 0.5, 1}, {0, 0, 1},    {0.5, 0, 1},
+    const Case cases[] = {{0.75, 0.5, 0}, {0.5, 0.5, 1},   {0, 0, 1},      {0.5, 0, 1},
                           {0, 0.5, 1},    {-0.01, 0.5, 0}, {0.3, -0.01, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);

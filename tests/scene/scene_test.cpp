@@ -1,3 +1,5 @@
+#include "lumra/scene/scene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "lumra/scene/random.h"
-#include "lumra/scene/scene.h"
 
 namespace {
 

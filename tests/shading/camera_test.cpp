@@ -1,9 +1,10 @@
+#include "lumra/shading/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "lumra/shading/camera.h"
 #include "lumra/scene/vector.h"
 #include "shading_fixture.h"
 
@@ -19,7 +20,7 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, double tolerance
 }
 
 class CameraTest : public ShadingTest {
-protected:
+  protected:
     void SetUp() override {
         ShadingTest::SetUp();
         Camera& c = scene.camera;
@@ -66,8 +67,8 @@ TEST_F(CameraTest, FlatProjectionCentreAndCorners) {
     } corners[] = {{0, 0, -1, 1}, {320, 0, 1, 1}, {0, 240, -1, -1}, {320, 240, 1, -1}};
     for (const Corner& c : corners) {
         PrimaryRay(c.x, c.y, ray);
-        Vector3 expected = AddScaled(AddScaled(f.view_dir, c.u * f.tan_h, f.right), c.v * f.tan_v,
-                                     f.true_up);
+        Vector3 expected =
+            AddScaled(AddScaled(f.view_dir, c.u * f.tan_h, f.right), c.v * f.tan_v, f.true_up);
         Normalize(expected);
         ExpectNear(ray.direction, expected);
     }
@@ -164,7 +165,8 @@ TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
     double r3 = NextRandom() / 32767.0, r4 = NextRandom() / 32767.0;
     double s1 = r2 > 0.5 ? -r1 : r1;
     double s2 = r4 > 0.5 ? -r3 : r3;
-    Vector3 expectedOrigin = AddScaled(AddScaled(ray.origin, s1 * 0.5, f.right), -s2 * 0.5, f.true_up);
+    Vector3 expectedOrigin =
+        AddScaled(AddScaled(ray.origin, s1 * 0.5, f.right), -s2 * 0.5, f.true_up);
     ExpectNear(rays[0].origin, expectedOrigin);
     for (int i = 4; i < 4 * 300; ++i) NextRandom();
     int next = NextRandom();

@@ -77,7 +77,7 @@ inline Light* AddPointLight(Vector3 position, Color color, int attenuation = 0) 
 
 // Resets the scene and the calling thread's generator before every test.
 class ShadingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetScene();
         ResetRandom();

@@ -1,3 +1,5 @@
+#include "lumra/shading/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "lumra/primitives/primitives.h"
-#include "lumra/shading/trace.h"
 #include "lumra/scene/vector.h"
 #include "shading_fixture.h"
 
@@ -38,7 +39,7 @@ const Vector3 kLightAbove = {0, 10, 0};
 const Color kFloorColor = {0.5, 0.25, 1};
 
 class TraceTest : public ShadingTest {
-protected:
+  protected:
     Surface floor_ = MatteSurface(kFloorColor, 0.1, 0.6);
     TestPlane* AddFloor() { return AddPlane({0, 1, 0}, 0, floor_); }
 };
@@ -70,8 +71,7 @@ TEST_F(TraceTest, DiffuseIsCosineTimesCoefficients) {
     floor_.brilliance = 2;
     AddFloor();
     AddPointLight(kLightAbove, {1, 1, 1});
-    ExpectColor(Trace(kDown), 0.05 + 0.5 * 0.64 * 0.6, 0.025 + 0.25 * 0.64 * 0.6,
-                0.1 + 0.64 * 0.6);
+    ExpectColor(Trace(kDown), 0.05 + 0.5 * 0.64 * 0.6, 0.025 + 0.25 * 0.64 * 0.6, 0.1 + 0.64 * 0.6);
 }
 
 TEST_F(TraceTest, OnlyBrightLightsAreAttenuated) {
@@ -80,11 +80,11 @@ TEST_F(TraceTest, OnlyBrightLightsAreAttenuated) {
         int attenuation;
         double divisor;  // 1 when the light is not attenuated
     } cases[] = {
-        {{0.3, 0.3, 0.3}, 2, 1},            // 0.3 + 0.3 + 0.1 <= 1
-        {{0.5, 0.4, 0.27}, 1, 1},           // 0.99: just below
-        {{0.5, 0.4, 0.33}, 1, 12.5},        // 1.01: just above, mean only 0.41
-        {{1, 1, 1}, 2, 12.5 * 12.5},        // squared distance
-        {{1, 1, 1}, 0, 1},                  // no attenuation asked for
+        {{0.3, 0.3, 0.3}, 2, 1},      // 0.3 + 0.3 + 0.1 <= 1
+        {{0.5, 0.4, 0.27}, 1, 1},     // 0.99: just below
+        {{0.5, 0.4, 0.33}, 1, 12.5},  // 1.01: just above, mean only 0.41
+        {{1, 1, 1}, 2, 12.5 * 12.5},  // squared distance
+        {{1, 1, 1}, 0, 1},            // no attenuation asked for
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light.red + c.light.green + c.light.blue / 3);
@@ -156,7 +156,7 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     top.reflection = 1;
     Surface bottom = MatteSurface({1, 1, 1}, 0.01, 0);
     bottom.reflection = 1;
-    AddPlane({0, -1, 0}, -1, top);  // y = 1, facing down
+    AddPlane({0, -1, 0}, -1, top);   // y = 1, facing down
     AddPlane({0, 1, 0}, 0, bottom);  // y = 0, facing up
     BuildHierarchy();
 
@@ -273,7 +273,7 @@ TEST_F(TraceTest, HazeWeightComesFromTheFirstLightOfTheFile) {
     floor_.ambient = 0.4;
     floor_.color = {1, 1, 1};
     AddFloor();
-    AddPointLight({7.5, 2, 0}, {1, 1, 1});  // first in the file: distance 2
+    AddPointLight({7.5, 2, 0}, {1, 1, 1});   // first in the file: distance 2
     AddPointLight({10.5, 4, 0}, {1, 1, 1});  // visited first: distance 5
     scene.settings.haze_factor = 0.5;
     scene.settings.haze_color = {1, 0, 0.5};

@@ -1,21 +1,22 @@
 #include "support/image_reader.h"
 
 #include <gtest/gtest.h>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it (gtest.h has them).
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 
 #include "support/test_support.h"
 
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TestImage ReadPpm(const std::string& path) {
@@ -47,7 +48,8 @@ TestImage ReadPpm(const std::string& path) {
 
 unsigned Little(const std::string& data, std::size_t at, int bytes) {
     unsigned value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(data[at + i]);
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value * 256 + static_cast<unsigned char>(data[at + i]);
     return value;
 }
 
@@ -55,7 +57,8 @@ unsigned Little(const std::string& data, std::size_t at, int bytes) {
 TestImage ReadBmp(const std::string& path) {
     TestImage image;
     const std::string data = ReadFile(path);
-    if (data.size() < 54 || data.compare(0, 2, "BM") != 0 || Little(data, 28, 2) != 24) return image;
+    if (data.size() < 54 || data.compare(0, 2, "BM") != 0 || Little(data, 28, 2) != 24)
+        return image;
     const int width = static_cast<int>(Little(data, 18, 4));
     const int height = static_cast<int>(Little(data, 22, 4));
     const std::size_t offset = Little(data, 10, 4);
@@ -77,7 +80,8 @@ TestImage ReadBmp(const std::string& path) {
 TestImage ReadTga(const std::string& path) {
     TestImage image;
     const std::string data = ReadFile(path);
-    if (data.size() < 18 || data[2] != 2 || static_cast<unsigned char>(data[16]) != 24) return image;
+    if (data.size() < 18 || data[2] != 2 || static_cast<unsigned char>(data[16]) != 24)
+        return image;
     const int width = static_cast<int>(Little(data, 12, 2));
     const int height = static_cast<int>(Little(data, 14, 2));
     const bool topFirst = (data[17] & 0x20) != 0;
