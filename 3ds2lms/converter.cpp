@@ -70,7 +70,8 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv,
             settings.flatTriangles = 1;
             continue;
         }
-        bool input = is("-i", "--input"), output = is("-o", "--output"), camera = is("-c", "--camera");
+        bool input = is("-i", "--input"), output = is("-o", "--output"),
+             camera = is("-c", "--camera");
         bool turntable = is("-turntable", "--turntable");
         if (!input && !output && !camera && !turntable) return ParseResult::Usage;
         if (i + 1 >= argc) return ParseResult::Usage;
@@ -134,10 +135,12 @@ int RunConverter(int argc, const char* const* argv) {
                        settings.objectsFile.c_str(), ExportLayout::Converter);
         std::printf(" Turntable of %d frames: %s to %s\n", settings.turntableFrames,
                     (TurntableFrameName(settings.outputName, 0) + ".lms").c_str(),
-                    (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms").c_str());
+                    (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms")
+                        .c_str());
     } else {
-        WriteParametersFile(model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
-                            settings.outputName.c_str(), ExportLayout::Converter);
+        WriteParametersFile(model, settings.parametersFile.c_str(), view,
+                            settings.objectsFile.c_str(), settings.outputName.c_str(),
+                            ExportLayout::Converter);
     }
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
                                         ExportLayout::Converter);

@@ -23,7 +23,9 @@ double Radians(double degrees) { return degrees * M_PI / 180.0; }
 bool LightGivesLight(const Light3ds& light) {
     double sum = 0;
     for (int k = 0; k < 3; k++) {
-        if (!std::isfinite(light.position[k]) || !std::isfinite(light.color[k]) || light.color[k] < 0) return false;
+        if (!std::isfinite(light.position[k]) || !std::isfinite(light.color[k]) ||
+            light.color[k] < 0)
+            return false;
         sum += light.color[k];
     }
     return sum > 0;
@@ -62,16 +64,19 @@ std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView&
     key.position[0] = view.lookAt[0] + distance * std::cos(elevation) * std::cos(azimuth);
     key.position[1] = view.lookAt[1] + distance * std::cos(elevation) * std::sin(azimuth);
     key.position[2] = view.lookAt[2] + distance * std::sin(elevation);
-    AddedLight fill{"fill", {view.position[0], view.position[1], view.position[2]},
+    AddedLight fill{"fill",
+                    {view.position[0], view.position[1], view.position[2]},
                     {kFillBrightness, kFillBrightness, kFillBrightness}};
     return {key, fill};
 }
 
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex, bool addedLightsOn) {
+void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
+                       bool addedLightsOn) {
     if (ModelHasBounds(model)) {
         std::printf(" Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
-                    double(model.boundsMin[1]), double(model.boundsMin[2]), double(model.boundsMax[0]),
-                    double(model.boundsMax[1]), double(model.boundsMax[2]));
+                    double(model.boundsMin[1]), double(model.boundsMin[2]),
+                    double(model.boundsMax[0]), double(model.boundsMax[1]),
+                    double(model.boundsMax[2]));
     } else {
         std::printf(" Model bounds: none (no face)\n");
     }
@@ -81,8 +86,9 @@ void PrintModelFraming(const Model3ds& model, const ExportView& view, int camera
     } else {
         std::printf(" View: fitted to the bounds (no camera in the model)");
     }
-    std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position[0], view.position[1],
-                view.position[2], view.lookAt[0], view.lookAt[1], view.lookAt[2], view.fov);
+    std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position[0],
+                view.position[1], view.position[2], view.lookAt[0], view.lookAt[1], view.lookAt[2],
+                view.fov);
     if (ModelHasLights(model)) {
         int used = int(std::count_if(model.lights.begin(), model.lights.end(), LightGivesLight));
         std::printf(" Lights: the model's %d\n", used);
@@ -92,8 +98,8 @@ void PrintModelFraming(const Model3ds& model, const ExportView& view, int camera
         std::array<AddedLight, 2> added = DefaultLights(model, view);
         std::printf(" Lights: added (no light in the model)");
         for (const AddedLight& light : added) {
-            std::printf(", %s light at <%g %g %g> color %g", light.role, light.position[0], light.position[1],
-                        light.position[2], light.color[0]);
+            std::printf(", %s light at <%g %g %g> color %g", light.role, light.position[0],
+                        light.position[1], light.position[2], light.color[0]);
         }
         std::printf("\n");
     }

@@ -30,4 +30,5 @@ std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView&
 // Prints the model's bounds, the view chosen (the model's camera
 // `cameraIndex` or the fitted one) and the lights used: the model's, the
 // added ones, or none when `addedLightsOn` is false.
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex, bool addedLightsOn);
+void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
+                       bool addedLightsOn);

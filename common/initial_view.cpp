@@ -64,8 +64,8 @@ ExportView FittedView(const Model3ds& model) {
     for (double& h : half) h = std::max(h, size * 1e-3);
 
     const double azimuth = Radians(kAzimuthDegrees), elevation = Radians(kElevationDegrees);
-    double toEye[3] = {std::cos(elevation) * std::sin(azimuth), -std::cos(elevation) * std::cos(azimuth),
-                       std::sin(elevation)};
+    double toEye[3] = {std::cos(elevation) * std::sin(azimuth),
+                       -std::cos(elevation) * std::cos(azimuth), std::sin(elevation)};
     Frame frame = FrameLookingAlong(toEye);
 
     // lumra's picture spans tan(h) across and tan(h / ratio) up and down,
@@ -104,10 +104,14 @@ double LensToFov(float lens, double factor) {
     }
     if (c == 0) c = 1;
     double l = lens;
-    return (kFov[c - 1] + (kFov[c] - kFov[c - 1]) * (l - kLens[c - 1]) / (kLens[c] - kLens[c - 1])) * factor;
+    return (kFov[c - 1] +
+            (kFov[c] - kFov[c - 1]) * (l - kLens[c - 1]) / (kLens[c] - kLens[c - 1])) *
+           factor;
 }
 
-bool ModelHasCamera(const Model3ds& model) { return model.cameraCount > 0 && !model.cameras.empty(); }
+bool ModelHasCamera(const Model3ds& model) {
+    return model.cameraCount > 0 && !model.cameras.empty();
+}
 
 bool ModelHasBounds(const Model3ds& model) {
     for (int k = 0; k < 3; k++) {

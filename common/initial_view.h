@@ -40,4 +40,5 @@ bool ModelHasBounds(const Model3ds& model);
 // and above, up +z, fov kFittedFov, placed so that every corner of the box
 // lies inside the picture of ratio kWrittenRatio with a margin. A model
 // without bounds gets a view from (20, 20, 20) at the origin.
-ExportView InitialView(const Model3ds& model, int cameraIndex, double factor = kConverterLensFactor);
+ExportView InitialView(const Model3ds& model, int cameraIndex,
+                       double factor = kConverterLensFactor);

@@ -24,8 +24,8 @@ bool FiniteTriple(const std::vector<float>& values, uint32_t index) {
 }
 
 bool VerticesFinite(const Mesh3ds& mesh, const Face3ds& face) {
-    return FiniteTriple(mesh.vertices, face.index[0]) && FiniteTriple(mesh.vertices, face.index[1]) &&
-           FiniteTriple(mesh.vertices, face.index[2]);
+    return FiniteTriple(mesh.vertices, face.index[0]) &&
+           FiniteTriple(mesh.vertices, face.index[1]) && FiniteTriple(mesh.vertices, face.index[2]);
 }
 
 }  // namespace

@@ -16,29 +16,31 @@ void OpenError(const char* path, ExportLayout layout) {
                 path);
 }
 
-void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3], const double up[3],
-                 double fov, ExportLayout layout) {
-    const char* format = layout == ExportLayout::Previewer
-                             ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f ratio %f}\n"
-                             : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
-                               "\tfov %f\n\tratio %f\n}\n";
-    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1], lookAt[2], up[0], up[1],
-                 up[2], fov, kWrittenRatio);
+void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3],
+                 const double up[3], double fov, ExportLayout layout) {
+    const char* format =
+        layout == ExportLayout::Previewer
+            ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f ratio %f}\n"
+            : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
+              "\tfov %f\n\tratio %f\n}\n";
+    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1],
+                 lookAt[2], up[0], up[1], up[2], fov, kWrittenRatio);
 }
 
 }  // namespace
 
 void WarnNotFinite(const Mesh3ds& mesh, int faces) {
-    std::printf(" Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n", faces,
-                faces == 1 ? "" : "s", mesh.name);
+    std::printf(
+        " Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n",
+        faces, faces == 1 ? "" : "s", mesh.name);
 }
 
 bool SceneLanguageName(const char* name) {
     if (name[0] == 0) return false;
     for (const char* p = name; *p != 0; p++) {
         char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '.' || c == ':' || c == '/' || c == '\\' || c == '-' || c == '+';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '.' || c == ':' || c == '/' || c == '\\' || c == '-' || c == '+';
         if (!ok) return false;
     }
     return true;
@@ -46,9 +48,11 @@ bool SceneLanguageName(const char* name) {
 
 void WarnIfUnreadableName(const char* name) {
     if (SceneLanguageName(name)) return;
-    std::printf(" Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits and '_', "
-                "'.', ':', '/', '-', '+'\n",
-                name);
+    std::printf(
+        " Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits "
+        "and '_', "
+        "'.', ':', '/', '-', '+'\n",
+        name);
 }
 
 int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
@@ -119,36 +123,45 @@ void WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
         WriteCamera(file, position, target, view.up, LensToFov(camera.lens, factor), layout);
     }
     std::fputs("]\n", file);
-    std::fprintf(file,
-                 previewer ? "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"%s\"\njitter \"no\"\n"
-                             "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                           : "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"%s\"\n"
-                             "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n"
-                             "\tbackground 0.0 0.0 0.0\n}\n",
-                 outputName);
+    std::fprintf(
+        file,
+        previewer
+            ? "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"%s\"\njitter "
+              "\"no\"\n"
+              "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
+            : "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"%s\"\n"
+              "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n"
+              "\tbackground 0.0 0.0 0.0\n}\n",
+        outputName);
     if (!ModelHasLights(model)) {
-        std::fputs(previewer ? "[No light in the model: a key light and a fill light were added]\n"
-                             : "\n[No light in the model: a key light and a fill light were added]\n",
+        std::fputs(previewer
+                       ? "[No light in the model: a key light and a fill light were added]\n"
+                       : "\n[No light in the model: a key light and a fill light were added]\n",
                    file);
         for (const AddedLight& light : DefaultLights(model, view)) {
-            std::fprintf(file,
-                         previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
-                                   : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
-                                     "\"none\"\n}\n",
-                         light.position[0], light.position[1], light.position[2], light.color[0], light.color[1],
-                         light.color[2]);
+            std::fprintf(
+                file,
+                previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
+                          : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
+                            "\"none\"\n}\n",
+                light.position[0], light.position[1], light.position[2], light.color[0],
+                light.color[1], light.color[2]);
         }
     }
     for (const Light3ds& light : model.lights) {
         if (!LightGivesLight(light)) {
-            std::fputs("[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n", file);
+            std::fputs(
+                "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n",
+                file);
             continue;
         }
-        std::fprintf(file,
-                     previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
-                               : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type \"none\"\n}\n",
-                     double(light.position[0]), double(light.position[1]), double(light.position[2]),
-                     double(light.color[0]), double(light.color[1]), double(light.color[2]));
+        std::fprintf(
+            file,
+            previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
+                      : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
+                        "\"none\"\n}\n",
+            double(light.position[0]), double(light.position[1]), double(light.position[2]),
+            double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
     std::fclose(file);

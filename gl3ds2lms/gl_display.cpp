@@ -42,7 +42,8 @@ void PrintCaptureResult(int result, const std::string& fileName) {
 
 void SaveParameters() {
     WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
-                        preview.objectsFile.c_str(), preview.outputName.c_str(), ExportLayout::Previewer);
+                        preview.objectsFile.c_str(), preview.outputName.c_str(),
+                        ExportLayout::Previewer);
     std::fflush(stdout);
 }
 
@@ -169,8 +170,9 @@ void RenderAntialiased() {
         std::fflush(stdout);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        Frustum f = JitteredFrustum(DisplayFovY(preview.fov), 1.333333, preview.nearPlane, preview.farPlane, jitter[0],
-                                    jitter[1], viewport[2], viewport[3]);
+        Frustum f =
+            JitteredFrustum(DisplayFovY(preview.fov), 1.333333, preview.nearPlane, preview.farPlane,
+                            jitter[0], jitter[1], viewport[2], viewport[3]);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
@@ -243,8 +245,8 @@ void DisplayCallback() {
 void ReshapeCallback(int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(DisplayFovY(preview.fov), double(width) / double(height > 0 ? height : 1), preview.nearPlane,
-                   preview.farPlane);
+    gluPerspective(DisplayFovY(preview.fov), double(width) / double(height > 0 ? height : 1),
+                   preview.nearPlane, preview.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, width, height);
 }

@@ -41,17 +41,32 @@ KeyCommand KeyToCommand(unsigned char key) {
         case 't':
         case 'T':
             return KeyCommand::Capture;
-        case 'j': case 'J': return KeyCommand::Antialias;
-        case 'f': case 'F': return KeyCommand::FullScreen;
-        case 'n': case 'N': return KeyCommand::RestoreSize;
-        case 'y': return KeyCommand::NextDisplayMode;
-        case 'Y': return KeyCommand::ToggleLighting;
-        case 's': return KeyCommand::SaveParameters;
-        case 'o': return KeyCommand::SaveObjects;
-        case 'c': return KeyCommand::SaveBoth;
-        case 'r': return KeyCommand::SaveTurntable;
-        case 'q': case 'Q': return KeyCommand::Quit;
-        default: return KeyCommand::None;
+        case 'j':
+        case 'J':
+            return KeyCommand::Antialias;
+        case 'f':
+        case 'F':
+            return KeyCommand::FullScreen;
+        case 'n':
+        case 'N':
+            return KeyCommand::RestoreSize;
+        case 'y':
+            return KeyCommand::NextDisplayMode;
+        case 'Y':
+            return KeyCommand::ToggleLighting;
+        case 's':
+            return KeyCommand::SaveParameters;
+        case 'o':
+            return KeyCommand::SaveObjects;
+        case 'c':
+            return KeyCommand::SaveBoth;
+        case 'r':
+            return KeyCommand::SaveTurntable;
+        case 'q':
+        case 'Q':
+            return KeyCommand::Quit;
+        default:
+            return KeyCommand::None;
     }
 }
 

@@ -22,17 +22,17 @@ enum class KeyCommand {
     NextCamera,             // >
     ToggleSpin,             // a A
     ToggleRotationCapture,  // d D
-    Capture,           // b B C i I k K p P t T
-    Antialias,         // j J
-    FullScreen,        // f F
-    RestoreSize,       // n N
-    NextDisplayMode,   // y
-    ToggleLighting,    // Y
-    SaveParameters,    // s
-    SaveObjects,       // o
-    SaveBoth,          // c
-    SaveTurntable,     // r
-    Quit,              // q Q
+    Capture,                // b B C i I k K p P t T
+    Antialias,              // j J
+    FullScreen,             // f F
+    RestoreSize,            // n N
+    NextDisplayMode,        // y
+    ToggleLighting,         // Y
+    SaveParameters,         // s
+    SaveObjects,            // o
+    SaveBoth,               // c
+    SaveTurntable,          // r
+    Quit,                   // q Q
 };
 
 // Everything a key asks for beyond the state changes already made.

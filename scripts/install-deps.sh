@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   python3
+  clang-format-14
   slurm-wlm munge parallel netpbm
 )
 

@@ -11,7 +11,6 @@
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/initial_view.h"
-#include "lumra/parser/blocks.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
 #include "lumra/parser/blocks.h"
@@ -108,7 +107,8 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 // A plain word, so the keyword table stays that of the scene
                 // language.
                 if (std::strcmp(lexer.tokenText, "default_lights") == 0) {
-                    options.defaultLights = ReadEnum(file, kJitterWords, " default_lights must be either 'yes' or 'no'");
+                    options.defaultLights = ReadEnum(
+                        file, kJitterWords, " default_lights must be either 'yes' or 'no'");
                     break;
                 }
                 ParserError(" Unkown parameter in 3ds settings structure");
@@ -145,7 +145,8 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
 
 // The model's lights or, when it has none, the added ones placed from
 // `view` (unless the settings file switched them off).
-void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options, const ExportView& view) {
+void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options,
+                    const ExportView& view) {
     if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
     for (const Light3ds& light : model.lights) {
         // As in the converter's scene files: a black or damaged light is

@@ -90,8 +90,11 @@ TEST(ConverterOptions, ValuesAndDefaults) {
     EXPECT_EQ(p.settings.flatTriangles, 1);
 
     // Without -o the files are named after the input, in the working folder.
-    for (auto [input, name] : std::vector<std::pair<const char*, const char*>>{
-             {"car.3ds", "car"}, {"models/Harley-D.3DS", "Harley-D"}, {"a.b/car", "car"}, {"v1.2/.3ds", ".3ds"}}) {
+    for (auto [input, name] :
+         std::vector<std::pair<const char*, const char*>>{{"car.3ds", "car"},
+                                                          {"models/Harley-D.3DS", "Harley-D"},
+                                                          {"a.b/car", "car"},
+                                                          {"v1.2/.3ds", ".3ds"}}) {
         Parsed named = Parse({"-i", input});
         EXPECT_EQ(named.settings.parametersFile, std::string(name) + ".lms") << input;
         EXPECT_EQ(named.settings.objectsFile, std::string(name) + ".inc") << input;
@@ -163,34 +166,41 @@ TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
     WriteModel();
     RunResult run = Run("-i three.3ds");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner +
-                              "\n Reading three.3ds...\n Computing normals...\n"
-                              " Model bounds: <0 0 0> to <1 1 0>\n"
-                              " View: camera 0 of the model, position <1 0 0> look_at <0 0 0> fov 39.1489\n"
-                              " Lights: the model's 1\n"
-                              " All parameters successfully dumped to: three.lms\n"
-                              " All objects successfully dumped to: three.inc\n"
-                              "\n Scene statistics for three.3ds\n"
-                              "    Number of cameras:\t\t3\n"
-                              "    Number of lights:\t\t1\n"
-                              "    Number of materials:\t1\n"
-                              "    Number of objects:\t\t5\n"
-                              "    Number of faces:\t\t2\n");
+    EXPECT_EQ(run.output,
+              kBanner +
+                  "\n Reading three.3ds...\n Computing normals...\n"
+                  " Model bounds: <0 0 0> to <1 1 0>\n"
+                  " View: camera 0 of the model, position <1 0 0> look_at <0 0 0> fov 39.1489\n"
+                  " Lights: the model's 1\n"
+                  " All parameters successfully dumped to: three.lms\n"
+                  " All objects successfully dumped to: three.inc\n"
+                  "\n Scene statistics for three.3ds\n"
+                  "    Number of cameras:\t\t3\n"
+                  "    Number of lights:\t\t1\n"
+                  "    Number of materials:\t1\n"
+                  "    Number of objects:\t\t5\n"
+                  "    Number of faces:\t\t2\n");
     std::string parameters = ReadFile(dir_ + "/three.lms");
-    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"three\"\n"), std::string::npos);
+    EXPECT_NE(parameters.find("\toutput_type \"bmp\"\n\toutput_name \"three\"\n"),
+              std::string::npos);
     EXPECT_NE(parameters.find("\ninclude \"three.inc\"\n"), std::string::npos);
-    EXPECT_NE(parameters.find("\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
+    EXPECT_NE(parameters.find(
+                  "\tposition <0.000000 0.000000 10.000000>\n\tcolor 1.000000 1.000000 1.000000\n"),
               std::string::npos);
     std::string objects = ReadFile(dir_ + "/three.inc");
-    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"), 0u);
-    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"), std::string::npos);
+    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n"),
+              0u);
+    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"),
+              std::string::npos);
 }
 
 TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
     // No camera: the frames start from the fitted view, whose look-at point
     // is the centre of the bounds <0 0 0> to <2 2 1>.
-    WriteFile(dir_ + "/box.3ds",
-              File({Object("tri", {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2, 0})})})}));
+    WriteFile(
+        dir_ + "/box.3ds",
+        File({Object("tri",
+                     {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2, 0})})})}));
     RunResult run = Run("-i box.3ds -o car -turntable 4");
     ASSERT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(" Turntable of 4 frames: car.frame0000.lms to car.frame0003.lms\n"),
@@ -208,7 +218,8 @@ TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
         std::array<double, 3> p{};
         size_t at = frame.find("position <");
         ASSERT_NE(at, std::string::npos) << frame;
-        ASSERT_EQ(std::sscanf(frame.c_str() + at, "position <%lf %lf %lf>", &p[0], &p[1], &p[2]), 3);
+        ASSERT_EQ(std::sscanf(frame.c_str() + at, "position <%lf %lf %lf>", &p[0], &p[1], &p[2]),
+                  3);
         EXPECT_NE(frame.find("look_at <1.000000 1.000000 0.500000>"), std::string::npos) << frame;
         positions.push_back(p);
     }
@@ -225,7 +236,8 @@ TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
     for (const char* count : {"0", "-3", "x", "4x", "100001", ""}) {
         RunResult bad = Run(std::string("-i box.3ds -turntable '") + count + "'");
         EXPECT_EQ(bad.status, 255) << count;
-        EXPECT_NE(bad.output.find(" Invalid number of turntable frames: " + std::string(count) + " (1 to 100000)"),
+        EXPECT_NE(bad.output.find(" Invalid number of turntable frames: " + std::string(count) +
+                                  " (1 to 100000)"),
                   std::string::npos)
             << bad.output;
     }
@@ -279,8 +291,10 @@ TEST_F(ConverterRun, WarnsAboutNamesTheRendererCannotRead) {
     WriteModel();
     RunResult run = Run("-i three.3ds -o 'my car'");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output.find(kBanner + " Warning: lumra cannot read the name my car in a scene file; use a name "
-                                        "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
+    EXPECT_EQ(run.output.find(
+                  kBanner +
+                  " Warning: lumra cannot read the name my car in a scene file; use a name "
+                  "of letters, digits and '_', '.', ':', '/', '-', '+'\n\n Reading three.3ds...\n"),
               0u);
     EXPECT_TRUE(FileExists(dir_ + "/my car.inc"));
     EXPECT_EQ(Run("-i three.3ds -o out9/car_2.x").output.find("Warning"), std::string::npos);
@@ -295,7 +309,8 @@ TEST_F(ConverterRun, NamesOfRealFilesConvertAndRender) {
         RunResult run = Run(options);
         EXPECT_EQ(run.status, 1) << options;
         EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
-        RunResult render = RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
+        RunResult render =
+            RunCommand("'" + ProgramPath("lumra") + "' -i harley-d.lms -r 16 12 -ppm", dir_);
         EXPECT_EQ(render.status, 0) << options << render.output;
         EXPECT_TRUE(FileExists(dir_ + "/harley-d.ppm")) << options;
         RunCommand("rm -f harley-d.lms harley-d.inc harley-d.ppm", dir_);

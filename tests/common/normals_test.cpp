@@ -178,8 +178,10 @@ TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
     EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 2, 0}));
     EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 3}));
 
-    EXPECT_EQ(std::vector<float>(model.boundsMin, model.boundsMin + 3), std::vector<float>({-4, 2, 0}));
-    EXPECT_EQ(std::vector<float>(model.boundsMax, model.boundsMax + 3), std::vector<float>({1, 5, 3}));
+    EXPECT_EQ(std::vector<float>(model.boundsMin, model.boundsMin + 3),
+              std::vector<float>({-4, 2, 0}));
+    EXPECT_EQ(std::vector<float>(model.boundsMax, model.boundsMax + 3),
+              std::vector<float>({1, 5, 3}));
 
     // Not reset between models: a second model only widens the process-wide
     // box; a mesh without faces and a face with a value that is not finite
@@ -189,8 +191,10 @@ TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
                                        {0, 1, 2, 3, 1, 2, 4, 0, 1}));
     second.meshes.push_back(MakeMesh({-500, -500, -500}, {}));
     UpdateBounds(&second);
-    EXPECT_EQ(std::vector<float>(second.boundsMin, second.boundsMin + 3), std::vector<float>({0, 0, 0}));
-    EXPECT_EQ(std::vector<float>(second.boundsMax, second.boundsMax + 3), std::vector<float>({1, 1, 10}));
+    EXPECT_EQ(std::vector<float>(second.boundsMin, second.boundsMin + 3),
+              std::vector<float>({0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(second.boundsMax, second.boundsMax + 3),
+              std::vector<float>({1, 1, 10}));
     EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 0, 0}));
     EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 10}));
     ResetBounds();

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "common/default_lights.h"
 #include "common/model3ds.h"
@@ -19,7 +19,8 @@ namespace {
 
 int CountOf(const std::string& text, const std::string& piece) {
     int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) count++;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        count++;
     return count;
 }
 
@@ -159,15 +160,18 @@ TEST_F(ExportTest, ParametersFileConverterLayout) {
                             "out/model");
     });
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
-    EXPECT_EQ(ReadFile(path),
-              kConverterCamera1 + "\n[All cameras from the file are listed below]\n\n[\n" + kConverterCamera1 +
-                  kConverterCamera2 +
-                  "]\n"
-                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type \"bmp\"\n\toutput_name \"out/model\"\n"
-                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance 32\n\tbackground 0.0 0.0 0.0\n}\n"
-                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor 1.000000 0.500000 0.000000\n"
-                  "\tattenuation_type \"none\"\n}\n"
-                  "\ninclude \"out/model.inc\"\n");
+    EXPECT_EQ(ReadFile(path), kConverterCamera1 +
+                                  "\n[All cameras from the file are listed below]\n\n[\n" +
+                                  kConverterCamera1 + kConverterCamera2 +
+                                  "]\n"
+                                  "\nsettings\n{\n\tdisplay 1024 768\n\toutput_type "
+                                  "\"bmp\"\n\toutput_name \"out/model\"\n"
+                                  "\tjitter \"no\"\n\tantialiasing \"adaptive\"\n\taa_distance "
+                                  "32\n\tbackground 0.0 0.0 0.0\n}\n"
+                                  "light\n{\n\tposition <7.000000 8.000000 9.500000>\n\tcolor "
+                                  "1.000000 0.500000 0.000000\n"
+                                  "\tattenuation_type \"none\"\n}\n"
+                                  "\ninclude \"out/model.inc\"\n");
 }
 
 TEST_F(ExportTest, ParametersFilePreviewerLayout) {
@@ -182,17 +186,19 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
         "up <0.000000 0.000000 1.000000> fov 23.829787 ratio 1.333300}\n";
-    EXPECT_EQ(ReadFile(path),
-              camera2 + "[\n" +
-                  "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
-                  "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
-                  camera2 +
-                  "]\n"
-                  "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter \"no\"\n"
-                  "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
-                  "light{position <7.000000 8.000000 9.500000> color 1.000000 0.500000 0.000000 "
-                  "attenuation_type \"none\"}\n"
-                  "include \"model.inc\"\n");
+    EXPECT_EQ(
+        ReadFile(path),
+        camera2 + "[\n" +
+            "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
+            "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
+            camera2 +
+            "]\n"
+            "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter "
+            "\"no\"\n"
+            "antialiasing \"adaptive\"\naa_distance 32\nbackground 0.0 0.0 0.0\n}\n"
+            "light{position <7.000000 8.000000 9.500000> color 1.000000 0.500000 0.000000 "
+            "attenuation_type \"none\"}\n"
+            "include \"model.inc\"\n");
 }
 
 TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
@@ -223,16 +229,19 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
     model.lightCount = 2;
     ExportView view = InitialView(model, 0);
     std::array<AddedLight, 2> added = DefaultLights(model, view);
-    EXPECT_EQ(std::vector<double>(added[1].position, added[1].position + 3),
-              std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
+    EXPECT_EQ(
+        std::vector<double>(added[1].position, added[1].position + 3),
+        std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
     for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
         std::string path = dir_ + "/model.lms";
         RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
         std::string text = ReadFile(path);
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-        size_t comment = text.find("[No light in the model: a key light and a fill light were added]\n");
+        size_t comment =
+            text.find("[No light in the model: a key light and a fill light were added]\n");
         ASSERT_NE(comment, std::string::npos) << text;
-        const char* light = layout == ExportLayout::Converter ? "light\n{\n\tposition <" : "light{position <";
+        const char* light =
+            layout == ExportLayout::Converter ? "light\n{\n\tposition <" : "light{position <";
         size_t first = text.find(light, comment);
         ASSERT_NE(first, std::string::npos);
         EXPECT_NE(text.find(light, first + 1), std::string::npos);
@@ -240,7 +249,11 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
         EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
         EXPECT_NE(text.find("color 0.750000 0.750000 0.750000"), std::string::npos);
         EXPECT_NE(text.find("color 0.400000 0.400000 0.400000"), std::string::npos);
-        EXPECT_EQ(CountOf(text, "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"), 2);
+        EXPECT_EQ(
+            CountOf(
+                text,
+                "[A light of the model gives no light (color 0 0 0) or is damaged: left out]\n"),
+            2);
     }
 }
 
@@ -259,7 +272,8 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
     RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
     EXPECT_EQ(faces, 1);
     EXPECT_EQ(CountOf(run.output, "Warning"), 1);
-    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are not finite numbers\n"),
+    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
+                              "not finite numbers\n"),
               std::string::npos);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -286,10 +300,13 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
         float lo[3], hi[3];
     };
     const Box boxes[] = {
-        {{-1, -1, -1}, {1, 1, 1}},          {{5000, -3000, 200}, {5100, -2980, 202}},
-        {{0, 0, 0}, {1, 1, 60}},            {{-10, -10, 0}, {10, 10, 0}},
-        {{-1e-3f, 0, 0}, {1e-3f, 2e-3f, 0}}, {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
-        {{3, 3, 3}, {3, 3, 3}},             // a single point still gets a view
+        {{-1, -1, -1}, {1, 1, 1}},
+        {{5000, -3000, 200}, {5100, -2980, 202}},
+        {{0, 0, 0}, {1, 1, 60}},
+        {{-10, -10, 0}, {10, 10, 0}},
+        {{-1e-3f, 0, 0}, {1e-3f, 2e-3f, 0}},
+        {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
+        {{3, 3, 3}, {3, 3, 3}},  // a single point still gets a view
     };
     for (const Box& box : boxes) {
         Model3ds model;
@@ -318,10 +335,12 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
         double fullest = 0;
         for (int corner = 0; corner < 8; corner++) {
             double q[3];
-            for (int k = 0; k < 3; k++) q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+            for (int k = 0; k < 3; k++)
+                q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
             double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
             ASSERT_GT(depth, 0);
-            double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
+            double x =
+                std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
             double y = std::fabs(q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth / tanUp;
             EXPECT_LE(x, 0.9 + 1e-6);
             EXPECT_LE(y, 0.9 + 1e-6);
@@ -357,8 +376,8 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
 namespace {
 
 TEST(SceneLanguageName, NamesTheRendererCanRead) {
-    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y", "/tmp/car", "./out/car",
-                             "2car", "car-1", "_car", "harley-d", "+x"}) {
+    for (const char* good : {"model", "out/car", "a", "C:\\scenes\\car.inc", "x_1.2/y", "/tmp/car",
+                             "./out/car", "2car", "car-1", "_car", "harley-d", "+x"}) {
         EXPECT_TRUE(SceneLanguageName(good)) << good;
     }
     for (const char* bad : {"", "my car", "out/\"x", "a;b", "a[b]", "a{b"}) {

@@ -3,8 +3,8 @@
 // fair part of the picture without touching its edges, and a model without
 // lights must be clearly brighter than with ambient light alone. Both the
 // converter's scene files and lumra's own 3DS mode are checked.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,8 @@ Picture ReadPpm(const std::string& path) {
     Picture p;
     std::string bytes = ReadFile(path);
     int maxValue = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3) return {};
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3)
+        return {};
     size_t size = size_t(p.width) * size_t(p.height) * 3;
     size_t start = size_t(used) + 1;
     if (bytes.size() < start + size) return {};
@@ -42,7 +43,9 @@ Picture ReadPpm(const std::string& path) {
     return p;
 }
 
-bool IsBackground(const unsigned char* pixel) { return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0; }
+bool IsBackground(const unsigned char* pixel) {
+    return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+}
 
 struct Measure {
     double coverage = 0;       // share of pixels that differ from the background
@@ -63,7 +66,8 @@ Measure MeasurePicture(const Picture& p) {
         }
     }
     m.coverage = double(covered) / (p.width * p.height);
-    if (covered > 0) m.span = std::max(double(x1 - x0 + 1) / p.width, double(y1 - y0 + 1) / p.height);
+    if (covered > 0)
+        m.span = std::max(double(x1 - x0 + 1) / p.width, double(y1 - y0 + 1) / p.height);
     return m;
 }
 
@@ -83,8 +87,8 @@ double MeanOverModel(const Picture& p, const Picture& lit) {
 }
 
 struct Model {
-    std::string name;   // plain name used for the link and the outputs
-    std::string path;   // the 3DS file
+    std::string name;  // plain name used for the link and the outputs
+    std::string path;  // the 3DS file
     bool hasCamera = false;
     bool hasLights = false;
     bool damaged = false;  // one face with a NaN vertex, in mesh "bad"
@@ -97,8 +101,10 @@ std::vector<std::string> SharedFiles(const std::string& dir) {
         while (dirent* entry = readdir(folder)) {
             std::string name = entry->d_name;
             std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0) names.push_back(name);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0)
+                names.push_back(name);
         }
         closedir(folder);
     }
@@ -127,27 +133,31 @@ std::vector<std::pair<std::string, std::string>> SyntheticModels() {
         {"far_shelf", File({Box("shelf", 5000, -3000, 200, 5100, -2980, 202)})},
         {"tiny", File({Box("grain", -0.001f, -0.001f, 0, 0.001f, 0.002f, 0.0005f)})},
         {"huge", File({Box("hall", -2e5f, -1e5f, 0, 2e5f, 1e5f, 5e4f)})},
-        {"flat", File({Mesh("floor", {-10, -10, 0, 10, -10, 0, 10, 10, 0, -10, 10, 0}, {0, 1, 2, 0, 2, 3})})},
+        {"flat", File({Mesh("floor", {-10, -10, 0, 10, -10, 0, 10, 10, 0, -10, 10, 0},
+                            {0, 1, 2, 0, 2, 3})})},
         {"tower", File({Box("tower", 0, 0, 0, 1, 1, 6)})},
         {"needle", File({Box("needle", 0, 0, 0, 60, 0.5f, 0.5f)})},
-        {"damaged", File({Box("good", 0, 0, 0, 4, 3, 2),
-                          Mesh("bad", {0, 0, 0, nan, 1, 1, 1, 0, 1, 5, 5, 5}, {0, 1, 2, 0, 2, 3})})},
+        {"damaged",
+         File({Box("good", 0, 0, 0, 4, 3, 2),
+               Mesh("bad", {0, 0, 0, nan, 1, 1, 1, 0, 1, 5, 5, 5}, {0, 1, 2, 0, 2, 3})})},
         {"red_light",
-         File({Box("cube", -1, -1, -1, 1, 1, 1), Object("Red", {Light(0, -10, 5, {Chunk(0x0010, Floats({1, 0, 0}))})})})},
+         File({Box("cube", -1, -1, -1, 1, 1, 1),
+               Object("Red", {Light(0, -10, 5, {Chunk(0x0010, Floats({1, 0, 0}))})})})},
     };
 }
 
 class Framing : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override { RunCommand("rm -rf '" + dir_ + "'"); }
 
     // Renders `scene` (a parameters file, or a 3DS settings file with
     // threeDs) to <out>.ppm and reads it.
-    Picture Render(const std::string& scene, const std::string& out, bool threeDs, std::string* output = nullptr) {
-        RunResult run = RunCommand("'" + ProgramPath("lumra") + "' " + (threeDs ? "-3ds " : "-i ") + scene +
-                                       " -r " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                                       " -ppm -o " + out,
+    Picture Render(const std::string& scene, const std::string& out, bool threeDs,
+                   std::string* output = nullptr) {
+        RunResult run = RunCommand("'" + ProgramPath("lumra") + "' " + (threeDs ? "-3ds " : "-i ") +
+                                       scene + " -r " + std::to_string(kWidth) + " " +
+                                       std::to_string(kHeight) + " -ppm -o " + out,
                                    dir_);
         EXPECT_EQ(run.status, 0) << run.output;
         if (output != nullptr) *output = run.output;
@@ -157,11 +167,14 @@ protected:
     void Check(const Model& model) {
         SCOPED_TRACE(model.name);
         ASSERT_EQ(symlink(model.path.c_str(), (dir_ + "/" + model.name + ".3ds").c_str()), 0);
-        RunResult converted = RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + model.name + ".3ds", dir_);
+        RunResult converted =
+            RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + model.name + ".3ds", dir_);
         ASSERT_EQ(converted.status, 1) << converted.output;
         EXPECT_NE(converted.output.find(" Model bounds: <"), std::string::npos) << converted.output;
-        const std::string warning = " Warning: 1 face of mesh \"bad\" left out: vertices or normals are not finite";
-        EXPECT_EQ(converted.output.find(warning) != std::string::npos, model.damaged) << converted.output;
+        const std::string warning =
+            " Warning: 1 face of mesh \"bad\" left out: vertices or normals are not finite";
+        EXPECT_EQ(converted.output.find(warning) != std::string::npos, model.damaged)
+            << converted.output;
         EXPECT_EQ(ReadFile(dir_ + "/" + model.name + ".inc").find("nan"), std::string::npos);
         std::string parameters = ReadFile(dir_ + "/" + model.name + ".lms");
         ASSERT_FALSE(parameters.empty());
@@ -198,7 +211,8 @@ protected:
                 EXPECT_FALSE(m.touchesEdge);
             }
             if (!model.hasLights) {
-                Picture dark = Render(model.name + (threeDs ? "_off.txt" : "_ambient.lms"), stem + "_dark", threeDs);
+                Picture dark = Render(model.name + (threeDs ? "_off.txt" : "_ambient.lms"),
+                                      stem + "_dark", threeDs);
                 ASSERT_EQ(dark.width, kWidth);
                 EXPECT_GT(MeanOverModel(lit, lit), 1.3 * MeanOverModel(dark, lit));
             }

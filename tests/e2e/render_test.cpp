@@ -202,7 +202,8 @@ TEST(Strips, NameFormatAndRowRange) {
     EXPECT_EQ(jittered.height, 1);
     EXPECT_EQ(jittered.pixels.size(), 32u * 3u);
 
-    for (const char* rows : {"-rows 12 5", "-rows 3 3", "-rows -1 4", "-rows 0 21", "-rows 20 21"}) {
+    for (const char* rows :
+         {"-rows 12 5", "-rows 3 3", "-rows -1 4", "-rows 0 21", "-rows 20 21"}) {
         RunResult r = RunCommand(lumra + "-ppm " + rows, dir);
         EXPECT_EQ(r.status, 255) << rows;
         EXPECT_NE(r.output.find(" are not a strip of the picture's 20 rows."), std::string::npos)

@@ -32,22 +32,38 @@ TEST(PreviewKeys, TableOfCommands) {
         unsigned char key;
         KeyCommand command;
     } cases[] = {
-        {'+', KeyCommand::FovIn},        {'-', KeyCommand::FovOut},
-        {'<', KeyCommand::PreviousCamera}, {'>', KeyCommand::NextCamera},
-        {'a', KeyCommand::ToggleSpin},   {'A', KeyCommand::ToggleSpin},
-        {'d', KeyCommand::ToggleRotationCapture}, {'D', KeyCommand::ToggleRotationCapture},
-        {'b', KeyCommand::Capture},      {'B', KeyCommand::Capture},
-        {'C', KeyCommand::Capture},      {'c', KeyCommand::SaveBoth},
-        {'i', KeyCommand::Capture},      {'K', KeyCommand::Capture},
-        {'p', KeyCommand::Capture},      {'T', KeyCommand::Capture},
-        {'j', KeyCommand::Antialias},    {'J', KeyCommand::Antialias},
-        {'f', KeyCommand::FullScreen},   {'N', KeyCommand::RestoreSize},
-        {'y', KeyCommand::NextDisplayMode}, {'Y', KeyCommand::ToggleLighting},
-        {'s', KeyCommand::SaveParameters}, {'S', KeyCommand::None},
-        {'o', KeyCommand::SaveObjects},  {'O', KeyCommand::None},
-        {'r', KeyCommand::SaveTurntable}, {'R', KeyCommand::None},
-        {'q', KeyCommand::Quit},         {'Q', KeyCommand::Quit},
-        {'z', KeyCommand::None},         {0xE9, KeyCommand::None},
+        {'+', KeyCommand::FovIn},
+        {'-', KeyCommand::FovOut},
+        {'<', KeyCommand::PreviousCamera},
+        {'>', KeyCommand::NextCamera},
+        {'a', KeyCommand::ToggleSpin},
+        {'A', KeyCommand::ToggleSpin},
+        {'d', KeyCommand::ToggleRotationCapture},
+        {'D', KeyCommand::ToggleRotationCapture},
+        {'b', KeyCommand::Capture},
+        {'B', KeyCommand::Capture},
+        {'C', KeyCommand::Capture},
+        {'c', KeyCommand::SaveBoth},
+        {'i', KeyCommand::Capture},
+        {'K', KeyCommand::Capture},
+        {'p', KeyCommand::Capture},
+        {'T', KeyCommand::Capture},
+        {'j', KeyCommand::Antialias},
+        {'J', KeyCommand::Antialias},
+        {'f', KeyCommand::FullScreen},
+        {'N', KeyCommand::RestoreSize},
+        {'y', KeyCommand::NextDisplayMode},
+        {'Y', KeyCommand::ToggleLighting},
+        {'s', KeyCommand::SaveParameters},
+        {'S', KeyCommand::None},
+        {'o', KeyCommand::SaveObjects},
+        {'O', KeyCommand::None},
+        {'r', KeyCommand::SaveTurntable},
+        {'R', KeyCommand::None},
+        {'q', KeyCommand::Quit},
+        {'Q', KeyCommand::Quit},
+        {'z', KeyCommand::None},
+        {0xE9, KeyCommand::None},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyToCommand(c.key), c.command) << c.key;
 }
@@ -241,12 +257,14 @@ TEST(PreviewExport, ShownViewUndoesTheModelTurns) {
     state.eye[0] = 10, state.eye[1] = -4, state.eye[2] = 3;
     state.center[0] = 1, state.center[1] = 2, state.center[2] = -1;
     state.fov = 33;
-    for (auto [rotX, rotZ] : std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
+    for (auto [rotX, rotZ] :
+         std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
         state.rotX = rotX, state.rotZ = rotZ;
         ExportView view = ShownView(state);
         double ax = rotX * M_PI / 180, az = rotZ * M_PI / 180;
         auto turn = [&](const double v[3], double out[3]) {
-            double x = std::cos(az) * v[0] - std::sin(az) * v[1], y = std::sin(az) * v[0] + std::cos(az) * v[1];
+            double x = std::cos(az) * v[0] - std::sin(az) * v[1],
+                   y = std::sin(az) * v[0] + std::cos(az) * v[1];
             out[0] = x;
             out[1] = std::cos(ax) * y - std::sin(ax) * v[2];
             out[2] = std::sin(ax) * y + std::cos(ax) * v[2];

@@ -2,13 +2,11 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
-#include <jpeglib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -108,11 +106,14 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
     std::string converted = ReadFile(dir + "/converted.lms");
     size_t position = converted.find("\tposition <"), lookAt = converted.find("\tlook_at <");
     ASSERT_NE(lookAt, std::string::npos) << converted;
-    std::string expected = "camera{position <" + converted.substr(position + 11, lookAt - position - 13) +
-                           "> look_at <" + converted.substr(lookAt + 10, converted.find('>', lookAt) - lookAt - 10) +
-                           "> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n";
+    std::string expected =
+        "camera{position <" + converted.substr(position + 11, lookAt - position - 13) +
+        "> look_at <" + converted.substr(lookAt + 10, converted.find('>', lookAt) - lookAt - 10) +
+        "> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n";
     EXPECT_EQ(parameters.rfind(expected, 0), 0u) << expected << "\n" << parameters;
-    EXPECT_TRUE(Has(parameters, "[No light in the model: a key light and a fill light were added]\nlight{position <"))
+    EXPECT_TRUE(
+        Has(parameters,
+            "[No light in the model: a key light and a fill light were added]\nlight{position <"))
         << parameters;
     EXPECT_TRUE(Has(parameters, "output_name \"view\"\n"));
     EXPECT_TRUE(Has(parameters, "include \"view.inc\"\n"));
@@ -125,10 +126,12 @@ TEST(PreviewerWindow, TurntableKeyWritesFramesAroundTheShownView) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("test1.3ds");
     std::string dir = MakeTempDir();
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -o view",
-                          "key:s wait:view.lms key:r wait:view.frame0035.lms wait:view.inc key:q exit");
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 160 -h 120 -o view",
+              "key:s wait:view.lms key:r wait:view.frame0035.lms wait:view.inc key:q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
-    EXPECT_TRUE(Has(run.output, " Turntable of 36 frames: view.frame0000.lms to view.frame0035.lms\n"))
+    EXPECT_TRUE(
+        Has(run.output, " Turntable of 36 frames: view.frame0000.lms to view.frame0035.lms\n"))
         << run.output;
     EXPECT_EQ(CountFiles(dir, "view.frame"), 36);
     // Frame 0 is the shown view; half way round the camera stands elsewhere.
@@ -148,15 +151,18 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     std::string dir = MakeTempDir();
     // The model's only camera; + twice narrows the view by two degrees, and
     // the spin (about z) reaches the file as a camera turned the other way.
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
-                          "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
-                          "gone:model.inc key:Q exit");
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 160 -h 120 -t -d triangles",
+              "key:plus key:plus key:y key:Y key:a sleep:0.3 key:a key:s wait:model.lms "
+              "gone:model.inc key:Q exit");
     ASSERT_TRUE(Has(run.report, "exit=1")) << run.report << run.output;
     std::string parameters = ReadFile(dir + "/model.lms");
     double eye[3], center[3], up[3];
-    ASSERT_EQ(std::sscanf(parameters.c_str(), "camera{position <%lf %lf %lf> look_at <%lf %lf %lf> up <%lf %lf %lf>",
-                          &eye[0], &eye[1], &eye[2], &center[0], &center[1], &center[2], &up[0], &up[1], &up[2]),
-              9)
+    ASSERT_EQ(
+        std::sscanf(parameters.c_str(),
+                    "camera{position <%lf %lf %lf> look_at <%lf %lf %lf> up <%lf %lf %lf>", &eye[0],
+                    &eye[1], &eye[2], &center[0], &center[1], &center[2], &up[0], &up[1], &up[2]),
+        9)
         << parameters;
     EXPECT_NEAR(std::hypot(eye[0], eye[1]), std::hypot(-153.077103, 3.272005), 1e-5);
     EXPECT_NEAR(eye[2], 22.777624, 1e-6);

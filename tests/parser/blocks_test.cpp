@@ -85,7 +85,9 @@ TEST_F(BlocksTest, LowRefractionIndexWarnsWithoutNewlineAndBecomesOne) {
 TEST_F(BlocksTest, LightDefaultsAndConversions) {
     // Zero components are fine as long as the light gives some light.
     for (const char* color : {"color 0 0 0.5", "color 1 0 0"})
-        EXPECT_EQ(ParseBlock(ParseLight, std::string("{ position <1 2 3> ") + color + " }").status, 0) << color;
+        EXPECT_EQ(ParseBlock(ParseLight, std::string("{ position <1 2 3> ") + color + " }").status,
+                  0)
+            << color;
     ResetScene();
     RunResult run = ParseBlock(ParseLight, "{ position <1 2 3> color 5 5 5 }");
     ASSERT_EQ(run.status, 0) << run.output;

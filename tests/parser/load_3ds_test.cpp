@@ -127,7 +127,8 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
                                    " focal_point <0 0 0> }",
                                &loaded);
         ASSERT_EQ(loaded, 0) << run.output;
-        EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
+            << run.output;
         EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
@@ -149,8 +150,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 }
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
-    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
-        GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("RotatingCube.3DS", "cube.3ds")) GTEST_SKIP() << kNoTestData;
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -164,11 +164,14 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     EXPECT_EQ(scene.camera.position.z, view.position[2]);
     EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
-    EXPECT_NE(run.output.find(" Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
+    EXPECT_NE(run.output.find(
+                  " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"), std::string::npos);
-    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"), std::string::npos);
+    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"),
+              std::string::npos);
+    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"),
+              std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
     const Surface& surface = scene.primitives->surface;
