@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
 
 int topCount;
@@ -95,8 +96,8 @@ void MakeNode(Primitive** link, int n) {
     // The node's box is the union of its children's boxes. A child extent
     // that is not a number fails both comparisons and is passed over.
     for (int axis = 0; axis < 3; ++axis) {
-        double low = 1e10;
-        double high = -1e10;
+        double low = kUnbounded;
+        double high = -kUnbounded;
         for (Primitive* child = first; child != nullptr; child = child->next) {
             if (child->slabMin[axis] < low) low = child->slabMin[axis];
             if (child->slabMax[axis] > high) high = child->slabMax[axis];
@@ -112,8 +113,8 @@ void MakeNode(Primitive** link, int n) {
 }  // namespace
 
 void FindAxis(Primitive* first, int n) {
-    double smallest[3] = {1e10, 1e10, 1e10};
-    double largest[3] = {-1e10, -1e10, -1e10};
+    double smallest[3] = {kUnbounded, kUnbounded, kUnbounded};
+    double largest[3] = {-kUnbounded, -kUnbounded, -kUnbounded};
     double sum[3] = {0, 0, 0};
 
     // The axes are written out and the updates are selections (a value that

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct GoldenCase {
     std::string arguments;
     std::string digest;
 };
+
+// Shown by GoogleTest in place of the record's bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
 
 std::string CasesPath() { return SourcePath("tests/e2e/golden/cases.txt"); }
 
