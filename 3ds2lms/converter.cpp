@@ -14,6 +14,27 @@
 #include "common/option_integer.h"
 #include "common/platform.h"
 #include "common/scene_export.h"
+#include "common/turntable.h"
+
+namespace {
+
+// More frames than a turntable sensibly has is a typing error.
+constexpr int kMaxTurntableFrames = 100000;
+
+// The frame count of -turntable: whole digits from 1 to kMaxTurntableFrames,
+// or 0 when the text is anything else.
+int FrameCount(const char* text) {
+    long value = 0;
+    if (*text == '\0') return 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (*p - '0');
+        if (value > kMaxTurntableFrames) return 0;
+    }
+    return int(value);
+}
+
+}  // namespace
 
 void PrintConverterBanner() {
     std::printf("\n 3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
@@ -28,6 +49,7 @@ void PrintConverterUsage() {
     std::printf("  -o/--output   string   specify the output file (no extension)\n");
     std::printf("  -c/--camera   int      specify the initial camera to use\n");
     std::printf("  -t/--triangle          triangles as output (default is patches)\n");
+    std::printf("  -turntable    int      write int parameters files circling the model\n");
     std::printf("  -?/-h/--help           this help message\n");
     std::printf("  --version              print the version\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
@@ -56,12 +78,20 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         }
         bool input = is("-i", "--input"), output = is("-o", "--output"),
              camera = is("-c", "--camera");
-        if (!input && !output && !camera) return wrong("Unknown option: ", arg);
+        bool turntable = is("-turntable", "--turntable");
+        if (!input && !output && !camera && !turntable) return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (input) {
             settings.inputFile = value;
             settings.inputCount++;
+        } else if (turntable) {
+            settings.turntableFrames = FrameCount(value);
+            if (settings.turntableFrames == 0) {
+                std::printf("\n Invalid number of turntable frames: %s (1 to %d)\n", value,
+                            kMaxTurntableFrames);
+                return ParseResult::Usage;
+            }
         } else if (output) {
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
@@ -119,9 +149,20 @@ int RunConverter(int argc, const char* const* argv) {
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
     PrintModelFraming(model, view, settings.cameraIndex, true);
-    bool parametersWritten = WriteParametersFile(
-        model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
-        settings.outputName.c_str(), ExportLayout::Converter);
+    bool parametersWritten;
+    if (settings.turntableFrames > 0) {
+        parametersWritten =
+            WriteTurntable(model, view, settings.turntableFrames, settings.outputName,
+                           settings.objectsFile.c_str(), ExportLayout::Converter);
+        std::printf(" Turntable of %d frames: %s to %s\n", settings.turntableFrames,
+                    (TurntableFrameName(settings.outputName, 0) + ".lms").c_str(),
+                    (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms")
+                        .c_str());
+    } else {
+        parametersWritten = WriteParametersFile(
+            model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
+            settings.outputName.c_str(), ExportLayout::Converter);
+    }
     int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
                                         ExportLayout::Converter);
     const bool objectsWritten = facesWritten >= 0;

@@ -11,6 +11,7 @@ struct ConverterSettings {
     std::string outputName = "model";
     int cameraIndex = 0;
     int flatTriangles = 0;
+    int turntableFrames = 0;   // -turntable N: N parameters files circling the model
     int inputCount = 0;        // how many -i options were seen
     bool outputGiven = false;  // -o seen; else the names follow the input's
 };

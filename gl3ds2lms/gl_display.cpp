@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/scene_export.h"
+#include "common/turntable.h"
 #include "gl3ds2lms/capture.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
@@ -47,6 +48,20 @@ void SaveParameters() {
                              ExportLayout::Previewer)) {
         preview.writeFailures++;
     }
+    std::fflush(stdout);
+}
+
+// The turntable key writes this many frames, one every 10 degrees.
+constexpr int kTurntableFrames = 36;
+
+void SaveTurntable() {
+    if (!WriteTurntable(preview.model, ShownView(preview), kTurntableFrames, preview.outputName,
+                        preview.objectsFile.c_str(), ExportLayout::Previewer)) {
+        preview.writeFailures++;
+    }
+    std::printf(" Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
+                TurntableFrameName(preview.outputName, 0).c_str(),
+                TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
     std::fflush(stdout);
 }
 
@@ -303,6 +318,10 @@ void KeyboardCallback(unsigned char key, int, int) {
             break;
         case KeyCommand::SaveBoth:
             SaveParameters();
+            SaveObjects();
+            break;
+        case KeyCommand::SaveTurntable:
+            SaveTurntable();
             SaveObjects();
             break;
         case KeyCommand::Quit:

@@ -60,6 +60,8 @@ KeyCommand KeyToCommand(unsigned char key) {
             return KeyCommand::SaveObjects;
         case 'c':
             return KeyCommand::SaveBoth;
+        case 'r':
+            return KeyCommand::SaveTurntable;
         case 'q':
         case 'Q':
             return KeyCommand::Quit;
@@ -270,6 +272,7 @@ KeyOutcome ApplyKey(PreviewState& state, unsigned char key) {
         case KeyCommand::SaveParameters:
         case KeyCommand::SaveObjects:
         case KeyCommand::SaveBoth:
+        case KeyCommand::SaveTurntable:
         case KeyCommand::Quit:
         case KeyCommand::None:
             break;

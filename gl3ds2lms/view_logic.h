@@ -31,6 +31,7 @@ enum class KeyCommand {
     SaveParameters,         // s
     SaveObjects,            // o
     SaveBoth,               // c
+    SaveTurntable,          // r
     Quit,                   // q Q
 };
 

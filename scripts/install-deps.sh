@@ -27,6 +27,7 @@ packages=(
   # for the package's dependencies; clang-format for the format check.
   man-db groff-base dpkg-dev file
   clang-format-14
+  slurm-wlm munge parallel netpbm
 )
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

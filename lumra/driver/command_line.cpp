@@ -69,6 +69,7 @@ void PrintUsage() {
         "  -w/--width         integer     specify with of the output image\n",
         "  -h/--height        integer     specify height of the output image\n",
         "  -r/--resolution    int int     specify width and height of the output image\n",
+        "  -rows/--rows       int int     render only rows first to end-1 of the image\n",
         "  -t/--thread        int         threads to use, 1 to 64 (0: one per processor)\n",
         "  -pqs/--pqsize      integer     priority queue size of each thread (over 100)\n",
         "  -j/--jitter                    activate jittering\n",
@@ -133,6 +134,10 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (Is(arg, "-r", "--resolution")) {
             s.width = ParseInt(value());
             s.height = ParseInt(value());
+        } else if (Is(arg, "-rows", "--rows")) {
+            s.strip = 1;
+            s.strip_first = ParseInt(value());
+            s.strip_end = ParseInt(value());
         } else if (Is(arg, "-t", "--thread")) {
             s.threadCount = ParseInt(value());
             if (s.threadCount == 0) s.threadCount = ThreadsPerProcessor();
@@ -176,4 +181,14 @@ void ParseCommandLine(int argc, const char* const* argv) {
         }
     }
     if (!inputGiven) UsageExit("No scene file given");
+}
+
+void CheckRowRange() {
+    const Settings& s = scene.settings;
+    if (s.strip == 0) return;
+    if (s.strip_first < 0 || s.strip_first >= s.strip_end || s.strip_end > s.height) {
+        std::printf(" Rows %d to %d are not a strip of the picture's %d rows.\n", s.strip_first,
+                    s.strip_end, s.height);
+        ExitProgram(-1);
+    }
 }

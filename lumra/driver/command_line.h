@@ -7,5 +7,9 @@
 // --version end it with 0.
 void ParseCommandLine(int argc, const char* const* argv);
 
+// Ends the run with status -1 when -rows names no rows of the picture:
+// 0 <= first < end <= height must hold.
+void CheckRowRange();
+
 void PrintUsage();
 void PrintBanner();

@@ -7,9 +7,9 @@
 #include "lumra/driver/command_line.h"
 #include "lumra/driver/long_render.h"
 #include "lumra/driver/render_loop.h"
-#include "lumra/scene/fatal.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
 namespace {
@@ -28,6 +28,7 @@ int Run(int argc, const char* const* argv) {
                                               : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv);
+    CheckRowRange();
     AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();

@@ -60,8 +60,11 @@ RowRenderer RendererFor(int aa_type) {
     }
 }
 
+// A strip's image holds its rows from its own row 0.
+void WriteRunRow(unsigned char* row, int y) { WriteRow(row, y - FirstRow()); }
+
 // Samples through the camera, rows to the output, marks on the progress bar.
-const RowIo kCameraRowIo = {CameraSample, WriteRow, ProgressTick};
+const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
 
 // The body of render thread `band`.
 void RenderBand(RowRenderer renderer, int band) {
@@ -70,26 +73,41 @@ void RenderBand(RowRenderer renderer, int band) {
 
 }  // namespace
 
+int FirstRow() { return scene.settings.strip != 0 ? scene.settings.strip_first : 0; }
+
+int EndRow() {
+    return scene.settings.strip != 0 ? scene.settings.strip_end : scene.settings.height;
+}
+
+std::string RunOutputName() {
+    std::string name = scene.settings.output_name;
+    if (scene.settings.strip == 0) return name;
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(), EndRow());
+    return name + suffix;
+}
+
 void ComputeBands(int n) {
     // The command line only lets 1..kMaxThreads through; anything else would
     // overrun the tables.
     if (n < 1) n = 1;
     if (n > kMaxThreads) n = kMaxThreads;
-    const int h = scene.settings.height;
+    const int first = FirstRow();
+    const int h = EndRow() - first;
     if (h % n != 0)
         std::printf(
             " Warning the height and the number of threads are incompatible.\n The number of "
             "threads must be a multiplier of the height.\n");
     // Each bound is k*H/n rounded down, so the bands meet and cover every row.
     for (int k = 0; k < n; ++k) {
-        band_start[k] = static_cast<int>(static_cast<long long>(k) * h / n);
-        band_end[k] = static_cast<int>(static_cast<long long>(k + 1) * h / n);
+        band_start[k] = first + static_cast<int>(static_cast<long long>(k) * h / n);
+        band_end[k] = first + static_cast<int>(static_cast<long long>(k + 1) * h / n);
     }
     std::printf(" Running %d threads\n", n);
 }
 
 void ProgressHeader() {
-    if (scene.settings.height % 10 == 0)
+    if ((EndRow() - FirstRow()) % 10 == 0)
         std::printf("\n 0%%------------------------------------------------------100%%\n ");
     else
         std::printf("\n 0%%------------------------------------------------------------100%%\n ");
@@ -98,9 +116,9 @@ void ProgressHeader() {
 
 void ProgressTick(int y) {
     // Images lower than ten rows mark every row.
-    int step = scene.settings.height / 10;
+    int step = (EndRow() - FirstRow()) / 10;
     if (step < 1) step = 1;
-    if (y % step != 0) return;
+    if ((y - FirstRow()) % step != 0) return;
     // One call per mark: the stream's lock keeps the six characters together
     // while other threads print theirs.
     std::fputs(kProgressMark, stdout);
@@ -116,7 +134,7 @@ void RenderScene() {
     if (count < 1) count = 1;
     if (count > kMaxThreads) count = kMaxThreads;
     ComputeBands(count);
-    OpenOutput(settings.output_name, settings.width, settings.height);
+    OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
     ProgressHeader();
     SetupCamera();
 

@@ -36,4 +36,9 @@ struct Settings {
     int jpeg_quality;
     int threadCount;
     int queueSize;
+    // -rows: only the rows strip_first <= y < strip_end of the picture are
+    // rendered, into an image of their own; the whole picture when strip is 0.
+    int strip;
+    int strip_first;
+    int strip_end;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ const std::string kUsage =
     "  -o/--output   string   specify the output file (no extension)\n"
     "  -c/--camera   int      specify the initial camera to use\n"
     "  -t/--triangle          triangles as output (default is patches)\n"
+    "  -turntable    int      write int parameters files circling the model\n"
     "  -?/-h/--help           this help message\n"
     "  --version              print the version\n\n"
     " Report bugs to:         lumra-bugs@example.org\n"
@@ -216,6 +219,55 @@ TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
               0u);
     EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <"),
               std::string::npos);
+}
+
+TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
+    // No camera: the frames start from the fitted view, whose look-at point
+    // is the centre of the bounds <0 0 0> to <2 2 1>.
+    WriteFile(
+        dir_ + "/box.3ds",
+        File({Object("tri",
+                     {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2, 0})})})}));
+    RunResult run = Run("-i box.3ds -o car -turntable 4");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" Turntable of 4 frames: car.frame0000.lms to car.frame0003.lms\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(FileExists(dir_ + "/car.lms"));
+    EXPECT_FALSE(FileExists(dir_ + "/car.frame0004.lms"));
+    EXPECT_TRUE(FileExists(dir_ + "/car.inc"));
+    std::vector<std::array<double, 3>> positions;
+    for (int k = 0; k < 4; k++) {
+        const std::string name = "car.frame000" + std::to_string(k);
+        std::string frame = ReadFile(dir_ + "/" + name + ".lms");
+        EXPECT_NE(frame.find("\ninclude \"car.inc\"\n"), std::string::npos) << name;
+        EXPECT_NE(frame.find("\toutput_name \"" + name + "\"\n"), std::string::npos) << name;
+        std::array<double, 3> p{};
+        size_t at = frame.find("position <");
+        ASSERT_NE(at, std::string::npos) << frame;
+        ASSERT_EQ(std::sscanf(frame.c_str() + at, "position <%lf %lf %lf>", &p[0], &p[1], &p[2]),
+                  3);
+        EXPECT_NE(frame.find("look_at <1.000000 1.000000 0.500000>"), std::string::npos) << frame;
+        positions.push_back(p);
+    }
+    // Quarter turns about the vertical line through (1, 1): same height and
+    // distance, each position the previous one turned by 90 degrees.
+    for (int k = 1; k < 4; k++) {
+        const auto& a = positions[k - 1];
+        const auto& b = positions[k];
+        EXPECT_NEAR(b[0] - 1, -(a[1] - 1), 1e-5) << k;
+        EXPECT_NEAR(b[1] - 1, a[0] - 1, 1e-5) << k;
+        EXPECT_EQ(b[2], a[2]) << k;
+    }
+
+    for (const char* count : {"0", "-3", "x", "4x", "100001", ""}) {
+        RunResult bad = Run(std::string("-i box.3ds -turntable '") + count + "'");
+        EXPECT_EQ(bad.status, 255) << count;
+        EXPECT_NE(bad.output.find(" Invalid number of turntable frames: " + std::string(count) +
+                                  " (1 to 100000)"),
+                  std::string::npos)
+            << bad.output;
+    }
 }
 
 TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {

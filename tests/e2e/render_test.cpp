@@ -146,6 +146,76 @@ int CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// Renders rows first..end-1 of `scene` with -rows in `dir` and reads the
+// strip back from its file, which names the rows.
+Image RenderStrip(const std::string& dir, int first, int end, const std::string& options) {
+    RunResult r = RunCommand(ProgramPath("lumra") + " -i scene.lms -o picture -ppm " + options +
+                                 " -rows " + std::to_string(first) + " " + std::to_string(end),
+                             dir);
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    char name[64];
+    std::snprintf(name, sizeof name, "/picture.rows%04d-%04d.ppm", first, end);
+    Image strip = ReadPpm(dir + name);
+    std::remove((dir + name).c_str());
+    return strip;
+}
+
+TEST(Strips, StackedStripsEqualTheWholePictureInEveryMode) {
+    // 50 rows; splits with one-row strips, uneven strips and strips thinner
+    // than their thread bands, so strip edges fall inside and between bands.
+    const std::vector<std::vector<int>> splits = {
+        {0, 25, 50}, {0, 1, 2, 49, 50}, {0, 13, 25, 37, 50}, {0, 7, 8, 31, 50}};
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", kDeterministicScene);
+    for (const char* mode : {"-aan", "-aaq", "-aaa 16", "-aaa 1"}) {
+        Image whole = Render(kDeterministicScene, std::string("-r 64 50 -t 4 ") + mode);
+        ASSERT_EQ(whole.pixels.size(), 64u * 50u * 3u) << mode;
+        for (size_t s = 0; s < splits.size(); ++s) {
+            std::vector<unsigned char> stacked;
+            for (size_t k = 0; k + 1 < splits[s].size(); ++k) {
+                const char* threads = k % 2 == 0 ? " -t 8 " : " -t 2 ";
+                Image strip = RenderStrip(dir, splits[s][k], splits[s][k + 1],
+                                          std::string("-r 64 50") + threads + mode);
+                ASSERT_EQ(strip.width, 64) << mode;
+                ASSERT_EQ(strip.height, splits[s][k + 1] - splits[s][k]) << mode;
+                stacked.insert(stacked.end(), strip.pixels.begin(), strip.pixels.end());
+            }
+            EXPECT_TRUE(stacked == whole.pixels) << mode << " split " << s;
+        }
+    }
+    std::remove((dir + "/scene.lms").c_str());
+    std::remove(dir.c_str());
+}
+
+TEST(Strips, NameFormatAndRowRange) {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", kDeterministicScene);
+    const std::string lumra = ProgramPath("lumra") + " -i scene.lms -o picture -r 32 20 ";
+    // The strip has the chosen format and a name that says which rows it holds;
+    // a jittered strip is valid too, only its noise differs from a whole run.
+    RunResult png = RunCommand(lumra + "-png -rows 5 12", dir);
+    EXPECT_EQ(png.status, 0) << png.output;
+    EXPECT_NE(png.output.find("picture.rows0005-0012.png"), std::string::npos) << png.output;
+    EXPECT_NE(png.output.find("Resolution:   32 x 7"), std::string::npos) << png.output;
+    EXPECT_EQ(ReadFile(dir + "/picture.rows0005-0012.png").compare(1, 3, "PNG"), 0);
+    Image jittered = RenderStrip(dir, 19, 20, "-r 32 20 -aaa 8 -j");
+    EXPECT_EQ(jittered.height, 1);
+    EXPECT_EQ(jittered.pixels.size(), 32u * 3u);
+
+    for (const char* rows :
+         {"-rows 12 5", "-rows 3 3", "-rows -1 4", "-rows 0 21", "-rows 20 21"}) {
+        RunResult r = RunCommand(lumra + "-ppm " + rows, dir);
+        EXPECT_EQ(r.status, 255) << rows;
+        EXPECT_NE(r.output.find(" are not a strip of the picture's 20 rows."), std::string::npos)
+            << rows << r.output;
+    }
+    RunResult missing = RunCommand(lumra + "-ppm -rows 4", dir);
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_NE(missing.output.find(" Usage: lumra"), std::string::npos);
+    RunCommand("rm -f picture.rows0005-0012.png scene.lms", dir);
+    std::remove(dir.c_str());
+}
+
 const std::string kMark =
     "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
 

@@ -58,6 +58,8 @@ TEST(PreviewKeys, TableOfCommands) {
         {'S', KeyCommand::None},
         {'o', KeyCommand::SaveObjects},
         {'O', KeyCommand::None},
+        {'r', KeyCommand::SaveTurntable},
+        {'R', KeyCommand::None},
         {'q', KeyCommand::Quit},
         {'Q', KeyCommand::Quit},
         {'z', KeyCommand::None},

@@ -122,6 +122,29 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
     EXPECT_TRUE(Has(run.output, "        Screen captured in gl3ds2lms000.bmp")) << run.output;
 }
 
+TEST(PreviewerWindow, TurntableKeyWritesFramesAroundTheShownView) {
+    REQUIRE_WINDOW_TOOLS();
+    REQUIRE_MODEL("test1.3ds");
+    std::string dir = MakeTempDir();
+    WindowRun run =
+        Drive(dir, "-i '" + model + "' -w 160 -h 120 -o view",
+              "key:s wait:view.lms key:r wait:view.frame0035.lms wait:view.inc key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+    EXPECT_TRUE(
+        Has(run.output, " Turntable of 36 frames: view.frame0000.lms to view.frame0035.lms\n"))
+        << run.output;
+    EXPECT_EQ(CountFiles(dir, "view.frame"), 36);
+    // Frame 0 is the shown view; half way round the camera stands elsewhere.
+    auto camera = [](const std::string& text) { return text.substr(0, text.find('}')); };
+    std::string shown = camera(ReadFile(dir + "/view.lms"));
+    std::string first = ReadFile(dir + "/view.frame0000.lms");
+    EXPECT_EQ(camera(first), shown);
+    EXPECT_NE(camera(ReadFile(dir + "/view.frame0018.lms")), shown);
+    EXPECT_TRUE(Has(first, "include \"view.inc\"\n"));
+    EXPECT_TRUE(Has(first, "output_name \"view.frame0000\"\n"));
+    RunCommand("rm -rf '" + dir + "'");
+}
+
 TEST(PreviewerWindow, KeysChangeTheExportedView) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("CameraRollAnim.3ds");

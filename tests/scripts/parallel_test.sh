@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# scripts/lumra-parallel on this machine (-S :): a still in 3 strips stacked
+# and compared byte for byte with a whole run, and two frames; names with
+# blanks. Exits 77 (skipped) when GNU parallel or netpbm is missing.
+#
+#   parallel_test.sh LUMRA SOURCE_DIR
+set -uo pipefail
+
+lumra=$1; source_dir=$2
+command -v parallel >/dev/null || { echo "SKIPPED: GNU parallel is not installed"; exit 77; }
+command -v pamcat >/dev/null || command -v pnmcat >/dev/null ||
+  { echo "SKIPPED: netpbm is not installed"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+D=$(mktemp -d "/tmp/lumra parallel test.XXXXXX")
+trap 'rm -rf "$D"' EXIT
+cd "$D" || exit 1
+export LUMRA=$lumra
+cat > "a scene.lms" <<'SCENE'
+camera { position <3 -7 3> look_at <0 0 0.8> up <0 0 1> }
+settings { background 0.3 0.5 0.8 output_type "ppm" output_name "picture" }
+light { position <-4 -5 8> color 1 1 1 attenuation_type "none" }
+surface { color 0.9 0.2 0.2 ambient 0.1 diffuse 0.6 specular 0.8 roughness 40 reflection 0.3 }
+sphere { center <-1 0.5 1> radius 1 }
+surface { color 0.8 0.8 0.7 ambient 0.1 diffuse 0.7 reflection 0.2 }
+plane { normal <0 0 1> distance 0 }
+SCENE
+sed 's/<3 -7 3>/<-3 -7 3>/' "a scene.lms" > "b scene.lms"
+for mode in -aan -aaq "-aaa 8"; do
+  rm -f "still"*.ppm whole.ppm
+  # shellcheck disable=SC2086
+  timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "still" still 3 64 50 "a scene.lms" $mode \
+    > run.log 2>&1 || fail "lumra-parallel still $mode: $(tail -n 5 run.log)"
+  # shellcheck disable=SC2086
+  "$lumra" -i "a scene.lms" -r 64 50 -t 2 -ppm -o whole $mode > /dev/null || fail "whole run"
+  cmp whole.ppm "still.ppm" || fail "stacked strips differ from the whole run ($mode)"
+done
+timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "-turn" frames "a scene.lms" "b scene.lms" \
+  -- -r 32 24 > run.log 2>&1 || fail "lumra-parallel frames: $(tail -n 5 run.log)"
+[ -s ./-turn.frame0000.ppm ] && [ -s ./-turn.frame0001.ppm ] || fail "frames missing: $(ls)"
+! cmp -s ./-turn.frame0000.ppm ./-turn.frame0001.ppm || fail "the two frames are the same picture"
+echo "strips stack to the whole picture in every mode; frames rendered"
