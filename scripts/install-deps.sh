@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, every package that building, running and testing
-# the project needs, and only those that are missing. Recommended packages are
-# not pulled in, so everything used is named here. Tools from Debian's
+# the project needs, and only those that are missing. Packages named as
+# arguments are installed with them (install-fuzz-deps.sh uses this).
+# Recommended packages are not pulled in, so everything used is named here. Tools from Debian's
 # essential packages (sh, bash, coreutils' timeout, util-linux's mcookie and
 # getopt for xvfb-run) are on every system and not listed.
 set -euo pipefail
@@ -29,6 +30,7 @@ packages=(
   clang-format-14
   slurm-wlm munge parallel netpbm
 )
+packages+=("$@")
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
   echo "install-deps.sh: this script needs Debian's apt-get and dpkg-query." >&2

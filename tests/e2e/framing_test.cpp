@@ -95,23 +95,6 @@ struct Model {
     bool slender = false;  // too thin to cover 5 % of a 4:3 picture
 };
 
-std::vector<std::string> SharedFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            std::string name = entry->d_name;
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0)
-                names.push_back(name);
-        }
-        closedir(folder);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Chunk Mesh(const std::string& name, std::vector<float> xyz, std::vector<unsigned> faces) {
     return Object(name, {TriMesh({Vertices(std::move(xyz)), Faces(std::move(faces))})});
 }
@@ -227,7 +210,7 @@ class Framing : public testing::Test {
 TEST_F(Framing, EveryRealModelIsInFrameAndLit) {
     std::string data = TestDataDir();
     if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
-    std::vector<std::string> files = SharedFiles(data + "/3ds");
+    std::vector<std::string> files = Files3ds(data + "/3ds");
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         Model model;

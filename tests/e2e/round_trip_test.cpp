@@ -14,23 +14,6 @@
 
 namespace {
 
-std::vector<std::string> ModelFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            std::string name = entry->d_name;
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0)
-                names.push_back(name);
-        }
-        closedir(folder);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The number lumra prints before building the hierarchy; -1 when absent.
 long PrimitiveCount(const std::string& output) {
     const std::string label = "\n Number of primitives:\t\t";
@@ -42,7 +25,7 @@ long PrimitiveCount(const std::string& output) {
 TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
     std::string data = TestDataDir();
     if (data.empty()) GTEST_SKIP() << kNoTestData;
-    std::vector<std::string> models = ModelFiles(data + "/3ds");
+    std::vector<std::string> models = Files3ds(data + "/3ds");
     ASSERT_FALSE(models.empty());
     std::string dir = MakeTempDir();
     // Output names with a folder must work as well.

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct RunResult {
     int status;          // exit status as the shell sees it (0..255)
@@ -17,6 +18,8 @@ std::string SourcePath(const std::string& relative);
 // The shared test data folder (the CMake cache variable LUMRA_TESTDATA_DIR);
 // empty when it is not on this machine.
 std::string TestDataDir();
+// The names of the .3ds files (any case of the extension) in `dir`, sorted.
+std::vector<std::string> Files3ds(const std::string& dir);
 // Why a test that needs the shared test data skips.
 extern const char kNoTestData[];
 
