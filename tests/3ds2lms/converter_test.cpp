@@ -227,7 +227,7 @@ TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
     WriteFile(
         dir_ + "/box.3ds",
         File({Object("tri",
-                     {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2, 0})})})}));
+                     {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2})})})}));
     RunResult run = Run("-i box.3ds -o car -turntable 4");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" Turntable of 4 frames: car.frame0000.lms to car.frame0003.lms\n"),
