@@ -37,7 +37,7 @@ struct WindowRun {
 // Starts gl3ds2lms in `dir` on a fresh virtual display, runs the actions of
 // drive_window.sh and stops everything (bounded by `timeout`).
 WindowRun Drive(const std::string& dir, const std::string& args, const std::string& actions) {
-    std::string command = "timeout -k 5 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+    std::string command = "timeout -k 5 240 " + XvfbRun() + " -s '-screen 0 1280x1024x24' sh '" +
                           SourcePath("tests/gl3ds2lms/drive_window.sh") + "' '" + dir + "' '" +
                           ProgramPath("gl3ds2lms") + "' " + args + " -- " + actions;
     // Another virtual display starting at the same moment can take the

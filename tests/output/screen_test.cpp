@@ -354,7 +354,7 @@ class Screen : public testing::Test {
     // `server` adds options for the X server.
     void Check(const std::string& test, const std::string& server = "") {
         RunResult result = RunCommand(RunInside(
-            "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x1024x24 " + server + "'", test));
+            "timeout -k 5 120 " + XvfbRun() + " -s '-screen 0 1280x1024x24 " + server + "'", test));
         EXPECT_EQ(result.status, 0) << result.output << result.errors;
         EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos)
             << result.output << result.errors;

@@ -31,6 +31,8 @@ std::string TestDataDir() {
     return dir;
 }
 
+std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + getpid() % 20000); }
+
 std::vector<std::string> Files3ds(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* folder = opendir(dir.c_str())) {

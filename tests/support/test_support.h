@@ -18,6 +18,10 @@ std::string SourcePath(const std::string& relative);
 // The shared test data folder (the CMake cache variable LUMRA_TESTDATA_DIR);
 // empty when it is not on this machine.
 std::string TestDataDir();
+// `xvfb-run -a` whose search for a free display starts at a number of this
+// process's own: two tests that start virtual displays at the same moment
+// would otherwise both take the first free number.
+std::string XvfbRun();
 // The names of the .3ds files (any case of the extension) in `dir`, sorted.
 std::vector<std::string> Files3ds(const std::string& dir);
 // Why a test that needs the shared test data skips.
