@@ -224,10 +224,9 @@ TEST_F(ConverterRun, DefaultOutputNamesAndStatistics) {
 TEST_F(ConverterRun, TurntableFramesCircleTheModelAndShareOneObjectsFile) {
     // No camera: the frames start from the fitted view, whose look-at point
     // is the centre of the bounds <0 0 0> to <2 2 1>.
-    WriteFile(
-        dir_ + "/box.3ds",
-        File({Object("tri",
-                     {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2})})})}));
+    WriteFile(dir_ + "/box.3ds",
+              File({Object("tri",
+                           {TriMesh({Vertices({0, 0, 0, 2, 0, 0, 0, 2, 1}), Faces({0, 1, 2})})})}));
     RunResult run = Run("-i box.3ds -o car -turntable 4");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" Turntable of 4 frames: car.frame0000.lms to car.frame0003.lms\n"),
