@@ -149,6 +149,7 @@ def main():
     ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", "3")))
     ap.add_argument("--scenes", default=os.environ.get("SCENES", ",".join(BASIC + list(MESHES))))
     ap.add_argument("--lumra", default=None)
+    ap.add_argument("--no-peers", action="store_true", help="leave out POV-Ray and the Embree probe")
     args = ap.parse_args()
     lumra = os.path.abspath(args.lumra or os.path.join(args.build, "bin", "lumra"))
     if not os.path.exists(lumra):
@@ -160,8 +161,8 @@ def main():
         lms = ensure_scene(name)
         row = run_lumra(lumra, name, lms, args.runs)
         row["name"] = name
-        row["pov"] = run_povray(name, lms, args.runs)
-        row["embree"] = embree_probe(lms) if name == "mesh" else None
+        row["pov"] = None if args.no_peers else run_povray(name, lms, args.runs)
+        row["embree"] = embree_probe(lms) if name == "mesh" and not args.no_peers else None
         rows.append(row)
         print(f"bench: {name} done", file=sys.stderr)
 
