@@ -1,6 +1,7 @@
 // The min-heap of boxes that FindNearest opens nearest first.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "lumra/scene/scene.h"
@@ -32,17 +33,20 @@ using PriorityQueue = BasicPriorityQueue<Primitive>;
 [[noreturn]] void QueueOutOfSpace();
 [[noreturn]] void QueueEmpty();
 
+// The positions are pointer-sized inside the loops, so that indexing the
+// array needs no widening at every level.
 template <class Record>
 inline void QueuePush(BasicPriorityQueue<Record>& queue, double key,
                       std::type_identity_t<Record>* record) {
-    int index = ++queue.count;
-    if (index >= queue.size) [[unlikely]]
+    const int count = ++queue.count;
+    if (count >= queue.size) [[unlikely]]
         QueueOutOfSpace();
     HeapEntry<Record>* heap = queue.entries;
     // Sift up: move parents down until the new key is not strictly below its
     // parent's, then drop the entry into the hole.
+    std::size_t index = static_cast<unsigned>(count);
     while (index > 1) {
-        int parent = index >> 1;
+        const std::size_t parent = index >> 1;
         if (!(key < heap[parent].key)) break;
         heap[index] = heap[parent];
         index = parent;
@@ -56,15 +60,16 @@ inline HeapEntry<Record> QueuePop(BasicPriorityQueue<Record>& queue) {
     if (queue.count == 0) [[unlikely]]
         QueueEmpty();
     HeapEntry<Record>* heap = queue.entries;
+    const std::size_t count = static_cast<unsigned>(queue.count) - 1;
     HeapEntry<Record> result = heap[1];
-    HeapEntry<Record> moved = heap[queue.count];
-    int count = --queue.count;
+    HeapEntry<Record> moved = heap[count + 1];
+    queue.count = static_cast<int>(count);
     heap[1] = moved;
     if (count < 2) return result;
     // Sift down: the smaller child moves up (on equal keys the right one)
     // while it is strictly below the moved entry.
-    int index = 1;
-    int child = 2;
+    std::size_t index = 1;
+    std::size_t child = 2;
     while (child <= count) {
         if (child != count && !(heap[child].key < heap[child + 1].key)) ++child;
         if (moved.key <= heap[child].key) break;

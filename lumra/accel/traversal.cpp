@@ -1,5 +1,6 @@
 #include "lumra/accel/traversal.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
