@@ -94,6 +94,28 @@ inline const PackedRef* GroupRef(const NodeChildren* group) {
     return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
 }
 
+// Where a queued reference's group or record starts.
+inline const char* RefAddress(std::uintptr_t ref) {
+    return reinterpret_cast<const char*>(ref & ~std::uintptr_t{1});
+}
+
+// Loading hints, which change nothing but timing: on a large scene the boxes
+// the walk opens are rarely cached. The queue's top is most often the next
+// one opened: all four lines of a group, or the lines of a record that hold
+// its box and its Intersect. The walk also asks for the first line of every
+// child it queues.
+inline void PrefetchTop(const RefQueue& queue) {
+    if (queue.count == 0) return;
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(queue.entries[1].record);
+    const char* at = RefAddress(next);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    if (next & 1) {
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+    }
+}
+
 // The slab test and the walk are written once, in slab_walk.inc, over a lane
 // type and its operations; they are compiled twice: over pairs of lanes for
 // every x86-64 processor, and over four lanes in one pass for processors with
@@ -191,13 +213,30 @@ constexpr int kLaneCount = 4;
 #endif
 
 // Asked once: whether this processor (and its system) runs AVX2.
-const bool quadLanes = [] {
+const bool quadLanesAvailable = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+bool quadLanes = quadLanesAvailable;
 #endif
 
 }  // namespace
+
+bool QuadSlabTestAvailable() {
+#if defined(LUMRA_QUAD_LANES)
+    return quadLanesAvailable;
+#else
+    return false;
+#endif
+}
+
+void UseQuadSlabTest(bool use) {
+#if defined(LUMRA_QUAD_LANES)
+    quadLanes = use && quadLanesAvailable;
+#else
+    (void)use;
+#endif
+}
 
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     CountRay();
