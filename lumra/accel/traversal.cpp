@@ -1,6 +1,5 @@
 #include "lumra/accel/traversal.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
