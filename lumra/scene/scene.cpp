@@ -8,6 +8,7 @@
 #include <cstring>
 
 Scene scene;
+KindFunctions kindFunctions[kKindSlots];
 
 namespace {
 
@@ -97,6 +98,10 @@ void ReleaseRecords() {
 }
 
 const Surface* BlankSurface() { return &noSurface; }
+
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print) {
+    kindFunctions[type] = {intersect, normal, print};
+}
 
 void ResetScene() {
     ReleaseRecords();
