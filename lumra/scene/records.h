@@ -159,5 +159,5 @@ int FreeList(Node*& head) {
 }
 
 // Empties scene.primitives and scene.lights and releases every record, node
-// group and shared surface made since the last call.
+// group, shared surface and shared normal made since the last call.
 void ReleaseRecords();

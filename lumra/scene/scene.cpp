@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lumra/scene/shared_normals.h"
+
 Scene scene;
 KindFunctions kindFunctions[kKindSlots];
 
@@ -94,6 +96,7 @@ void ReleaseRecords() {
     scene.lights = nullptr;
     records.Release();
     groups.Release();
+    ReleaseSharedNormals();
     lastSurface = nullptr;
 }
 

@@ -97,7 +97,7 @@ TEST_F(Patch_, InterpolatedNormalAndEdges) {
     Primitive* p = NewPatch(data.data());
     const Patch* patch = static_cast<const Patch*>(p);
     const double h = 1 / std::sqrt(2.0);
-    EXPECT_VEC_NEAR(patch->cornerNormal1, h, 0, h);
+    EXPECT_VEC_NEAR(SharedNormal(patch->cornerNormals[1]), h, 0, h);
     Vector3 expect = {0.5 * h, 0, 0.5 + 0.5 * h};
     Normalize(expect);
     EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0, 0}), expect.x, expect.y, expect.z);
