@@ -66,14 +66,13 @@ struct FlatFace : Primitive {
     const ProjectedEdge* edges;
 };
 
+// The vertices are only needed to build the record: a face keeps its
+// plane and projected edges.
 struct Polygon : FlatFace {
-    Vector3* vertices;  // vertexCount entries, stored behind the record
-    int vertexCount;
-    // The vertices, then the projected edges, follow the record.
+    // The projected edges follow the record.
 };
 
 struct Triangle : FlatFace {
-    Vector3 vertices[3];
     ProjectedEdge edgeStore[3];  // `edges` points here
 };
 

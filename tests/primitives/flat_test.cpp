@@ -91,8 +91,10 @@ TEST_F(Polygon_, UnitSquare) {
     EXPECT_VEC_NEAR(poly->faceNormal, 0, 0, -1);
     EXPECT_EQ(poly->axisU, 0);
     EXPECT_EQ(poly->axisV, 1);
-    EXPECT_EQ(poly->vertexCount, 4);
-    EXPECT_VEC_NEAR(poly->vertices[2], 1, 1, 0);
+    // Edges of constant v never cross: the two sides along y are kept.
+    EXPECT_EQ(poly->edgeCount, 2);
+    EXPECT_EQ(p->slabMax[0], 1);
+    EXPECT_EQ(p->slabMax[1], 1);
     EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0.5, 0}), 0, 0, -1);
     for (double from : {5.0, -5.0})
         CheckVertical(p,
