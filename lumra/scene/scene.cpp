@@ -82,8 +82,8 @@ class RecordArena {
 };
 
 RecordArena records;
-// Node groups (64-byte aligned) apart from the records, so that neither
-// loses room to the other's alignment.
+// Node groups and the chunks of shared normals (64-byte aligned) apart from
+// the records, so that neither loses room to the other's alignment.
 RecordArena groups;
 const Surface* lastSurface = nullptr;
 // What a shape made without CopySurface reads: all zero.
