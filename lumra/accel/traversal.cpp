@@ -247,7 +247,7 @@ int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
         } else {
             const auto* record = reinterpret_cast<const Primitive*>(ref);
             Hit local;
-            if (record->intersect(record, ray, local) != 0 && local.distance < best) {
+            if (Intersect(record, ray, local) != 0 && local.distance < best) {
                 hit = local;
                 best = local.distance;
                 bestRecord = record;
@@ -264,7 +264,7 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     Primitive* root = scene.primitives;
     if (root == nullptr) return 0;
     // A scene of one primitive has no node: that primitive answers alone.
-    if (root->type != kBoundingNode) return root->intersect(root, ray, hit);
+    if (root->type != kBoundingNode) return Intersect(root, ray, hit);
 
     const int size = scene.settings.queueSize;
     QueueStore& store = queueStore;
