@@ -49,7 +49,9 @@ TEST_F(SharedNormals, ManyNormalsKeepTheirIndices) {
         Vector3 n = {std::sin(i * 0.001), std::cos(i * 0.001), i * 1e-7};
         index[i] = Share(n);
         EXPECT_EQ(Share(n), index[i]);
-        if (i > 0) EXPECT_GT(index[i], index[i - 1]);
+        if (i > 0) {
+            EXPECT_GT(index[i], index[i - 1]);
+        }
     }
     for (int i = 0; i < total; ++i) {
         Vector3 n = {std::sin(i * 0.001), std::cos(i * 0.001), i * 1e-7};
