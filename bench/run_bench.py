@@ -2,13 +2,15 @@
 """Renders the bench scenes with lumra and prints one table.
 
 Usage: python3 bench/run_bench.py BUILD_DIR [--runs N] [--scenes a,b,...] [--lumra PATH]
+                                           [--no-peers]
 
 Scenes are generated once into bench/out/scenes/ by the generators in bench/
 (or in ../shared/bench/ when bench/ has none). Each scene is rendered RUNS
 times at 640x480, no anti-aliasing, 2 threads (the shared bench command) and
-its load alone RUNS times at 8x6 on one thread. Wall time and peak memory come
-from /usr/bin/time; "Rendering time" from lumra's own line. Columns for
-POV-Ray and the Embree probe appear when `povray` and libembree are present.
+its load alone RUNS times at 8x6 on one thread. Wall time is timed here, peak
+memory comes from /usr/bin/time, "Rendering time" from lumra's own line.
+Columns for POV-Ray and the Embree probe appear when `povray` and libembree
+are present, unless --no-peers is given.
 """
 import argparse
 import os
@@ -17,6 +19,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -53,14 +56,20 @@ def ensure_scene(name):
 
 
 def timed(cmd, cwd):
-    """Runs cmd under /usr/bin/time; returns (wall s, max RSS bytes, stdout)."""
-    fmt = "@@TIME %e %M"
+    """Runs cmd under /usr/bin/time; returns (wall s, max RSS bytes, stdout).
+
+    The wall time is taken here with the monotonic clock (to the microsecond;
+    /usr/bin/time's own figure has 10 ms steps), peak memory from /usr/bin/time.
+    """
+    fmt = "@@TIME %M"
+    start = time.perf_counter()
     res = subprocess.run(["/usr/bin/time", "-f", fmt] + cmd, cwd=cwd, capture_output=True,
                          text=True, errors="replace")
+    wall = time.perf_counter() - start
     if res.returncode != 0:
         raise RuntimeError(f"{cmd[0]} failed ({res.returncode}): {res.stderr[-300:]}")
-    m = re.search(r"@@TIME ([\d.]+) (\d+)", res.stderr)
-    return float(m.group(1)), int(m.group(2)) * 1024, res.stdout + res.stderr
+    m = re.search(r"@@TIME (\d+)", res.stderr)
+    return wall, int(m.group(1)) * 1024, res.stdout + res.stderr
 
 
 def covered_pixels(ppm):
@@ -84,6 +93,10 @@ def run_lumra(lumra, name, lms, runs):
     full = [lumra, "-i", lms, "-o", stem, "-ppm", "-r", "640", "480", "-aan", "-t", "2"]
     load = [lumra, "-i", lms, "-o", stem + "_load", "-ppm", "-r", "8", "6", "-aan", "-t", "1"]
     walls, renders, loads, rss = [], [], [], 0
+    # "Rendering time" is printed in steps of 10 ms; the full run's wall time
+    # minus the load-only run's, paired run by run, resolves the render (and
+    # writing the image) to the millisecond.
+    spans = []
     text = ""
     for _ in range(runs):
         wall, peak, text = timed(full, folder)
@@ -93,10 +106,12 @@ def run_lumra(lumra, name, lms, runs):
         renders.append(float(m.group(1)) if m else float("nan"))
         lwall, _, _ = timed(load, folder)
         loads.append(lwall)
+        spans.append(wall - lwall)
     row = {
         "wall": statistics.median(walls),
         "render": statistics.median(renders),
         "load": statistics.median(loads),
+        "span": statistics.median(spans),
         "rss": rss,
         "prims": primitive_count(text),
         "bytes": os.path.getsize(lms),
@@ -168,7 +183,8 @@ def main():
 
     pov = any(r["pov"] for r in rows)
     emb = any(r["embree"] for r in rows)
-    head = ["scene", "primitives", "wall s", "Rendering time s", "Mrays/s", "load s", "load MB/s",
+    head = ["scene", "primitives", "wall s", "Rendering time s", "wall - load s", "Mrays/s", "load s",
+            "load MB/s",
             "peak MB", "bytes/prim"]
     if pov:
         head += ["POV-Ray wall s", "POV-Ray trace s", "render / POV trace"]
@@ -180,6 +196,7 @@ def main():
     for r in rows:
         rate = r["rays"] / r["render"] / 1e6 if r["render"] > 0 else float("nan")
         cells = [r["name"], f"{r['prims']:,}", f"{r['wall']:.3f}", f"{r['render']:.2f}",
+                 f"{r['span']:.3f}",
                  f"{rate:.1f}" + ("" if r["exact_rays"] else "*"), f"{r['load']:.3f}",
                  f"{r['bytes'] / 1e6 / r['load']:.0f}", f"{r['rss'] / 1e6:.0f}",
                  f"{r['rss'] / max(r['prims'], 1):.0f}"]

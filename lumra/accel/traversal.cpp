@@ -242,7 +242,7 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     Primitive* root = scene.primitives;
     if (root == nullptr) return 0;
     // A scene of one primitive has no node: that primitive answers alone.
-    if (root->type != kBoundingNode) return root->intersect(root, ray, hit);
+    if (root->type != kBoundingNode) return Intersect(root, ray, hit);
 
     const int size = scene.settings.queueSize;
     QueueStore& store = queueStore;

@@ -1,7 +1,5 @@
 #include "lumra/driver/render_loop.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -13,6 +11,7 @@
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/long_render.h"
 #include "lumra/output/output.h"
+#include "lumra/output/sdl_library.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
@@ -36,13 +35,15 @@ void ReportThreadFailure() {
     // Only the video subsystem's own reference is taken and dropped: the
     // screen output's window may be using SDL at the same time.
     bool shown = false;
-    std::string reason;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", text, nullptr) == 0;
-        if (!shown) reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    } else {
-        reason = SDL_GetError();
+    const char* failure = "";
+    const SdlLibrary* sdl = LoadSdl(&failure);
+    std::string reason = failure;
+    if (sdl != nullptr && sdl->InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        shown = sdl->ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA", text, nullptr) == 0;
+        if (!shown) reason = sdl->GetError();
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
+    } else if (sdl != nullptr) {
+        reason = sdl->GetError();
     }
     if (!shown) std::printf("\n %s\n The message box cannot be shown: %s\n", text, reason.c_str());
 }

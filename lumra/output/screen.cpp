@@ -1,7 +1,5 @@
 #include "lumra/output/screen.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "common/out_of_memory.h"
+#include "lumra/output/sdl_library.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
@@ -33,6 +32,7 @@ bool boxShowing = false;                 // the "Finished...." box is up: the wi
 char failure[256];                       // why the window could not be made
 std::condition_variable_any windowGone;  // signalled when the window is destroyed
 
+const SdlLibrary* sdl = nullptr;  // loaded by ScreenOpen before the display thread starts
 bool showFinished = false;
 std::thread* displayThread = nullptr;  // never destroyed while it may run
 
@@ -47,7 +47,7 @@ std::atomic<bool> eventsReady{false};
 void PushEvent(Uint32 type) {
     SDL_Event event{};
     event.type = type;
-    SDL_PushEvent(&event);
+    sdl->PushEvent(&event);
 }
 
 void RequestRepaint() {
@@ -60,16 +60,16 @@ void RequestRepaint() {
 void Paint() {
     std::lock_guard<std::recursive_mutex> hold(displayLock);
     if (window == nullptr || image == nullptr) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window);  // renewed after a resize
+    SDL_Surface* target = sdl->GetWindowSurface(window);  // renewed after a resize
     if (target == nullptr) return;
-    SDL_BlitScaled(image, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window);
+    sdl->BlitScaled(image, nullptr, target, nullptr);
+    sdl->UpdateWindowSurface(window);
 }
 
 void DestroyWindow() {
     std::lock_guard<std::recursive_mutex> hold(displayLock);
     if (window == nullptr) return;
-    SDL_DestroyWindow(window);
+    sdl->DestroyWindow(window);
     window = nullptr;
     windowGone.notify_all();
 }
@@ -82,16 +82,16 @@ void UserClosed() {
 }
 
 void Fail(const char* what) {
-    std::snprintf(failure, sizeof failure, "%s: %s", what, SDL_GetError());
+    std::snprintf(failure, sizeof failure, "%s: %s", what, sdl->GetError());
     state = DisplayState::Failed;
 }
 
 // True unless SDL chose, on its own, one of its drivers that show nothing.
 bool IsRealDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl->GetCurrentVideoDriver();
     if (driver == nullptr) return false;
     if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* asked = sdl->GetHint(SDL_HINT_VIDEODRIVER);
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
@@ -99,8 +99,8 @@ bool IsRealDisplay() {
 // when it cannot. Runs with displayLock held.
 bool CreateDisplay() {
     // Ctrl+C must still end the renderer, not turn into a window event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->Init(SDL_INIT_VIDEO) != 0) {
         Fail("no display available");
         return false;
     }
@@ -108,33 +108,33 @@ bool CreateDisplay() {
     // picture would then be rendered for nobody. Such a driver is only taken
     // when the user names it (SDL_VIDEODRIVER).
     if (!IsRealDisplay()) {
-        SDL_SetError("only SDL's %s driver, which shows nothing, could start",
-                     SDL_GetCurrentVideoDriver());
+        sdl->SetError("only SDL's %s driver, which shows nothing, could start",
+                      sdl->GetCurrentVideoDriver());
         Fail("no display available");
-        SDL_Quit();
+        sdl->Quit();
         return false;
     }
-    repaintEvent = SDL_RegisterEvents(2);
+    repaintEvent = sdl->RegisterEvents(2);
     closeEvent = repaintEvent + 1;
     // The size given is the client area's; the window system adds its frame.
-    window = SDL_CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              imageWidth, imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window = sdl->CreateWindow("LUMRA Display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               imageWidth, imageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         Fail("the window cannot be created");
-        SDL_Quit();
+        sdl->Quit();
         return false;
     }
     // Black until the rows arrive.
-    image = SDL_CreateRGBSurfaceWithFormat(0, imageWidth, imageHeight, 32, SDL_PIXELFORMAT_RGB888);
+    image = sdl->CreateRGBSurfaceWithFormat(0, imageWidth, imageHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (image == nullptr) {
         Fail("the off-screen image cannot be created");
-        SDL_DestroyWindow(window);
+        sdl->DestroyWindow(window);
         window = nullptr;
-        SDL_Quit();
+        sdl->Quit();
         return false;
     }
-    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
-    SDL_ShowWindow(window);
+    sdl->FillRect(image, nullptr, sdl->MapRGB(image->format, 0, 0, 0));
+    sdl->ShowWindow(window);
     Paint();
     repaintPending = false;
     eventsReady = true;
@@ -149,7 +149,7 @@ void DisplayThread() {
     }
     for (bool running = true; running;) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (!sdl->WaitEventTimeout(&event, 100)) continue;
         if (event.type == repaintEvent) {
             repaintPending = false;
             Paint();
@@ -176,17 +176,23 @@ void DisplayThread() {
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         eventsReady = false;
-        SDL_FreeSurface(image);
+        sdl->FreeSurface(image);
         image = nullptr;
         state = DisplayState::Ended;
     }
-    SDL_Quit();
+    sdl->Quit();
 }
 
 }  // namespace
 
 int ScreenOpen(int flag) {
     showFinished = (flag & 1) != 0;
+    const char* reason = "";
+    sdl = LoadSdl(&reason);
+    if (sdl == nullptr) {
+        std::printf(" Cannot open the display window, SDL cannot be loaded: %s\n", reason);
+        ExitProgram(-1);
+    }
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         window = nullptr;
@@ -231,8 +237,8 @@ void ScreenSetPixel(int x, int y, int red, int green, int blue) {
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         if (image == nullptr || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight) return;
-        Uint32 value = SDL_MapRGB(image->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
-                                  static_cast<Uint8>(blue));
+        Uint32 value = sdl->MapRGB(image->format, static_cast<Uint8>(red),
+                                   static_cast<Uint8>(green), static_cast<Uint8>(blue));
         auto* row = static_cast<Uint8*>(image->pixels) + static_cast<std::size_t>(y) * image->pitch;
         reinterpret_cast<Uint32*>(row)[x] = value;
     }
@@ -254,14 +260,14 @@ void ScreenClose() {
         PushEvent(repaintEvent);
     }
     if (showBox) {
-        const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA",
-                                                    "Finished....", owner) == 0;
+        const bool shown = sdl->ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "LUMRA",
+                                                     "Finished....", owner) == 0;
         if (!shown) {
             // Closing now would take the picture away before anyone saw it:
             // say so on the console and leave the window to the user.
             std::printf(
                 " Finished....\n The message box cannot be shown: %s\n Close the window to end.\n",
-                SDL_GetError());
+                sdl->GetError());
             std::fflush(stdout);
         }
         std::unique_lock<std::recursive_mutex> hold(displayLock);

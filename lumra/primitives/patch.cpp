@@ -19,12 +19,13 @@ Primitive* NewPatch(Vector3* data) {
     Patch* p = AllocRecord<Patch>();
     if (p == nullptr) return nullptr;
     p->corner0 = v0;
-    p->cornerNormal0 = data[1];
-    p->cornerNormal1 = data[3];
-    p->cornerNormal2 = data[5];
-    Normalize(p->cornerNormal0);
-    Normalize(p->cornerNormal1);
-    Normalize(p->cornerNormal2);
+    Vector3 normals[3] = {data[1], data[3], data[5]};
+    bool finite = true;
+    for (Vector3& nk : normals) {
+        Normalize(nk);
+        finite = finite && IsFinite(nk);
+    }
+    if (!ShareNormals(normals, 3, p->cornerNormals)) return nullptr;
 
     Vector3 e1 = Sub(v1, v0);
     Vector3 e2 = Sub(v2, v0);
@@ -52,8 +53,6 @@ Primitive* NewPatch(Vector3* data) {
 
     // A patch without a plane (corners on one line) or with a vertex normal
     // of zero length would give non-numbers: it is never hit.
-    bool finite =
-        IsFinite(p->cornerNormal0) && IsFinite(p->cornerNormal1) && IsFinite(p->cornerNormal2);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
     p->usable = finite ? 1 : 0;
@@ -101,9 +100,9 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
     double u = qx * r0[0] + qy * r0[1] + qz * r0[2];
     double v = qx * r1[0] + qy * r1[1] + qz * r1[2];
     double w = 1 - u - v;
-    const Vector3& n0 = p->cornerNormal0;
-    const Vector3& n1 = p->cornerNormal1;
-    const Vector3& n2 = p->cornerNormal2;
+    const Vector3& n0 = SharedNormal(p->cornerNormals[0]);
+    const Vector3& n1 = SharedNormal(p->cornerNormals[1]);
+    const Vector3& n2 = SharedNormal(p->cornerNormals[2]);
     Vector3 n = {w * n0.x + u * n1.x + v * n2.x, w * n0.y + u * n1.y + v * n2.y,
                  w * n0.z + u * n1.z + v * n2.z};
     // Vertex normals lying in the face's plane can cancel out; the face

@@ -2,28 +2,22 @@
 // plane and projection come from the first three vertices.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
 Primitive* NewPolygon(Vector3* vertices, int count) {
     if (count < 0) count = 0;
-    // The vertices and the projected edges live behind the record, so the
-    // polygon is released with the record itself.
-    std::size_t size = sizeof(Polygon) + static_cast<std::size_t>(count) * sizeof(Vector3) +
-                       static_cast<std::size_t>(count) * sizeof(ProjectedEdge);
+    // The projected edges live behind the record, so the polygon is released
+    // with the record itself.
+    std::size_t size = sizeof(Polygon) + static_cast<std::size_t>(count) * sizeof(ProjectedEdge);
     Polygon* p = static_cast<Polygon*>(AllocRecordBytes(size));
     // On failure the array stays with the caller.
     if (p == nullptr) return nullptr;
-    p->vertices = reinterpret_cast<Vector3*>(p + 1);
-    ProjectedEdge* edges = reinterpret_cast<ProjectedEdge*>(p->vertices + count);
+    ProjectedEdge* edges = reinterpret_cast<ProjectedEdge*>(p + 1);
     p->edges = edges;
-    if (count > 0) std::memcpy(p->vertices, vertices, count * sizeof(Vector3));
-    std::free(vertices);
-    p->vertexCount = count;
 
-    const Vector3* v = p->vertices;
+    const Vector3* v = vertices;
     if (count >= 3) {
         p->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
         Normalize(p->faceNormal);
@@ -47,6 +41,7 @@ Primitive* NewPolygon(Vector3* vertices, int count) {
             if (c > p->slabMax[i]) p->slabMax[i] = c;
         }
     }
+    std::free(vertices);
     RegisterPrimitive(p, kPolygon, PolygonIntersect, PolygonNormal, PolygonPrint);
     return p;
 }

@@ -11,9 +11,9 @@ Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, 
 Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRadius,
                    double outerRadius);
 // Takes over `vertices` (count entries, allocated with malloc): on success
-// the polygon keeps the vertices inside its own record (released with it by
-// FreeList) and frees the array; the caller must not use it afterwards. When
-// nullptr is returned the array is untouched and still the caller's.
+// the array is freed once the record is built from it; the caller must not
+// use it afterwards. When nullptr is returned the array is untouched and
+// still the caller's.
 Primitive* NewPolygon(Vector3* vertices, int count);
 // Takes over `vertices` (three entries, allocated with malloc) exactly as
 // NewPolygon does.

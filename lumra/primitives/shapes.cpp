@@ -4,9 +4,7 @@
 void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
                        PrintFn print) {
     primitive->type = type;
-    primitive->intersect = intersect;
-    primitive->normal = normal;
-    primitive->print = print;
+    RegisterKind(type, intersect, normal, print);
     primitive->surface = BlankSurface();
     ListPush(scene.primitives, primitive);
     scene.primitiveCount += 1;

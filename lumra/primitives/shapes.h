@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "lumra/scene/constants.h"
 #include "lumra/scene/scene.h"
+#include "lumra/scene/shared_normals.h"
 #include "lumra/scene/vector.h"
 
 struct Sphere : Primitive {
@@ -64,25 +66,27 @@ struct FlatFace : Primitive {
     const ProjectedEdge* edges;
 };
 
+// The vertices are only needed to build the record: a face keeps its
+// plane and projected edges.
 struct Polygon : FlatFace {
-    Vector3* vertices;  // vertexCount entries, stored behind the record
-    int vertexCount;
-    // The vertices, then the projected edges, follow the record.
+    // The projected edges follow the record.
 };
 
 struct Triangle : FlatFace {
-    Vector3 vertices[3];
     ProjectedEdge edgeStore[3];  // `edges` points here
 };
 
 struct Patch : Primitive {
     Vector3 corner0;  // the other corners are only needed to build the record
-    Vector3 cornerNormal0, cornerNormal1, cornerNormal2;  // oriented, unit
     // Rows r0, r1, n: u = (P - V0) . r0, v = (P - V0) . r1; n is the unit
     // face normal.
     double barycentric[3][3];
+    // The vertex normals (oriented, unit) in the shared normals.
+    std::uint32_t cornerNormals[3];
     int usable;  // 0 when the patch can never be hit (no plane or a bad normal)
 };
+// One record per triangle of a smooth mesh: kept this small.
+static_assert(sizeof(Patch) == 184);
 
 int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
 Vector3 SphereNormal(const Primitive* primitive, const Vector3& point);

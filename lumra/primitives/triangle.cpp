@@ -40,11 +40,7 @@ Primitive* NewTriangle(Vector3* vertices) {
     Triangle* tr = AllocRecord<Triangle>();
     // On failure the array stays with the caller.
     if (tr == nullptr) return nullptr;
-    // The vertices are kept in the record, so the triangle is released with
-    // it.
-    for (int j = 0; j < 3; ++j) tr->vertices[j] = vertices[j];
-    std::free(vertices);
-    const Vector3* v = tr->vertices;
+    const Vector3* v = vertices;
     tr->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
     Normalize(tr->faceNormal);
     tr->planeOffset = -Dot(tr->faceNormal, v[0]);
@@ -52,6 +48,7 @@ Primitive* NewTriangle(Vector3* vertices) {
     tr->edgeCount = ProjectEdges(v, 3, tr->axisU, tr->axisV, tr->edgeStore);
     tr->edges = tr->edgeStore;
     FaceExtents(tr, v[0], v[1], v[2]);
+    std::free(vertices);
     RegisterPrimitive(tr, kTriangle, TriangleIntersect, PolygonNormal, TrianglePrint);
     return tr;
 }

@@ -47,6 +47,8 @@ enum PrimitiveKind : int {
     kPolygon = 7,
     kCone = 8,
     kPatch = 9,
+    // Kinds above kPatch are free for kinds made by tests.
+    kKindSlots = 16,
 };
 
 struct NodeChildren;
@@ -54,6 +56,21 @@ struct NodeChildren;
 using IntersectFn = int (*)(const Primitive* primitive, const Ray& ray, Hit& hit);
 using NormalFn = Vector3 (*)(const Primitive* primitive, const Vector3& point);
 using PrintFn = void (*)(const Primitive* primitive);
+
+// What every record of a kind does, kept once per kind instead of in each
+// record.
+struct KindFunctions {
+    IntersectFn intersect;
+    NormalFn normal;
+    PrintFn print;
+};
+
+// Indexed by `type`; an entry is set by the first record of its kind
+// (RegisterKind) and read by the traversal and shading.
+extern KindFunctions kindFunctions[kKindSlots];
+
+// Sets the functions of a kind; type is below kKindSlots.
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print);
 
 // The common head of every record on the scene list, the light list and the
 // child lists of bounding nodes. Each kind extends it with its own data
@@ -67,15 +84,29 @@ struct Primitive {
     int type;
     double slabMin[3];
     double slabMax[3];
-    // What the traversal and shading read, next to the kind's own data.
-    IntersectFn intersect;
-    NormalFn normal;
-    PrintFn print;
-    NodeChildren* children;  // bounding nodes only
-    // Shared by the records made with the same surface (a mesh holds one);
-    // never null on a shape, unset on nodes and lights.
-    const Surface* surface;
+    // A node has children and no surface, a shape the other way round.
+    union {
+        NodeChildren* children;  // bounding nodes only
+        // Shared by the records made with the same surface (a mesh holds
+        // one); never null on a shape.
+        const Surface* surface;
+    };
 };
+
+// Records are many (one per triangle of a mesh): the head stays this small.
+static_assert(sizeof(Primitive) == 72);
+
+inline int Intersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
+    return kindFunctions[primitive->type].intersect(primitive, ray, hit);
+}
+
+inline Vector3 NormalAt(const Primitive* primitive, const Vector3& point) {
+    return kindFunctions[primitive->type].normal(primitive, point);
+}
+
+inline void PrintRecord(const Primitive* primitive) {
+    kindFunctions[primitive->type].print(primitive);
+}
 
 // A light: type kLight.
 struct Light : Primitive {
@@ -128,5 +159,5 @@ int FreeList(Node*& head) {
 }
 
 // Empties scene.primitives and scene.lights and releases every record, node
-// group and shared surface made since the last call.
+// group, shared surface and shared normal made since the last call.
 void ReleaseRecords();

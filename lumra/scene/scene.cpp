@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lumra/scene/shared_normals.h"
+
 Scene scene;
+KindFunctions kindFunctions[kKindSlots];
 
 namespace {
 
@@ -79,8 +82,8 @@ class RecordArena {
 };
 
 RecordArena records;
-// Node groups (64-byte aligned) apart from the records, so that neither
-// loses room to the other's alignment.
+// Node groups and the chunks of shared normals (64-byte aligned) apart from
+// the records, so that neither loses room to the other's alignment.
 RecordArena groups;
 const Surface* lastSurface = nullptr;
 // What a shape made without CopySurface reads: all zero.
@@ -93,10 +96,15 @@ void ReleaseRecords() {
     scene.lights = nullptr;
     records.Release();
     groups.Release();
+    ReleaseSharedNormals();
     lastSurface = nullptr;
 }
 
 const Surface* BlankSurface() { return &noSurface; }
+
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print) {
+    kindFunctions[type] = {intersect, normal, print};
+}
 
 void ResetScene() {
     ReleaseRecords();

@@ -54,7 +54,7 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
     }
 
     const Vector3 P = AddScaled(ray.origin, hit.distance, ray.direction);
-    Vector3 N = hit.primitive->normal(hit.primitive, P);
+    Vector3 N = NormalAt(hit.primitive, P);
     if (Dot(N, ray.direction) > 0) N = Negate(N);
 
     ShadePoint(hit.primitive, ray, N, P, color, depth, hit);

@@ -21,6 +21,14 @@ extern std::vector<const Primitive*> intersectLog;
 int IntersectBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
 // The same test without the log (safe on several threads).
 int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit);
+// A record whose box the ray may cross but which is never hit (logged): the
+// traversal then has to open every box on the ray.
+int NeverHit(const Primitive* primitive, const Ray& ray, Hit& hit);
+
+// The kinds of the stand-in records: the logging block (what AddBlock makes),
+// and two more the tests may switch a record to, which answer through
+// HitBlock or are never hit.
+enum TestKind : int { kLoggedBlock = kPatch + 1, kQuietBlock, kHollowBlock };
 
 class AccelTest : public testing::Test {
   protected:

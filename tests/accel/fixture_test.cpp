@@ -34,8 +34,16 @@ int HitBlock(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
+int NeverHit(const Primitive* primitive, const Ray&, Hit&) {
+    intersectLog.push_back(primitive);
+    return 0;
+}
+
 void AccelTest::SetUp() {
     ResetScene();
+    RegisterKind(kLoggedBlock, IntersectBlock, nullptr, nullptr);
+    RegisterKind(kQuietBlock, HitBlock, nullptr, nullptr);
+    RegisterKind(kHollowBlock, NeverHit, nullptr, nullptr);
     intersectLog.clear();
 }
 
@@ -46,8 +54,7 @@ void AccelTest::TearDown() {
 
 Primitive* AccelTest::AddBlock(const std::string& name, Vector3 low, Vector3 high) {
     Block* block = AllocRecord<Block>();
-    block->type = kSphere;
-    block->intersect = IntersectBlock;
+    block->type = kLoggedBlock;
     block->slabMin[0] = low.x;
     block->slabMin[1] = low.y;
     block->slabMin[2] = low.z;

@@ -72,7 +72,7 @@ TEST_F(ShapesTest, MixedSceneAgreesWithTestingEveryPrimitive) {
         double expected = 1e10;
         for (const Primitive* p : all) {
             Hit local;
-            if (p->intersect(p, ray, local) && local.distance < expected) expected = local.distance;
+            if (Intersect(p, ray, local) && local.distance < expected) expected = local.distance;
         }
         Hit hit{};
         int result = FindNearest(ray, 1e10, hit, nullptr);

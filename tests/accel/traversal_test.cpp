@@ -13,13 +13,6 @@
 
 namespace {
 
-// A record whose box the ray may cross but which is never hit: the traversal
-// then has to open every box on the ray.
-int NeverHit(const Primitive* primitive, const Ray&, Hit&) {
-    intersectLog.push_back(primitive);
-    return 0;
-}
-
 class TraversalTest : public AccelTest {
   protected:
     // A block around the z axis between z = near and far, half width `half`.
@@ -45,7 +38,7 @@ class TraversalTest : public AccelTest {
         std::uniform_real_distribution<double> depth(1, 100);
         for (int i = 0; i < count; ++i) {
             double z = depth(random);
-            AddBlock("h", {-1, -1, z}, {1, 1, z + depth(random)})->intersect = NeverHit;
+            AddBlock("h", {-1, -1, z}, {1, 1, z + depth(random)})->type = kHollowBlock;
         }
     }
 
@@ -294,7 +287,7 @@ TEST_F(TraversalTest, UnusedLanesOfSmallGroupsAreNeverOpened) {
 TEST_F(TraversalTest, ConcurrentCallsAgreeWithASingleThread) {
     AddRandomBlocks(400, 19);
     // The call log is not thread-safe: these blocks answer without it.
-    for (Primitive* p = scene.primitives; p != nullptr; p = p->next) p->intersect = HitBlock;
+    for (Primitive* p = scene.primitives; p != nullptr; p = p->next) p->type = kQuietBlock;
     BuildHierarchy();
     std::mt19937 random(23);
     std::uniform_real_distribution<double> unit(-1, 1);

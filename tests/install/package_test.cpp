@@ -86,6 +86,12 @@ TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
                 << program << " links a library of " << package << ", not in Depends: " << depends;
         }
     }
+    // lumra loads SDL only when it opens a window; the linker cannot see
+    // that, so the package has to name it itself.
+    for (const std::string& package : Words(
+             RunCommand("dpkg -S 'libSDL2-2.0.so.0' | sed 's/[:,].*//' | sort -u").output, "\n")) {
+        EXPECT_EQ(declared.count(package), 1u) << package << " not in Depends: " << depends;
+    }
 
     std::string root = dir_ + "/root";
     RunResult unpack = RunCommand("dpkg -x " + Quote(deb) + " " + Quote(root));

@@ -9,7 +9,6 @@
 // Every wait is bounded.
 #include "lumra/output/screen.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "lumra/output/output.h"
+#include "lumra/output/sdl_library.h"
 #include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
@@ -306,7 +306,7 @@ TEST(ScreenInXvfb, DISABLED_UserClosesTheWindowEarly) {
     // What SDL reports when the window's close button is pressed.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    LoadSdl()->PushEvent(&quit);
     EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; }));
     DeliverRows(64, 10, 48, {255, 255, 255});
     RunResult closed = RunInProcess([] { CloseOutput(); });

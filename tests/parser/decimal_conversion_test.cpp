@@ -1,6 +1,6 @@
-// ConvertDecimal takes a shortcut for short plain numbers; whatever path it
-// takes, its result must be the very double the C library reads from the same
-// text. For texts made only of the characters a number token can hold
+// ConvertDecimal, and the lexer's shortcut for plain numbers
+// (ConvertPlainDecimal) where it takes the text, must give the very double the
+// C library reads from the same text. For texts made only of the characters a number token can hold
 // (digits, signs, points, e and E) strtod reads exactly the longest leading
 // decimal number, so it is the reference here, bit for bit.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lumra/parser/lexer.h"
+#include "lumra/parser/number_text.h"
 
 namespace {
 
@@ -29,19 +30,36 @@ class ConversionChecker {
     void Check(const std::string& text) {
         double expected = std::strtod(text.c_str(), nullptr);
         double actual = ConvertDecimal(text.data(), text.size());
-        if (Bits(actual) != Bits(expected)) {
-            if (++failures_ <= 20)
-                ADD_FAILURE() << "\"" << text << "\": got " << std::hexfloat << actual
-                              << ", expected " << expected;
+        Compare(text, actual, expected);
+        // The lexer's shortcut, from a token buffer as the lexer fills it:
+        // the text, its terminator, then whatever an earlier token left.
+        if (text.size() < sizeof buffer_) {
+            std::memset(buffer_, '7', sizeof buffer_);
+            std::memcpy(buffer_, text.c_str(), text.size() + 1);
+            double plain = 0;
+            if (ConvertPlainDecimal(buffer_, plain)) {
+                Compare(text, plain, expected);
+                ++plainTaken_;
+            }
         }
         ++checked_;
     }
     int failures() const { return failures_; }
     int checked() const { return checked_; }
+    int plainTaken() const { return plainTaken_; }
 
   private:
+    void Compare(const std::string& text, double actual, double expected) {
+        if (Bits(actual) == Bits(expected)) return;
+        if (++failures_ <= 20)
+            ADD_FAILURE() << "\"" << text << "\": got " << std::hexfloat << actual << ", expected "
+                          << expected;
+    }
+
+    char buffer_[kTokenSize];
     int failures_ = 0;
     int checked_ = 0;
+    int plainTaken_ = 0;
 };
 
 TEST(DecimalConversion, TrickyTextsMatchTheCLibrary) {
@@ -205,6 +223,8 @@ TEST(DecimalConversion, RandomNumbersMatchTheCLibrary) {
 
     EXPECT_EQ(checker.checked(), 300000);
     EXPECT_EQ(checker.failures(), 0);
+    // Most printed doubles and many of the others go the short way.
+    EXPECT_GT(checker.plainTaken(), 100000);
 }
 
 }  // namespace

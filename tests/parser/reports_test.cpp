@@ -8,12 +8,6 @@ namespace {
 
 class ReportsTest : public SceneLanguageTest {};
 
-// A sphere with a misspelt parameter, on line `line` of its file.
-std::string BadSphereOnLine(int line) {
-    return std::string(static_cast<std::size_t>(line - 1), '\n') +
-           "sphere { center <0 0 0> radus 1 }\n";
-}
-
 TEST_F(ReportsTest, WhereNamesTheFileAndTheLineInsideIt) {
     std::filesystem::create_directory("parts");
     WriteFile("balls.inc", "surface { }\n\n\n\nsphere { radus 1 }\n");  // 5 lines

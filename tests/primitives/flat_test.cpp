@@ -40,7 +40,7 @@ TEST_F(Ring_, DiscFromBothSides) {
     EXPECT_EQ(d->type, kRing);
     for (double from : {5.0, -5.0})
         CheckVertical(d, {{0.5, 0, 1}, {0, 0, 1}, {1.5, 0, 0}, {0.8, 0.8, 0}}, from);
-    EXPECT_VEC_NEAR(d->normal(d, {0.5, 0, 0}), 0, 0, 1);
+    EXPECT_VEC_NEAR(NormalAt(d, {0.5, 0, 0}), 0, 0, 1);
 }
 
 TEST_F(Ring_, BothCirclesBelongToTheRing) {
@@ -57,7 +57,7 @@ TEST_F(Ring_, BothCirclesBelongToTheRing) {
 
 TEST_F(Ring_, NormalIsScaledAndExtentsAreTheCircle) {
     Primitive* r = NewRing({1, 2, 3}, {0, 0, 2}, 0, 2);
-    EXPECT_VEC_NEAR(r->normal(r, {1, 2, 3}), 0, 0, 1);
+    EXPECT_VEC_NEAR(NormalAt(r, {1, 2, 3}), 0, 0, 1);
     const double lo[3] = {-1, 0, 3}, hi[3] = {3, 4, 3};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(r->slabMin[i], lo[i], 1e-12);
@@ -70,7 +70,7 @@ TEST_F(Ring_, NormalIsScaledAndExtentsAreTheCircle) {
     EXPECT_NEAR(t->slabMax[1], 1, 1e-12);
     EXPECT_NEAR(t->slabMax[2], h, 1e-12);
     RunResult out = RunInProcess([&] {
-        r->print(r);
+        PrintRecord(r);
         std::fflush(stdout);
     });
     EXPECT_EQ(out.output, "Ring: Nx = 0, Ny = 0, Nz = 1\n Cx = 1, Cy = 2, Cz = 3\n");
@@ -91,9 +91,11 @@ TEST_F(Polygon_, UnitSquare) {
     EXPECT_VEC_NEAR(poly->faceNormal, 0, 0, -1);
     EXPECT_EQ(poly->axisU, 0);
     EXPECT_EQ(poly->axisV, 1);
-    EXPECT_EQ(poly->vertexCount, 4);
-    EXPECT_VEC_NEAR(poly->vertices[2], 1, 1, 0);
-    EXPECT_VEC_NEAR(p->normal(p, {0.5, 0.5, 0}), 0, 0, -1);
+    // Edges of constant v never cross: the two sides along y are kept.
+    EXPECT_EQ(poly->edgeCount, 2);
+    EXPECT_EQ(p->slabMax[0], 1);
+    EXPECT_EQ(p->slabMax[1], 1);
+    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0.5, 0}), 0, 0, -1);
     for (double from : {5.0, -5.0})
         CheckVertical(p,
                       {{0.5, 0.5, 1},
@@ -174,7 +176,7 @@ TEST_F(Polygon_, CollinearFirstVerticesNeverHit) {
     Primitive* q = NewPolygon(HeapVertices({{0, 0, 0}, {1, 0, 0}}), 2);
     EXPECT_EQ(Cast(q, Vertical(0.5, 0, 5), hit), 0);
     RunResult out = RunInProcess([&] {
-        p->print(p);
+        PrintRecord(p);
         std::fflush(stdout);
     });
     EXPECT_EQ(out.output, "polygon\n");

@@ -30,7 +30,7 @@ void RunCases(const Primitive* p, const std::vector<RayCase>& cases) {
         }
         EXPECT_NEAR(hit.distance, c.distance, 1e-9);
         EXPECT_EQ(hit.entering, c.entering);
-        EXPECT_VEC_NEAR(p->normal(p, At(ray, hit.distance)), c.normal.x, c.normal.y, c.normal.z);
+        EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance)), c.normal.x, c.normal.y, c.normal.z);
         CheckHitProperties(p, ray, hit);
     }
 }
@@ -158,7 +158,7 @@ TEST_F(Cone_, TrueConeNormalLeansOnTheSlope) {
              });
     // The apex has no radial direction: the normal is along the axis, not
     // non-numbers.
-    Vector3 n = c->normal(c, {0, 0, 2});
+    Vector3 n = NormalAt(c, {0, 0, 2});
     EXPECT_TRUE(IsFinite(n));
     EXPECT_VEC_NEAR(n, 0, 0, 1);
 }
@@ -193,9 +193,9 @@ TEST(QuadricPrint, Formats) {
     Primitive* p = NewPlane({0, 0, 2}, 5);
     Primitive* c = NewCone({0, 0, 0}, 1, {0, 0, 10}, 0.5);
     RunResult r = RunInProcess([&] {
-        s->print(s);
-        p->print(p);
-        c->print(c);
+        PrintRecord(s);
+        PrintRecord(p);
+        PrintRecord(c);
         std::fflush(stdout);
     });
     EXPECT_EQ(r.output,

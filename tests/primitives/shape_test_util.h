@@ -33,7 +33,7 @@ inline Vector3 At(const Ray& ray, double t) {
 // Intersects and returns 1/0; a hit is left in `hit`.
 inline int Cast(const Primitive* p, const Ray& ray, Hit& hit) {
     hit = {-7, -7, nullptr};
-    return p->intersect(p, ray, hit);
+    return Intersect(p, ray, hit);
 }
 
 // A vertex array on the heap, as the constructors that take one over expect.
@@ -65,7 +65,7 @@ inline void CheckHitProperties(const Primitive* p, const Ray& ray, const Hit& hi
         EXPECT_GE(c, p->slabMin[i] - pad) << "axis " << i;
         EXPECT_LE(c, p->slabMax[i] + pad) << "axis " << i;
     }
-    Vector3 n = p->normal(p, point);
+    Vector3 n = NormalAt(p, point);
     ASSERT_TRUE(IsFinite(n));
     EXPECT_NEAR(Dot(n, n), 1.0, 1e-9);
     // Continue from the hit point: the same surface must not be met again

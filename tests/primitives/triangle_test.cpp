@@ -32,7 +32,7 @@ TEST_F(Triangle_, HitsInsideFromBothSides) {
             if (c.hits) {
                 EXPECT_NEAR(hit.distance, 1, 1e-12);
                 EXPECT_EQ(hit.entering, 1);
-                EXPECT_VEC_NEAR(t->normal(t, At(ray, 1)), 0, 0, -1);
+                EXPECT_VEC_NEAR(NormalAt(t, At(ray, 1)), 0, 0, -1);
                 CheckHitProperties(t, ray, hit);
             } else {
                 EXPECT_EQ(hit.entering, 0);
@@ -51,7 +51,7 @@ TEST_F(Triangle_, ExtentsHaveTheTolerance) {
     EXPECT_DOUBLE_EQ(t->slabMax[0], 2.001);
     EXPECT_DOUBLE_EQ(t->slabMax[1], 1.001);
     RunResult out = RunInProcess([&] {
-        t->print(t);
+        PrintRecord(t);
         std::fflush(stdout);
     });
     EXPECT_EQ(out.output, "triangle\n");
@@ -84,7 +84,7 @@ TEST_F(Patch_, NormalsTurnToTheFaceSide) {
         EXPECT_NEAR(hit.distance, 1, 1e-12);
         EXPECT_EQ(hit.entering, 1);
         // The patch's normal has its own orientation, whatever the side.
-        EXPECT_VEC_NEAR(p->normal(p, At(ray, 1)), 0, 0, 1);
+        EXPECT_VEC_NEAR(NormalAt(p, At(ray, 1)), 0, 0, 1);
         CheckHitProperties(p, ray, hit);
     }
     // A copy: changing the caller's data afterwards changes nothing.
@@ -97,12 +97,12 @@ TEST_F(Patch_, InterpolatedNormalAndEdges) {
     Primitive* p = NewPatch(data.data());
     const Patch* patch = static_cast<const Patch*>(p);
     const double h = 1 / std::sqrt(2.0);
-    EXPECT_VEC_NEAR(patch->cornerNormal1, h, 0, h);
+    EXPECT_VEC_NEAR(SharedNormal(patch->cornerNormals[1]), h, 0, h);
     Vector3 expect = {0.5 * h, 0, 0.5 + 0.5 * h};
     Normalize(expect);
-    EXPECT_VEC_NEAR(p->normal(p, {0.5, 0, 0}), expect.x, expect.y, expect.z);
-    EXPECT_VEC_NEAR(p->normal(p, {0, 0, 0}), 0, 0, 1);
-    EXPECT_VEC_NEAR(p->normal(p, {0, 1, 0}), 0, h, h);
+    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0, 0}), expect.x, expect.y, expect.z);
+    EXPECT_VEC_NEAR(NormalAt(p, {0, 0, 0}), 0, 0, 1);
+    EXPECT_VEC_NEAR(NormalAt(p, {0, 1, 0}), 0, h, h);
     // Barycentric rows: u and v of a point, row n the face normal.
     EXPECT_NEAR(patch->barycentric[2][2], 1, 1e-12);
     struct Case {
@@ -131,7 +131,7 @@ TEST_F(Patch_, SlantedPatchUsesItsOwnPlane) {
     ASSERT_EQ(Cast(p, ray, hit), 1);
     EXPECT_NEAR(hit.distance, std::sqrt(3.0) * (2 - 1.0 / 3), 1e-12);
     const double s = 1 / std::sqrt(3.0);
-    EXPECT_VEC_NEAR(p->normal(p, At(ray, hit.distance)), s, s, s);
+    EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance)), s, s, s);
     CheckHitProperties(p, ray, hit);
 }
 
@@ -156,11 +156,11 @@ TEST_F(Patch_, DegenerateNeverHitsAndNoNonNumbers) {
     // stands in instead of non-numbers.
     std::vector<Vector3> flat = PatchData({1, 0, 0}, {-1, 0, 0}, {0, 0, 1});
     Primitive* c = NewPatch(flat.data());
-    Vector3 n = c->normal(c, {0.5, 0, 0});
+    Vector3 n = NormalAt(c, {0.5, 0, 0});
     EXPECT_TRUE(IsFinite(n));
     EXPECT_VEC_NEAR(n, 0, 0, 1);
     RunResult out = RunInProcess([&] {
-        c->print(c);
+        PrintRecord(c);
         std::fflush(stdout);
     });
     EXPECT_EQ(out.output, "patch\n");
@@ -173,9 +173,9 @@ TEST_F(Patch_, ThreadsHittingOnePatchGetTheirOwnNormals) {
         for (int i = 0; i < 20000; ++i) {
             Ray ray = Down(x, y);
             Hit hit;
-            if (p->intersect(p, ray, hit)) {
+            if (Intersect(p, ray, hit)) {
                 ++*hits;
-                *result = p->normal(p, At(ray, hit.distance));
+                *result = NormalAt(p, At(ray, hit.distance));
             }
         }
     };
@@ -187,8 +187,8 @@ TEST_F(Patch_, ThreadsHittingOnePatchGetTheirOwnNormals) {
     b.join();
     EXPECT_EQ(h1, 20000);
     EXPECT_EQ(h2, 20000);
-    EXPECT_VEC_NEAR(n1, p->normal(p, {0.5, 0, 0}).x, 0, p->normal(p, {0.5, 0, 0}).z);
-    EXPECT_VEC_NEAR(n2, 0, p->normal(p, {0, 0.5, 0}).y, p->normal(p, {0, 0.5, 0}).z);
+    EXPECT_VEC_NEAR(n1, NormalAt(p, {0.5, 0, 0}).x, 0, NormalAt(p, {0.5, 0, 0}).z);
+    EXPECT_VEC_NEAR(n2, 0, NormalAt(p, {0, 0.5, 0}).y, NormalAt(p, {0, 0.5, 0}).z);
     EXPECT_GT(n1.x, 0);
     EXPECT_GT(n2.y, 0);
 }

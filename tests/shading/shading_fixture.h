@@ -41,6 +41,9 @@ inline Vector3 TestPlaneNormal(const Primitive* p, const Vector3&) {
     return static_cast<const TestPlane*>(p)->n;
 }
 
+// The kind code of the test plane.
+constexpr int kTestPlane = kPatch + 1;
+
 inline Surface MatteSurface(Color color, double ambient, double diffuse) {
     Surface s{};
     s.color = color;
@@ -54,9 +57,8 @@ inline Surface MatteSurface(Color color, double ambient, double diffuse) {
 
 inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
     TestPlane* plane = AllocRecord<TestPlane>();
-    plane->type = kPlane;
-    plane->intersect = TestPlaneIntersect;
-    plane->normal = TestPlaneNormal;
+    plane->type = kTestPlane;
+    RegisterKind(kTestPlane, TestPlaneIntersect, TestPlaneNormal, nullptr);
     plane->n = n;
     plane->d = d;
     for (int i = 0; i < 3; ++i) {
