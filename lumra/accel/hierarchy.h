@@ -24,13 +24,14 @@ constexpr int kPackedChildren = 4;
 // Opening a node then reads one block of memory instead of following the
 // list through every child record, and the boxes of all children can be
 // tested together. Boxes and links of records under a node never change
-// once the node exists, so the copies stay exact.
+// once the node exists, so the copies stay exact. The boxes come first so
+// that each row of four lanes is one aligned 32-byte load.
 struct alignas(64) NodeChildren {
-    int count;         // number of children the node was made with (2 to 4)
-    Primitive* first;  // first child; the children are linked through `next`
-    alignas(16) double slabMin[3][kPackedChildren];  // [axis][child]; unused lanes are 0
+    double slabMin[3][kPackedChildren];  // [axis][child]; unused lanes are 0
     double slabMax[3][kPackedChildren];
     std::uintptr_t refs[kPackedChildren];  // ChildRef of each child
+    int count;                             // number of children the node was made with (2 to 4)
+    Primitive* first;                      // first child; the children are linked through `next`
 };
 static_assert(sizeof(NodeChildren) == 256);
 

@@ -1,6 +1,7 @@
 // The min-heap of boxes that FindNearest opens nearest first.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "lumra/scene/scene.h"
@@ -32,46 +33,61 @@ using PriorityQueue = BasicPriorityQueue<Primitive>;
 [[noreturn]] void QueueOutOfSpace();
 [[noreturn]] void QueueEmpty();
 
+// Inside the loops a position is kept as its byte offset in the array, so
+// that moving to a parent or a child is a shift and every access a plain
+// base + offset address.
+template <class Record>
+inline HeapEntry<Record>& EntryAt(HeapEntry<Record>* heap, std::size_t offset) {
+    return *reinterpret_cast<HeapEntry<Record>*>(reinterpret_cast<char*>(heap) + offset);
+}
+
 template <class Record>
 inline void QueuePush(BasicPriorityQueue<Record>& queue, double key,
                       std::type_identity_t<Record>* record) {
-    int index = ++queue.count;
-    if (index >= queue.size) [[unlikely]]
+    constexpr std::size_t kStep = sizeof(HeapEntry<Record>);
+    static_assert((kStep & (kStep - 1)) == 0);
+    const int count = ++queue.count;
+    if (count >= queue.size) [[unlikely]]
         QueueOutOfSpace();
     HeapEntry<Record>* heap = queue.entries;
     // Sift up: move parents down until the new key is not strictly below its
     // parent's, then drop the entry into the hole.
-    while (index > 1) {
-        int parent = index >> 1;
-        if (!(key < heap[parent].key)) break;
-        heap[index] = heap[parent];
-        index = parent;
+    std::size_t hole = static_cast<unsigned>(count) * kStep;
+    while (hole > kStep) {
+        const std::size_t parent = (hole >> 1) & ~(kStep - 1);
+        const HeapEntry<Record>& above = EntryAt(heap, parent);
+        if (!(key < above.key)) break;
+        EntryAt(heap, hole) = above;
+        hole = parent;
     }
-    heap[index].key = key;
-    heap[index].record = record;
+    EntryAt(heap, hole).key = key;
+    EntryAt(heap, hole).record = record;
 }
 
 template <class Record>
 inline HeapEntry<Record> QueuePop(BasicPriorityQueue<Record>& queue) {
+    constexpr std::size_t kStep = sizeof(HeapEntry<Record>);
     if (queue.count == 0) [[unlikely]]
         QueueEmpty();
     HeapEntry<Record>* heap = queue.entries;
+    const int count = --queue.count;
     HeapEntry<Record> result = heap[1];
-    HeapEntry<Record> moved = heap[queue.count];
-    int count = --queue.count;
+    HeapEntry<Record> moved = heap[count + 1];
     heap[1] = moved;
     if (count < 2) return result;
     // Sift down: the smaller child moves up (on equal keys the right one)
     // while it is strictly below the moved entry.
-    int index = 1;
-    int child = 2;
-    while (child <= count) {
-        if (child != count && !(heap[child].key < heap[child + 1].key)) ++child;
-        if (moved.key <= heap[child].key) break;
-        heap[index] = heap[child];
-        index = child;
-        child = index << 1;
+    const std::size_t last = static_cast<unsigned>(count) * kStep;
+    std::size_t hole = kStep;
+    std::size_t child = 2 * kStep;
+    while (child <= last) {
+        if (child != last && !(EntryAt(heap, child).key < EntryAt(heap, child + kStep).key))
+            child += kStep;
+        if (moved.key <= EntryAt(heap, child).key) break;
+        EntryAt(heap, hole) = EntryAt(heap, child);
+        hole = child;
+        child = hole << 1;
     }
-    heap[index] = moved;
+    EntryAt(heap, hole) = moved;
     return result;
 }

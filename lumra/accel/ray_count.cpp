@@ -5,10 +5,11 @@
 namespace {
 RayCounter slots[kMaxThreads];
 // Threads other than the render threads (tests, the main thread) count here.
-thread_local RayCounter spare;
+RayCounter spare;
 }  // namespace
 
-thread_local RayCounter* threadRayCounter = &spare;
+// Constant-initialised, so reaching it needs no per-call initialisation check.
+constinit thread_local RayCounter* threadRayCounter = &spare;
 
 void UseRayCounter(int index) { threadRayCounter = &slots[index]; }
 

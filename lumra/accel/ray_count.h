@@ -12,7 +12,7 @@ struct alignas(64) RayCounter {
 
 // The slot of the calling thread: a render thread's own once it called
 // UseRayCounter, a shared spare slot that nobody reads otherwise.
-extern thread_local RayCounter* threadRayCounter;
+extern constinit thread_local RayCounter* threadRayCounter;
 
 // Makes render thread `index` (0..kMaxThreads-1) count into its slot.
 void UseRayCounter(int index);

@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMRA_QUAD_LANES 1
+#endif
 
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
@@ -80,25 +84,53 @@ struct SlabRay {
     double limit;
 };
 
-// The slab test, written once over two lanes: lane k tests box k. In full,
-// for each tested axis:
-//   t1 = (slabMin - origin) * r, t2 = (slabMax - origin) * r
-//   enter = t1 < t2 ? t1 : t2,   leave = t2 > t1 ? t2 : t1
-//   tFar = leave < tFar ? leave : tFar,   tNear = enter > tNear ? enter : tNear
-// starting from tNear = -kUnbounded and tFar = the ray's limit. Only a
-// strictly nearer exit or a strictly farther entry counts; a value that is
-// not a number fails its comparison and changes nothing. A box is missed when
-// tNear > tFar or tFar < kSurfaceTolerance, tested once after all axes since
-// tNear only grows and tFar only shrinks.
+// What the walk queues: a group's child reference (ChildRef): a child group,
+// tagged with the low bit, or a primitive.
+struct PackedRef;
+using RefQueue = BasicPriorityQueue<const PackedRef>;
+
+inline const PackedRef* GroupRef(const NodeChildren* group) {
+    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
+}
+
+// Where a queued reference's group or record starts.
+inline const char* RefAddress(std::uintptr_t ref) {
+    return reinterpret_cast<const char*>(ref & ~std::uintptr_t{1});
+}
+
+// Loading hints, which change nothing but timing: on a large scene the boxes
+// the walk opens are rarely cached. The queue's top is most often the next
+// one opened: all four lines of a group, or the lines of a record that hold
+// its box and its Intersect. The walk also asks for the first line of every
+// child it queues.
+inline void PrefetchTop(const RefQueue& queue) {
+    if (queue.count == 0) return;
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(queue.entries[1].record);
+    const char* at = RefAddress(next);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    if (next & 1) {
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+    }
+}
+
+// The slab test and the walk are written once, in slab_walk.inc, over a lane
+// type and its operations; they are compiled twice: over pairs of lanes for
+// every x86-64 processor, and over four lanes in one pass for processors with
+// AVX2, chosen once at run time. Both give the same results bit for bit: each
+// lane does the same double arithmetic.
+//
+// The SSE2 and AVX min/max instructions compute a < b ? a : b and
+// a > b ? a : b exactly, operand order included (with a not-a-number or two
+// zeros the second operand is the result). Using them directly keeps the
+// compiler from turning the selections into branches, which the box data make
+// hard to predict.
+namespace pairs {
 #if defined(__SSE2__)
-// The SSE2 min/max instructions compute a < b ? a : b and a > b ? a : b
-// exactly, operand order included (with a not-a-number or two zeros the
-// second operand is the result). Using them directly keeps the compiler from
-// turning the selections into branches, which the box data make hard to
-// predict; the arithmetic is the same double arithmetic in each lane.
 using Lanes = __m128d;
 inline Lanes Splat(double value) { return _mm_set1_pd(value); }
-inline Lanes LoadPair(const double* values) { return _mm_load_pd(values); }
+inline Lanes LoadLanes(const double* values) { return _mm_load_pd(values); }
 inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_pd(a, b); }
 inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_pd(a, b); }
 inline Lanes Min(Lanes a, Lanes b) { return _mm_min_pd(a, b); }
@@ -108,13 +140,13 @@ inline int Missed(Lanes tNear, Lanes tFar) {
     return _mm_movemask_pd(
         _mm_or_pd(_mm_cmpgt_pd(tNear, tFar), _mm_cmplt_pd(tFar, Splat(kSurfaceTolerance))));
 }
-inline void Store(double* to, Lanes v) { _mm_storeu_pd(to, v); }
+inline void Store(double* to, Lanes v) { _mm_store_pd(to, v); }
 #else
 struct Lanes {
     double lane[2];
 };
 inline Lanes Splat(double value) { return {{value, value}}; }
-inline Lanes LoadPair(const double* values) { return {{values[0], values[1]}}; }
+inline Lanes LoadLanes(const double* values) { return {{values[0], values[1]}}; }
 template <class Op>
 inline Lanes EachLane(Lanes a, Lanes b, Op op) {
     return {{op(a.lane[0], b.lane[0]), op(a.lane[1], b.lane[1])}};
@@ -142,122 +174,68 @@ inline void Store(double* to, Lanes v) {
     to[1] = v.lane[1];
 }
 #endif
+constexpr int kLaneCount = 2;
+#include "lumra/accel/slab_walk.inc"
+}  // namespace pairs
 
-// Narrows [tNear, tFar] of both lanes by every tested slab; `boxMin(axis)`
-// and `boxMax(axis)` give the lanes' box bounds on an axis.
-template <bool kAllAxes, class BoxMin, class BoxMax>
-inline void ClipLanes(const SlabRay& ray, BoxMin boxMin, BoxMax boxMax, Lanes& tNear, Lanes& tFar) {
-    auto clip = [&](int axis) {
-        const Lanes r = Splat(ray.inverse[axis]);
-        const Lanes o = Splat(ray.origin[axis]);
-        const Lanes t1 = Mul(Sub(boxMin(axis), o), r);
-        const Lanes t2 = Mul(Sub(boxMax(axis), o), r);
-        const Lanes enter = Min(t1, t2);
-        const Lanes leave = Max(t2, t1);
-        tFar = Min(leave, tFar);
-        tNear = Max(enter, tNear);
-    };
-    if constexpr (kAllAxes) {
-        clip(0);
-        clip(1);
-        clip(2);
-    } else {
-        for (int k = 0; k < ray.axisCount; ++k) clip(ray.axes[k]);
-    }
+#if defined(LUMRA_QUAD_LANES)
+// Everything in this block, the walk included, is compiled for AVX2 (and not
+// for FMA: every product stays rounded on its own).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace quads {
+using Lanes = __m256d;
+inline Lanes Splat(double value) { return _mm256_set1_pd(value); }
+inline Lanes LoadLanes(const double* values) { return _mm256_load_pd(values); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm256_sub_pd(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm256_mul_pd(a, b); }
+inline Lanes Min(Lanes a, Lanes b) { return _mm256_min_pd(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm256_max_pd(a, b); }
+// The ordered comparisons are false for a not-a-number, as `>` and `<` are.
+inline int Missed(Lanes tNear, Lanes tFar) {
+    return _mm256_movemask_pd(
+        _mm256_or_pd(_mm256_cmp_pd(tNear, tFar, _CMP_GT_OQ),
+                     _mm256_cmp_pd(tFar, Splat(kSurfaceTolerance), _CMP_LT_OQ)));
 }
+inline void Store(double* to, Lanes v) { _mm256_store_pd(to, v); }
+constexpr int kLaneCount = 4;
+#include "lumra/accel/slab_walk.inc"
+}  // namespace quads
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
-// The slab test of the children `lane` and `lane + 1` of a group; adds the
-// bits of the missed ones (shifted to their child numbers) and stores the
-// entry distances in tNear[lane], tNear[lane + 1].
-template <bool kAllAxes>
-inline int ClipPair(const NodeChildren* group, int lane, const SlabRay& ray, double* tNear) {
-    Lanes nearBound = Splat(-kUnbounded);
-    Lanes farBound = Splat(ray.limit);
-    ClipLanes<kAllAxes>(
-        ray, [&](int axis) { return LoadPair(&group->slabMin[axis][lane]); },
-        [&](int axis) { return LoadPair(&group->slabMax[axis][lane]); }, nearBound, farBound);
-    Store(&tNear[lane], nearBound);
-    return Missed(nearBound, farBound) << lane;
-}
-
-// The slab test of every child of a group, child k in lane k of a pair.
-// Returns a bit per missed child and stores every child's entry distance in
-// tNear.
-template <bool kAllAxes>
-inline int ClipGroup(const NodeChildren* group, const SlabRay& ray, double* tNear) {
-    int missed = ClipPair<kAllAxes>(group, 0, ray, tNear);
-    if (group->count > 2) missed |= ClipPair<kAllAxes>(group, 2, ray, tNear);
-    return missed;
-}
-
-// What the walk queues: a group's child reference (ChildRef): a child group,
-// tagged with the low bit, or a primitive.
-struct PackedRef;
-
-inline const PackedRef* GroupRef(const NodeChildren* group) {
-    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
-}
-
-// Queues the root group with the distance at which the ray enters the
-// root's box (the same box in both lanes) when the ray crosses it between
-// kSurfaceTolerance and the limit.
-template <bool kAllAxes>
-inline void PushRoot(const Primitive* root, const SlabRay& ray,
-                     BasicPriorityQueue<const PackedRef>& queue) {
-    Lanes nearBound = Splat(-kUnbounded);
-    Lanes farBound = Splat(ray.limit);
-    ClipLanes<kAllAxes>(
-        ray, [&](int axis) { return Splat(root->slabMin[axis]); },
-        [&](int axis) { return Splat(root->slabMax[axis]); }, nearBound, farBound);
-    if (Missed(nearBound, farBound) & 1) return;
-    alignas(16) double tNear[2];
-    Store(tNear, nearBound);
-    QueuePush(queue, tNear[0], GroupRef(root->children));
-}
-
-// The best-first walk over the groups' child copies. Opening a node tests
-// all its children's boxes together, then pushes the crossed ones in child
-// order; node records are never touched.
-template <bool kAllAxes>
-int Traverse(const Primitive* root, const Ray& ray, const SlabRay& slab,
-             BasicPriorityQueue<const PackedRef>& queue, Hit& hit, const Primitive* skip) {
-    double best = slab.limit;
-    const Primitive* bestRecord = nullptr;
-
-    PushRoot<kAllAxes>(root, slab, queue);
-    while (queue.count != 0) {
-        HeapEntry<const PackedRef> entry = QueuePop(queue);
-        // Every box still queued starts at least this far away; a box that
-        // starts exactly at the best distance is still opened.
-        if (entry.key > best) break;
-        const std::uintptr_t ref = reinterpret_cast<std::uintptr_t>(entry.record);
-        if (ref & 1) {
-            const auto* group = reinterpret_cast<const NodeChildren*>(ref - 1);
-            alignas(16) double tNear[kPackedChildren];
-            const int missed = ClipGroup<kAllAxes>(group, slab, tNear);
-            const int count = group->count;
-            for (int k = 0; k < count; ++k) {
-                if (missed & (1 << k)) continue;
-                // A group reference is tagged and never equals `skip`, which
-                // is a primitive.
-                const std::uintptr_t child = group->refs[k];
-                if (child == reinterpret_cast<std::uintptr_t>(skip)) continue;
-                QueuePush(queue, tNear[k], reinterpret_cast<const PackedRef*>(child));
-            }
-        } else {
-            const auto* record = reinterpret_cast<const Primitive*>(ref);
-            Hit local;
-            if (Intersect(record, ray, local) != 0 && local.distance < best) {
-                hit = local;
-                best = local.distance;
-                bestRecord = record;
-            }
-        }
-    }
-    return bestRecord != nullptr ? 1 : 0;
-}
+// Asked once: whether this processor (and its system) runs AVX2.
+const bool quadLanesAvailable = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+bool quadLanes = quadLanesAvailable;
+#endif
 
 }  // namespace
+
+bool QuadSlabTestAvailable() {
+#if defined(LUMRA_QUAD_LANES)
+    return quadLanesAvailable;
+#else
+    return false;
+#endif
+}
+
+void UseQuadSlabTest(bool use) {
+#if defined(LUMRA_QUAD_LANES)
+    quadLanes = use && quadLanesAvailable;
+#else
+    (void)use;
+#endif
+}
 
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     CountRay();
@@ -286,8 +264,9 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
 
     // The queue array holds plain entries of the same size either way.
     static_assert(sizeof(HeapEntry<const PackedRef>) == sizeof(QueueEntry));
-    BasicPriorityQueue<const PackedRef> queue{
-        reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
-    if (slab.axisCount == 3) return Traverse<true>(root, ray, slab, queue, hit, skip);
-    return Traverse<false>(root, ray, slab, queue, hit, skip);
+    RefQueue queue{reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
+#if defined(LUMRA_QUAD_LANES)
+    if (quadLanes) return quads::Walk(root, ray, slab, queue, hit, skip);
+#endif
+    return pairs::Walk(root, ray, slab, queue, hit, skip);
 }

@@ -6,3 +6,10 @@
 // Returns 1 when a primitive other than `skip` is hit at a distance strictly
 // below `limit`, with `hit` filled from the nearest such hit; 0 otherwise.
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip);
+
+// FindNearest tests the boxes of a node's children four at once where the
+// processor runs AVX2, two at once elsewhere; both open the same boxes in the
+// same order. UseQuadSlabTest(false) keeps to pairs (for the tests); true
+// returns to the default where it is available.
+bool QuadSlabTestAvailable();
+void UseQuadSlabTest(bool use);

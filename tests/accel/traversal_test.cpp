@@ -42,6 +42,12 @@ class TraversalTest : public AccelTest {
         }
     }
 
+    // A test that switches to pairs returns to the default here.
+    void TearDown() override {
+        UseQuadSlabTest(true);
+        AccelTest::TearDown();
+    }
+
     static Ray AlongZ() { return Ray{{0, 0, 0}, {0, 0, 1}}; }
     static const Hit kUntouched;
 };
@@ -205,6 +211,73 @@ TEST_F(TraversalTest, AgreesWithTestingEveryPrimitive) {
         if (found) {
             ASSERT_EQ(hit.distance, expected) << "ray " << i;
             ASSERT_NE(hit.primitive, skip);
+        }
+    }
+}
+
+// The four-lane slab test must open the same boxes in the same order as the
+// two-lane one and find the same hits: equal entry distances, skips, limits,
+// rays parallel to slabs and a box that is not a number included.
+TEST_F(TraversalTest, QuadAndPairSlabTestsOpenTheSameBoxesInTheSameOrder) {
+    if (!QuadSlabTestAvailable()) GTEST_SKIP() << "this processor has no AVX2";
+    AddRandomBlocks(300, 29);
+    for (int i = 0; i < 8; ++i) {
+        const double z = 2 * (i / 2);
+        AddBlock("tie", {-1, -1, z}, {1.0 + i % 2, 1, z + 2});
+    }
+    AddBlock("nan", {NAN, -1, -1}, {NAN, 1, 1});
+    std::vector<const Primitive*> all;
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all.push_back(p);
+    BuildHierarchy();
+
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> grid(-12, 12);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 3000; ++i) {
+        // Whole-number origins and directions make equal entry distances.
+        Ray ray{{double(grid(random)), double(grid(random)), double(grid(random))},
+                {i % 4 == 0 ? double(grid(random)) : unit(random), i % 6 == 0 ? 0.0 : unit(random),
+                 i % 5 == 0 ? 0.0 : double(grid(random))}};
+        const double limit = i % 3 == 0 ? 1e10 : 1 + (i % 17);
+        const Primitive* skip = i % 4 == 1 ? all[i % all.size()] : nullptr;
+        std::vector<const Primitive*> logs[2];
+        Hit hits[2] = {kUntouched, kUntouched};
+        int found[2];
+        for (int quad = 0; quad < 2; ++quad) {
+            UseQuadSlabTest(quad == 1);
+            intersectLog.clear();
+            found[quad] = FindNearest(ray, limit, hits[quad], skip);
+            logs[quad] = intersectLog;
+        }
+        ASSERT_EQ(found[1], found[0]) << "ray " << i;
+        ASSERT_EQ(logs[1], logs[0]) << "ray " << i;
+        ASSERT_EQ(hits[1].primitive, hits[0].primitive) << "ray " << i;
+        ASSERT_EQ(hits[1].distance, hits[0].distance) << "ray " << i;
+    }
+}
+
+// A group of two or three children leaves its last lanes as empty boxes at
+// the origin; a ray through the origin crosses them, and they must never be
+// queued (a shadow ray's skip, unlike no skip, does not equal their empty
+// reference).
+TEST_F(TraversalTest, UnusedLanesOfSmallGroupsAreNeverOpened) {
+    const double d = 1 / std::sqrt(3.0);
+    const Ray diagonal{{-5, -5, -5}, {d, d, d}};
+    for (int count : {2, 3}) {
+        for (bool quad : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " children, quad " << quad);
+            ResetScene();
+            intersectLog.clear();
+            // Off the diagonal, around the origin.
+            Primitive* skip = AddBlock("a", {1, -3, -3}, {3, -1, -1});
+            AddBlock("b", {-3, 1, -3}, {-1, 3, -1});
+            if (count == 3) AddBlock("c", {-3, -3, 1}, {-1, -1, 3});
+            BuildHierarchy();
+            ASSERT_EQ(scene.primitives->children->count, count);
+            UseQuadSlabTest(quad);
+            Hit hit = kUntouched;
+            EXPECT_EQ(FindNearest(diagonal, 1e10, hit, skip), 0);
+            EXPECT_TRUE(intersectLog.empty());
         }
     }
 }
