@@ -29,7 +29,8 @@ std::uint64_t InputLimit() {
     return megabytes << 20;
 }
 
-std::FILE* OpenInputFile(const char* path) {
+std::FILE* OpenInputFile(const char* path, bool* refused) {
+    if (refused != nullptr) *refused = false;
     if (inputRedirect != nullptr) path = inputRedirect(path);
     // Non-blocking, so that opening a pipe without a writer returns at once.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -37,11 +38,13 @@ std::FILE* OpenInputFile(const char* path) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         std::printf("\n %s is not a regular file\n", path);
+        if (refused != nullptr) *refused = true;
         close(fd);
         return nullptr;
     }
     if (std::uint64_t(info.st_size) > InputLimit()) {
         ReportTooLarge(path);
+        if (refused != nullptr) *refused = true;
         close(fd);
         return nullptr;
     }

@@ -436,9 +436,12 @@ const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
 }
 
 int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
-    std::FILE* file = OpenInputFile(path);
+    bool refused = false;
+    std::FILE* file = OpenInputFile(path, &refused);
     if (file == nullptr) {
-        std::printf(" %s\n", (std::string("Unable to find the file: ") + path + "!").c_str());
+        // A refused file has had its own line; it is not missing.
+        if (!refused)
+            std::printf(" %s\n", (std::string("Unable to find the file: ") + path + "!").c_str());
         return 0;
     }
     std::vector<unsigned char> contents;

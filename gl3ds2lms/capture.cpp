@@ -229,9 +229,11 @@ int LoadTgaTexture(const char* fileName, int* width, int* height,
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
-    std::FILE* file = OpenInputFile(path.c_str());
+    bool refused = false;
+    std::FILE* file = OpenInputFile(path.c_str(), &refused);
     if (file == nullptr) {
-        std::printf(" Texture File Not Found.\n");
+        // A refused file has had its own line; it is not missing.
+        if (!refused) std::printf(" Texture File Not Found.\n");
         return 0;
     }
     // Only the header and the pixel rows it announces are read, and never

@@ -46,6 +46,31 @@ std::pair<bool, std::string> TryOpen(const std::string& path) {
     return {opened, r.output};
 }
 
+// A refused file is told apart from a missing one, so that callers add no
+// "not found" line after the refusal's own.
+TEST(InputFile, RefusedIsToldApartFromMissing) {
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/plain.txt", "x");
+    const struct {
+        std::string path;
+        bool opened, refused;
+    } cases[] = {
+        {dir + "/plain.txt", true, false},
+        {dir + "/none.txt", false, false},
+        {dir, false, true},
+        {"/dev/zero", false, true},
+    };
+    for (const auto& c : cases) {
+        bool refused = !c.refused;
+        RunResult r = RunInProcess([&] {
+            std::FILE* file = OpenInputFile(c.path.c_str(), &refused);
+            EXPECT_EQ(file != nullptr, c.opened) << c.path;
+            if (file) std::fclose(file);
+        });
+        EXPECT_EQ(refused, c.refused) << c.path << r.output;
+    }
+}
+
 TEST(InputFile, LimitComesFromTheEnvironmentOrIsOneGigabyte) {
     const struct {
         const char* value;

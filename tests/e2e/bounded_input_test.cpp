@@ -56,6 +56,10 @@ TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
                   std::string::npos)
             << c.command << "\n"
             << run.result.output;
+        // Refused, not missing: no line says the file cannot be found.
+        EXPECT_EQ(run.result.output.find("Unable to find the file"), std::string::npos)
+            << c.command << "\n"
+            << run.result.output;
     }
 }
 
@@ -70,6 +74,7 @@ TEST(BoundedInput, FilesLargerThanTheLimitAreRefusedNamingThem) {
 
     RunResult r = RunCommand(limit + ProgramPath("3ds2lms") + " -i big.3ds", dir);
     EXPECT_NE(r.output.find("\n big.3ds" + message), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Unable to find the file"), std::string::npos) << r.output;
     r = RunCommand(limit + ProgramPath("lumra") + " -i big.lms", dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.output.find("\n big.lms" + message), std::string::npos) << r.output;
