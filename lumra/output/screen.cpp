@@ -234,15 +234,19 @@ int ScreenOpen(int flag) {
 }
 
 void ScreenSetPixel(int x, int y, int red, int green, int blue) {
+    // Rows arrive left to right: the repaint is asked for once a row's last
+    // pixel is in, so that no row stays half painted until the next one.
+    bool rowDone;
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         if (image == nullptr || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight) return;
+        rowDone = x == imageWidth - 1;
         Uint32 value = sdl->MapRGB(image->format, static_cast<Uint8>(red),
                                    static_cast<Uint8>(green), static_cast<Uint8>(blue));
         auto* row = static_cast<Uint8*>(image->pixels) + static_cast<std::size_t>(y) * image->pitch;
         reinterpret_cast<Uint32*>(row)[x] = value;
     }
-    if (x == 0) RequestRepaint();
+    if (rowDone) RequestRepaint();
 }
 
 void ScreenClose() {

@@ -21,7 +21,7 @@ extern std::recursive_mutex displayLock;
 int ScreenOpen(int flag);
 
 // Sets pixel (x, y) (x from the left, y from the top) of the off-screen
-// image; at the first pixel of a row (x = 0) asks the window to repaint. Any
+// image; at the last pixel of a row asks the window to repaint. Any
 // render thread may call it; pixels outside the picture are ignored. Once the
 // user has closed the window, pixels still go into the image, unseen.
 void ScreenSetPixel(int x, int y, int red, int green, int blue);
