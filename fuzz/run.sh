@@ -38,10 +38,7 @@ for target in $targets; do
     mkdir -p "$corpus/$target" "$corpus/artifacts/$target"
     extra=()
     case $target in
-        scene_file | settings3ds) extra=(-dict=fuzz/dict/scene.dict) ;;
-        # The hierarchy's node blocks live as long as the program, as in
-        # lumra; one process building thousands of hierarchies leaves them.
-        scene_render) extra=(-dict=fuzz/dict/scene.dict -detect_leaks=0) ;;
+        scene_file | settings3ds | scene_render) extra=(-dict=fuzz/dict/scene.dict) ;;
         command_lines) extra=(-dict=fuzz/dict/command_lines.dict) ;;
         # Large seeds are cut: the chunk handlers are met within 64 KB.
         reader3ds) extra=(-max_len=65536) ;;
@@ -50,9 +47,7 @@ for target in $targets; do
     echo "== fuzz_$target for ${seconds}s (log: $log)"
     # -timeout: an input that takes longer is a hang; -rss_limit_mb: one
     # that needs more memory is a fault too.
-    leaks=1
-    [ "$target" = scene_render ] && leaks=0
-    ASAN_OPTIONS="detect_leaks=$leaks" nice -n "${FUZZ_NICE:-19}" "$build/bin/fuzz_$target" "${extra[@]}" "${keep_going[@]}" -max_total_time="$seconds" \
+    ASAN_OPTIONS="detect_leaks=1" nice -n "${FUZZ_NICE:-19}" "$build/bin/fuzz_$target" "${extra[@]}" "${keep_going[@]}" -max_total_time="$seconds" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$corpus/artifacts/$target/" "$corpus/$target" "$seeds/$target" \
         >"$log" 2>&1 &
