@@ -32,28 +32,10 @@ void Load() {
         loadFailure = error != nullptr ? error : kSdlName;
         return;
     }
-    SdlLibrary& l = library;
-    bool ok =
-        Resolve(handle, "SDL_UpperBlitScaled", l.BlitScaled) &&
-        Resolve(handle, "SDL_CreateRGBSurfaceWithFormat", l.CreateRGBSurfaceWithFormat) &&
-        Resolve(handle, "SDL_CreateWindow", l.CreateWindow) &&
-        Resolve(handle, "SDL_DestroyWindow", l.DestroyWindow) &&
-        Resolve(handle, "SDL_FillRect", l.FillRect) &&
-        Resolve(handle, "SDL_FreeSurface", l.FreeSurface) &&
-        Resolve(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver) &&
-        Resolve(handle, "SDL_GetError", l.GetError) && Resolve(handle, "SDL_GetHint", l.GetHint) &&
-        Resolve(handle, "SDL_GetWindowSurface", l.GetWindowSurface) &&
-        Resolve(handle, "SDL_Init", l.Init) &&
-        Resolve(handle, "SDL_InitSubSystem", l.InitSubSystem) &&
-        Resolve(handle, "SDL_MapRGB", l.MapRGB) && Resolve(handle, "SDL_PushEvent", l.PushEvent) &&
-        Resolve(handle, "SDL_Quit", l.Quit) &&
-        Resolve(handle, "SDL_QuitSubSystem", l.QuitSubSystem) &&
-        Resolve(handle, "SDL_RegisterEvents", l.RegisterEvents) &&
-        Resolve(handle, "SDL_SetError", l.SetError) && Resolve(handle, "SDL_SetHint", l.SetHint) &&
-        Resolve(handle, "SDL_ShowSimpleMessageBox", l.ShowSimpleMessageBox) &&
-        Resolve(handle, "SDL_ShowWindow", l.ShowWindow) &&
-        Resolve(handle, "SDL_UpdateWindowSurface", l.UpdateWindowSurface) &&
-        Resolve(handle, "SDL_WaitEventTimeout", l.WaitEventTimeout);
+    bool ok = true;
+#define LUMRA_SDL_RESOLVE(member, symbol) ok = ok && Resolve(handle, symbol, library.member);
+    LUMRA_SDL_FUNCTIONS(LUMRA_SDL_RESOLVE)
+#undef LUMRA_SDL_RESOLVE
     if (ok) loaded = &library;
 }
 

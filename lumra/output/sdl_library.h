@@ -8,31 +8,38 @@
 
 #include <SDL.h>
 
-// The SDL functions lumra calls, named as in SDL without the prefix.
+// The SDL functions lumra calls, once: the member's name (SDL's without the
+// prefix) and the symbol the library exports it as (SDL_BlitScaled is a macro
+// for SDL_UpperBlitScaled).
+#define LUMRA_SDL_FUNCTIONS(X)                                      \
+    X(BlitScaled, "SDL_UpperBlitScaled")                            \
+    X(CreateRGBSurfaceWithFormat, "SDL_CreateRGBSurfaceWithFormat") \
+    X(CreateWindow, "SDL_CreateWindow")                             \
+    X(DestroyWindow, "SDL_DestroyWindow")                           \
+    X(FillRect, "SDL_FillRect")                                     \
+    X(FreeSurface, "SDL_FreeSurface")                               \
+    X(GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver")           \
+    X(GetError, "SDL_GetError")                                     \
+    X(GetHint, "SDL_GetHint")                                       \
+    X(GetWindowSurface, "SDL_GetWindowSurface")                     \
+    X(Init, "SDL_Init")                                             \
+    X(InitSubSystem, "SDL_InitSubSystem")                           \
+    X(MapRGB, "SDL_MapRGB")                                         \
+    X(PushEvent, "SDL_PushEvent")                                   \
+    X(Quit, "SDL_Quit")                                             \
+    X(QuitSubSystem, "SDL_QuitSubSystem")                           \
+    X(RegisterEvents, "SDL_RegisterEvents")                         \
+    X(SetError, "SDL_SetError")                                     \
+    X(SetHint, "SDL_SetHint")                                       \
+    X(ShowSimpleMessageBox, "SDL_ShowSimpleMessageBox")             \
+    X(ShowWindow, "SDL_ShowWindow")                                 \
+    X(UpdateWindowSurface, "SDL_UpdateWindowSurface")               \
+    X(WaitEventTimeout, "SDL_WaitEventTimeout")
+
 struct SdlLibrary {
-    decltype(&SDL_BlitScaled) BlitScaled;  // exported as SDL_UpperBlitScaled
-    decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
-    decltype(&SDL_CreateWindow) CreateWindow;
-    decltype(&SDL_DestroyWindow) DestroyWindow;
-    decltype(&SDL_FillRect) FillRect;
-    decltype(&SDL_FreeSurface) FreeSurface;
-    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
-    decltype(&SDL_GetError) GetError;
-    decltype(&SDL_GetHint) GetHint;
-    decltype(&SDL_GetWindowSurface) GetWindowSurface;
-    decltype(&SDL_Init) Init;
-    decltype(&SDL_InitSubSystem) InitSubSystem;
-    decltype(&SDL_MapRGB) MapRGB;
-    decltype(&SDL_PushEvent) PushEvent;
-    decltype(&SDL_Quit) Quit;
-    decltype(&SDL_QuitSubSystem) QuitSubSystem;
-    decltype(&SDL_RegisterEvents) RegisterEvents;
-    decltype(&SDL_SetError) SetError;
-    decltype(&SDL_SetHint) SetHint;
-    decltype(&SDL_ShowSimpleMessageBox) ShowSimpleMessageBox;
-    decltype(&SDL_ShowWindow) ShowWindow;
-    decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface;
-    decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
+#define LUMRA_SDL_MEMBER(member, symbol) decltype(&SDL_##member) member;
+    LUMRA_SDL_FUNCTIONS(LUMRA_SDL_MEMBER)
+#undef LUMRA_SDL_MEMBER
 };
 
 // The loaded library, or nullptr when SDL cannot be loaded; `reason` (when
