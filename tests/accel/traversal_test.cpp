@@ -397,6 +397,23 @@ TEST_F(TraversalDeathTest, FullQueueEndsTheWholeRunFromARenderThread) {
         testing::ExitedWithCode(1), std::string("row 12 done") + kOutOfSpace + "$");
 }
 
+TEST_F(TraversalDeathTest, TheRootAloneNeedsAQueueOfTwo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Primitive* near = AddSlab("near", 5, 6);
+    AddSlab("behind", -5, -4);
+    BuildHierarchy();
+    // Two entries' room holds the root, then its one crossed child.
+    scene.settings.queueSize = 2;
+    Hit hit = kUntouched;
+    ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 1);
+    EXPECT_EQ(hit.primitive, near);
+    // A ray that misses the root needs no room at all.
+    scene.settings.queueSize = 1;
+    EXPECT_EQ(FindNearest(Ray{{0, 0, 20}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
+    EXPECT_EXIT(FindNearest(AlongZ(), 1e10, hit, nullptr), testing::ExitedWithCode(1),
+                std::string("^") + kOutOfSpace + "$");
+}
+
 TEST_F(TraversalDeathTest, PushOnAQueueHoldingSizeMinusOneEntriesIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QueueEntry entries[4];
