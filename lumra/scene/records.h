@@ -65,8 +65,9 @@ struct KindFunctions {
     PrintFn print;
 };
 
-// Indexed by `type`; an entry is set by the first record of its kind
-// (RegisterKind) and read by the traversal and shading.
+// Indexed by `type`; an entry is written (RegisterKind) each time a record of
+// its kind is made, always with the same functions, and read by the traversal
+// and shading.
 extern KindFunctions kindFunctions[kKindSlots];
 
 // Sets the functions of a kind; type is below kKindSlots.
