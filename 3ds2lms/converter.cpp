@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/crease_option.h"
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/model3ds.h"
@@ -49,6 +50,7 @@ void PrintConverterUsage() {
     std::printf("  -o/--output   string   specify the output file (no extension)\n");
     std::printf("  -c/--camera   int      specify the initial camera to use\n");
     std::printf("  -t/--triangle          triangles as output (default is patches)\n");
+    std::printf("  -crease       degrees  faces meeting at more are not smoothed (default 60)\n");
     std::printf("  -turntable    int      write int parameters files circling the model\n");
     std::printf("  -?/-h/--help           this help message\n");
     std::printf("  --version              print the version\n\n");
@@ -78,8 +80,9 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         }
         bool input = is("-i", "--input"), output = is("-o", "--output"),
              camera = is("-c", "--camera");
-        bool turntable = is("-turntable", "--turntable");
-        if (!input && !output && !camera && !turntable) return wrong("Unknown option: ", arg);
+        bool turntable = is("-turntable", "--turntable"), crease = is("-crease", "--crease");
+        if (!input && !output && !camera && !turntable && !crease)
+            return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
         if (input) {
@@ -92,6 +95,9 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
                             kMaxTurntableFrames);
                 return ParseResult::Usage;
             }
+        } else if (crease) {
+            if (!ParseCreaseDegrees(value, &settings.creaseDegrees))
+                return wrong("Invalid crease angle (0 to 180 degrees): ", value);
         } else if (output) {
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
@@ -142,7 +148,8 @@ int RunConverter(int argc, const char* const* argv) {
     WarnIfUnreadableName(settings.outputName.c_str());
 
     Model3ds model;
-    if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0) == 0) {
+    if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
+                    settings.creaseDegrees) == 0) {
         std::printf(" An error occured\n");
         std::fflush(stdout);
         return 1;

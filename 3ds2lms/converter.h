@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/model3ds.h"
+
 // What the command line asked for.
 struct ConverterSettings {
     std::string inputFile = "model.3ds";
@@ -11,9 +13,10 @@ struct ConverterSettings {
     std::string outputName = "model";
     int cameraIndex = 0;
     int flatTriangles = 0;
-    int turntableFrames = 0;   // -turntable N: N parameters files circling the model
-    int inputCount = 0;        // how many -i options were seen
-    bool outputGiven = false;  // -o seen; else the names follow the input's
+    int turntableFrames = 0;  // -turntable N: N parameters files circling the model
+    double creaseDegrees = kDefaultCreaseDegrees;  // -crease DEGREES
+    int inputCount = 0;                            // how many -i options were seen
+    bool outputGiven = false;                      // -o seen; else the names follow the input's
 };
 
 // Outcome of reading the command line.

@@ -13,8 +13,11 @@ namespace {
 // far above it, as seen from the model's centre.
 constexpr double kKeyTurnDegrees = 40;
 constexpr double kKeyRaiseDegrees = 20;
-constexpr double kKeyBrightness = 0.6;
-constexpr double kFillBrightness = 0.3;
+// A white face lit full on by both, with the model surfaces' weights
+// (ambient 0.5, diffuse 0.75), reaches 0.5 + 0.75 * (0.45 + 0.2) = 0.9875:
+// light materials keep their shading instead of clipping to white.
+constexpr double kKeyBrightness = 0.45;
+constexpr double kFillBrightness = 0.2;
 
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 

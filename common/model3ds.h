@@ -6,12 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+// A corner normal that is the vertex's own: mesh.normals[index * 3].
+constexpr uint32_t kVertexNormal = 0xFFFFFFFFu;
+
 // One triangle: three indices into its mesh's vertex array, in file order
-// (the file's 16-bit indices, zero-extended). The three spare words stay
-// zero; the file's per-face flags word is not kept.
+// (the file's 16-bit indices, zero-extended). The file's per-face flags word
+// is not kept.
 struct Face3ds {
     uint32_t index[3] = {0, 0, 0};
-    uint32_t spare[3] = {0, 0, 0};
+    // Per corner, the entry of mesh.normals to use: kVertexNormal for the
+    // vertex's own, or an extra normal where a crease splits the vertex.
+    uint32_t normal[3] = {kVertexNormal, kVertexNormal, kVertexNormal};
+    int material = -1;       // index into Model3ds::materials from the face's
+                             // material group (0x4130); -1: the mesh's own
+    uint32_t smoothing = 0;  // smoothing group bits (0x4150); 0 is flat
 };
 
 // One named object (chunk 0x4000). Light and camera objects get a mesh too,
@@ -22,9 +30,11 @@ struct Mesh3ds {
     int texCoordCount = 0;         // texCoords.size() / 2
     int materialIndex = 0;         // index into Model3ds::materials (see MeshDiffuse)
     int textured = 0;              // 1 once a face group named a material with a map
+    int smoothingGroups = 0;       // 1 when the file gave the faces' smoothing groups
     char name[256] = {};           // object name, always NUL-terminated
     std::vector<float> vertices;   // x, y, z per vertex
-    std::vector<float> normals;    // x, y, z per vertex; empty unless computed
+    std::vector<float> normals;    // x, y, z per vertex, then the extra corner
+                                   // normals of creases; empty unless computed
     std::vector<float> texCoords;  // u, v per texture coordinate; padded with
                                    // zeros to at least vertexCount pairs, so
                                    // every face index names a pair
@@ -72,6 +82,10 @@ struct Model3ds {
     float boundsMax[3] = {-1.0e12f, -1.0e12f, -1.0e12f};
 };
 
+// Faces meeting at more than this angle (degrees) are not smoothed together
+// when the file gives no smoothing groups.
+constexpr double kDefaultCreaseDegrees = 60;
+
 // Reads the 3DS file `path` into `model` (which should be empty: counts 0).
 // Prints "\n Reading <path>...\n" and, on a version above 3, a warning; a
 // damaged file (ends early, inconsistent chunk lengths) stops the walk with
@@ -79,7 +93,8 @@ struct Model3ds {
 // and, when computeNormals == 1, fills every mesh's normals.
 // Returns 1 on success, 0 when the file cannot be opened or does not start
 // with the primary chunk (the model is then left unchanged).
-int Load3dsFile(Model3ds* model, const char* path, int computeNormals);
+int Load3dsFile(Model3ds* model, const char* path, int computeNormals,
+                double creaseDegrees = kDefaultCreaseDegrees);
 
 // Process-wide box around every vertex that a face uses, widened by every
 // load; starts at max (-1e12, -1e12, -1e12) and min (1e12, 1e12, 1e12).
@@ -98,11 +113,24 @@ bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face);
 
 // Fills every mesh's normals with the area-weighted unit normal of the faces
 // around each vertex (single precision). A vertex whose faces' vectors sum to
-// zero, or that no face uses, gets (0, 0, 1).
-void ComputeNormals(Model3ds* model);
+// zero, or that no face uses, gets (0, 0, 1). A face's corner takes, instead,
+// the normal of only the faces around the vertex that are smoothed with it:
+// those sharing a smoothing group bit when the mesh has smoothing groups
+// (group 0 is smoothed with none), else those whose planes meet it at no
+// more than `creaseDegrees`. Such corner normals are added after the vertex
+// normals and named by Face3ds::normal.
+void ComputeNormals(Model3ds* model, double creaseDegrees = kDefaultCreaseDegrees);
 
-// Red, green, blue (0..255) that a mesh is drawn and exported with: the first
-// three diffuse bytes of its material, or kDefaultMeshColor when the model
-// has no material at all.
+// The normal of a face's corner k (0..2): three floats of mesh.normals, or
+// nullptr when the mesh has no normal there.
+const float* CornerNormal(const Mesh3ds& mesh, const Face3ds& face, int k);
+
+// Red, green, blue (0..255) that a material index is drawn and exported
+// with: the first three diffuse bytes of that material, or kDefaultMeshColor
+// when the model has no such material.
 extern const unsigned char kDefaultMeshColor[3];
+const unsigned char* MaterialDiffuse(const Model3ds& model, int materialIndex);
+// The material of a face: its group's, or its mesh's when no group named it.
+int FaceMaterial(const Mesh3ds& mesh, const Face3ds& face);
+const unsigned char* FaceDiffuse(const Model3ds& model, const Mesh3ds& mesh, const Face3ds& face);
 const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh);

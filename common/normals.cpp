@@ -33,8 +33,12 @@ bool VerticesFinite(const Mesh3ds& mesh, const Face3ds& face) {
 bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face) {
     if (!VerticesFinite(mesh, face)) return false;
     if (mesh.normals.empty()) return true;
-    return FiniteTriple(mesh.normals, face.index[0]) && FiniteTriple(mesh.normals, face.index[1]) &&
-           FiniteTriple(mesh.normals, face.index[2]);
+    for (int k = 0; k < 3; k++) {
+        const float* n = CornerNormal(mesh, face, k);
+        if (n == nullptr || !std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2]))
+            return false;
+    }
+    return true;
 }
 
 void UpdateBounds(Model3ds* model) {
@@ -58,41 +62,189 @@ void UpdateBounds(Model3ds* model) {
     }
 }
 
+namespace {
+
+// The face vector (Va - Vc) x (Vc - Vb), each component evaluated in double
+// and rounded to a float.
+void FaceVector(const std::vector<float>& v, const Face3ds& face, float f[3]) {
+    const float* a = &v[size_t(face.index[0]) * 3];
+    const float* b = &v[size_t(face.index[1]) * 3];
+    const float* c = &v[size_t(face.index[2]) * 3];
+    float p[3], q[3];
+    for (int k = 0; k < 3; k++) {
+        p[k] = a[k] - c[k];
+        q[k] = c[k] - b[k];
+    }
+    f[0] = float(double(p[1]) * q[2] - double(p[2]) * q[1]);
+    f[1] = float(double(p[2]) * q[0] - double(p[0]) * q[2]);
+    f[2] = float(double(p[0]) * q[1] - double(p[1]) * q[0]);
+}
+
+// The distinct vertices a face names: a face that names a vertex twice
+// counts once for it.
+int UsedVertices(const Face3ds& face, uint32_t used[3]) {
+    uint32_t i0 = face.index[0], i1 = face.index[1], i2 = face.index[2];
+    used[0] = i0;
+    int usedCount = 1;
+    if (i1 != i0) used[usedCount++] = i1;
+    if (i2 != i0 && i2 != i1) used[usedCount++] = i2;
+    return usedCount;
+}
+
+// The unit normal of a sum of `count` face vectors: scaled by -1/count
+// (the face vector points against the right-hand rule of the vertex order)
+// and normalised; (0, 0, 1) when there is none or it has no length.
+void UnitNormal(const float sum[3], int count, float out[3]) {
+    if (count > 0) {
+        float negCount = -float(count);
+        double scale = 1.0 / double(negCount);
+        float n[3];
+        for (int k = 0; k < 3; k++) n[k] = float(double(sum[k]) * scale);
+        double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        if (length > 0.0 && std::isfinite(length)) {
+            double inverse = 1.0 / length;
+            for (int k = 0; k < 3; k++) out[k] = float(double(n[k]) * inverse);
+            return;
+        }
+    }
+    // No face, faces that cancel out or degenerate faces: a fixed unit
+    // normal keeps every output a number.
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+    out[2] = 1.0f;
+}
+
+// A vertex with more faces than this keeps its one smooth normal: comparing
+// every pair of its faces would take too long on a damaged file.
+constexpr size_t kMaxCreaseFaces = 4096;
+
+// Which faces are smoothed with which, and the corner normals that follow.
+class CreaseSplitter {
+  public:
+    CreaseSplitter(Mesh3ds& mesh, const std::vector<float>& faceVectors,
+                   const std::vector<char>& usable, double creaseDegrees)
+        : mesh_(mesh), faceVectors_(faceVectors), usable_(usable) {
+        cosCrease_ = std::cos(creaseDegrees * M_PI / 180.0);
+        size_t faceCount = mesh.faces.size();
+        unit_.assign(faceCount * 3, 0.0);
+        for (size_t f = 0; f < faceCount; f++) {
+            const float* v = &faceVectors[f * 3];
+            double length =
+                std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+            if (!(length > 0) || !std::isfinite(length)) continue;
+            for (int k = 0; k < 3; k++) unit_[f * 3 + k] = v[k] / length;
+        }
+        // The faces around each vertex, in ascending order.
+        size_t vertexCount = size_t(mesh.vertexCount);
+        start_.assign(vertexCount + 1, 0);
+        for (size_t f = 0; f < faceCount; f++) {
+            if (!usable[f]) continue;
+            uint32_t used[3];
+            int n = UsedVertices(mesh.faces[f], used);
+            for (int u = 0; u < n; u++) start_[used[u] + 1]++;
+        }
+        for (size_t i = 0; i < vertexCount; i++) start_[i + 1] += start_[i];
+        around_.resize(start_[vertexCount]);
+        std::vector<size_t> next(start_.begin(), start_.end() - 1);
+        for (size_t f = 0; f < faceCount; f++) {
+            if (!usable[f]) continue;
+            uint32_t used[3];
+            int n = UsedVertices(mesh.faces[f], used);
+            for (int u = 0; u < n; u++) around_[next[used[u]]++] = uint32_t(f);
+        }
+        extras_.resize(vertexCount);
+    }
+
+    // Names, for every corner whose smoothed faces are not all the faces
+    // around its vertex, a normal of its own.
+    void Split() {
+        for (size_t f = 0; f < mesh_.faces.size(); f++) {
+            if (!usable_[f]) continue;
+            Face3ds& face = mesh_.faces[f];
+            for (int k = 0; k < 3; k++) face.normal[k] = CornerNormalIndex(f, face.index[k]);
+        }
+    }
+
+  private:
+    bool Smoothed(size_t f, size_t g) const {
+        if (f == g) return true;
+        if (mesh_.smoothingGroups == 1)
+            return (mesh_.faces[f].smoothing & mesh_.faces[g].smoothing) != 0;
+        const double* a = &unit_[f * 3];
+        const double* b = &unit_[g * 3];
+        // A face without area has no direction to crease at.
+        if ((a[0] == 0 && a[1] == 0 && a[2] == 0) || (b[0] == 0 && b[1] == 0 && b[2] == 0))
+            return true;
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] >= cosCrease_;
+    }
+
+    uint32_t CornerNormalIndex(size_t f, uint32_t vertex) {
+        size_t begin = start_[vertex], end = start_[vertex + 1];
+        if (end - begin > kMaxCreaseFaces) return kVertexNormal;
+        bool all = true;
+        for (size_t i = begin; i < end && all; i++) all = Smoothed(f, around_[i]);
+        if (all) return kVertexNormal;
+        // The same sum, in the same order, as the vertex normal's, over the
+        // smoothed faces only.
+        float sum[3] = {0, 0, 0};
+        int count = 0;
+        for (size_t i = begin; i < end; i++) {
+            size_t g = around_[i];
+            if (!Smoothed(f, g)) continue;
+            const float* v = &faceVectors_[g * 3];
+            for (int k = 0; k < 3; k++) sum[k] = sum[k] + v[k];
+            count++;
+        }
+        float normal[3];
+        UnitNormal(sum, count, normal);
+        std::vector<uint32_t>& known = extras_[vertex];
+        for (uint32_t index : known) {
+            const float* n = &mesh_.normals[size_t(index) * 3];
+            if (n[0] == normal[0] && n[1] == normal[1] && n[2] == normal[2]) return index;
+        }
+        uint32_t index = uint32_t(mesh_.normals.size() / 3);
+        mesh_.normals.insert(mesh_.normals.end(), normal, normal + 3);
+        known.push_back(index);
+        return index;
+    }
+
+    Mesh3ds& mesh_;
+    const std::vector<float>& faceVectors_;
+    const std::vector<char>& usable_;
+    double cosCrease_ = 0;
+    std::vector<double> unit_;   // unit face normals; 0 without area
+    std::vector<size_t> start_;  // faces of vertex i: around_[start_[i]..start_[i+1])
+    std::vector<uint32_t> around_;
+    std::vector<std::vector<uint32_t>> extras_;  // corner normals made for each vertex
+};
+
+}  // namespace
+
 // Every vertex gets the sum of the vectors of the faces around it, taken in
-// ascending face order, scaled by -1/count and normalised. The face vector
-// (Va - Vc) x (Vc - Vb) points against the right-hand rule of the vertex
-// order, which the negative scale turns back. Each stored value is rounded
-// to a float; a cross-product component, the squared length and its root
-// are evaluated in double. The sums are gathered in one pass over the faces,
-// which adds to each vertex in the same order as a scan per vertex would.
-void ComputeNormals(Model3ds* model) {
+// ascending face order, scaled by -1/count and normalised. Each stored value
+// is rounded to a float; a cross-product component, the squared length and
+// its root are evaluated in double. The sums are gathered in one pass over
+// the faces, which adds to each vertex in the same order as a scan per
+// vertex would. Corners at a crease then get normals of their own.
+void ComputeNormals(Model3ds* model, double creaseDegrees) {
     for (Mesh3ds& mesh : model->meshes) {
         size_t vertexCount = size_t(mesh.vertexCount);
         std::vector<float> sums(vertexCount * 3, 0.0f);
         std::vector<int> counts(vertexCount, 0);
-        const std::vector<float>& v = mesh.vertices;
+        std::vector<float> faceVectors(mesh.faces.size() * 3, 0.0f);
+        std::vector<char> usable(mesh.faces.size(), 0);
 
-        for (const Face3ds& face : mesh.faces) {
+        for (size_t i = 0; i < mesh.faces.size(); i++) {
+            Face3ds& face = mesh.faces[i];
+            for (uint32_t& n : face.normal) n = kVertexNormal;
             // A face with a value that is not finite would spoil the normals
             // of its good neighbours.
             if (!FaceInRange(face, mesh) || !VerticesFinite(mesh, face)) continue;
-            const float* a = &v[size_t(face.index[0]) * 3];
-            const float* b = &v[size_t(face.index[1]) * 3];
-            const float* c = &v[size_t(face.index[2]) * 3];
-            float p[3], q[3], f[3];
-            for (int k = 0; k < 3; k++) {
-                p[k] = a[k] - c[k];
-                q[k] = c[k] - b[k];
-            }
-            f[0] = float(double(p[1]) * q[2] - double(p[2]) * q[1]);
-            f[1] = float(double(p[2]) * q[0] - double(p[0]) * q[2]);
-            f[2] = float(double(p[0]) * q[1] - double(p[1]) * q[0]);
-            // A face that names a vertex twice counts once for it.
-            uint32_t i0 = face.index[0], i1 = face.index[1], i2 = face.index[2];
-            uint32_t used[3] = {i0, i1, i2};
-            int usedCount = 1;
-            if (i1 != i0) used[usedCount++] = i1;
-            if (i2 != i0 && i2 != i1) used[usedCount++] = i2;
+            usable[i] = 1;
+            float* f = &faceVectors[i * 3];
+            FaceVector(mesh.vertices, face, f);
+            uint32_t used[3];
+            int usedCount = UsedVertices(face, used);
             for (int u = 0; u < usedCount; u++) {
                 float* s = &sums[size_t(used[u]) * 3];
                 s[0] = s[0] + f[0];
@@ -103,26 +255,14 @@ void ComputeNormals(Model3ds* model) {
         }
 
         mesh.normals.assign(vertexCount * 3, 0.0f);
-        for (size_t i = 0; i < vertexCount; i++) {
-            float* out = &mesh.normals[i * 3];
-            if (counts[i] > 0) {
-                float negCount = -float(counts[i]);
-                double scale = 1.0 / double(negCount);
-                float n[3];
-                for (int k = 0; k < 3; k++) n[k] = float(double(sums[i * 3 + k]) * scale);
-                double length =
-                    std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-                if (length > 0.0 && std::isfinite(length)) {
-                    double inverse = 1.0 / length;
-                    for (int k = 0; k < 3; k++) out[k] = float(double(n[k]) * inverse);
-                    continue;
-                }
-            }
-            // No face, faces that cancel out or degenerate faces: a fixed
-            // unit normal keeps every output a number.
-            out[0] = 0.0f;
-            out[1] = 0.0f;
-            out[2] = 1.0f;
-        }
+        for (size_t i = 0; i < vertexCount; i++)
+            UnitNormal(&sums[i * 3], counts[i], &mesh.normals[i * 3]);
+        CreaseSplitter(mesh, faceVectors, usable, creaseDegrees).Split();
     }
+}
+
+const float* CornerNormal(const Mesh3ds& mesh, const Face3ds& face, int k) {
+    size_t index = face.normal[k] == kVertexNormal ? size_t(face.index[k]) : size_t(face.normal[k]);
+    if (index * 3 + 2 >= mesh.normals.size()) return nullptr;
+    return &mesh.normals[index * 3];
 }

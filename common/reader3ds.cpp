@@ -35,6 +35,7 @@ enum : uint16_t {
     kFaceList = 0x4120,
     kFaceMaterial = 0x4130,
     kTexCoords = 0x4140,
+    kSmoothGroups = 0x4150,
     kLight = 0x4600,
     kCamera = 0x4700,
     kColorFloat = 0x0010,
@@ -284,13 +285,35 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
                 if (!Complete(chunk)) return;
                 char name[256];
                 CString(chunk, name, sizeof name);
+                int found = -1;
                 for (int i = 0; i < model->materialCount; i++) {
                     const Material3ds& material = model->materials[size_t(i)];
                     if (std::strcmp(material.name, name) == 0) {
                         mesh.materialIndex = i;
                         if (material.mapName[0] != 0) mesh.textured = 1;
+                        found = i;
                         break;
                     }
+                }
+                // The faces of the group; an index past the face list names
+                // no face and is passed over.
+                if (found >= 0 && chunk.End() - pos >= 2) {
+                    size_t count = U16();
+                    for (size_t i = 0; i < count && chunk.End() - pos >= 2; i++) {
+                        size_t face = U16();
+                        if (face < mesh.faces.size()) mesh.faces[face].material = found;
+                    }
+                }
+                SkipRest(chunk);
+                break;
+            }
+            case kSmoothGroups: {
+                if (!Complete(chunk)) return;
+                // One 32-bit word per face; a list too short for the faces
+                // is not used.
+                if ((chunk.End() - pos) / 4 >= mesh.faces.size() && !mesh.faces.empty()) {
+                    for (Face3ds& face : mesh.faces) face.smoothing = U32();
+                    mesh.smoothingGroups = 1;
                 }
                 SkipRest(chunk);
                 break;
@@ -427,15 +450,27 @@ void CheckMeshes(Model3ds* model, const char* path) {
 
 const unsigned char kDefaultMeshColor[3] = {204, 204, 204};
 
-const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
-    if (mesh.materialIndex < 0 || mesh.materialIndex >= model.materialCount ||
-        size_t(mesh.materialIndex) >= model.materials.size()) {
+const unsigned char* MaterialDiffuse(const Model3ds& model, int materialIndex) {
+    if (materialIndex < 0 || materialIndex >= model.materialCount ||
+        size_t(materialIndex) >= model.materials.size()) {
         return kDefaultMeshColor;
     }
-    return model.materials[size_t(mesh.materialIndex)].diffuse;
+    return model.materials[size_t(materialIndex)].diffuse;
 }
 
-int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
+int FaceMaterial(const Mesh3ds& mesh, const Face3ds& face) {
+    return face.material >= 0 ? face.material : mesh.materialIndex;
+}
+
+const unsigned char* FaceDiffuse(const Model3ds& model, const Mesh3ds& mesh, const Face3ds& face) {
+    return MaterialDiffuse(model, FaceMaterial(mesh, face));
+}
+
+const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
+    return MaterialDiffuse(model, mesh.materialIndex);
+}
+
+int Load3dsFile(Model3ds* model, const char* path, int computeNormals, double creaseDegrees) {
     bool refused = false;
     std::FILE* file = OpenInputFile(path, &refused);
     if (file == nullptr) {
@@ -478,7 +513,7 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals) {
     UpdateBounds(model);
     if (computeNormals == 1) {
         std::printf(" Computing normals...\n");
-        ComputeNormals(model);
+        ComputeNormals(model, creaseDegrees);
     }
     return 1;
 }

@@ -41,6 +41,14 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
                  lookAt[2], up[0], up[1], up[2], fov, kWrittenRatio);
 }
 
+// The surface of a material: its diffuse colour with the converter's
+// ambient and diffuse weights, which lumra's 3DS mode uses too.
+void WriteSurface(std::FILE* file, const Model3ds& model, int material) {
+    const unsigned char* color = MaterialDiffuse(model, material);
+    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g}\n", color[0] * (1.0 / 255),
+                 color[1] * (1.0 / 255), color[2] * (1.0 / 255), kModelAmbient, kModelDiffuse);
+}
+
 }  // namespace
 
 void WarnNotFinite(const Mesh3ds& mesh, int faces) {
@@ -78,9 +86,10 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
     }
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
-        const unsigned char* color = MeshDiffuse(model, mesh);
-        std::fprintf(file, "surface{color %f %f %f ambient 0.5 diffuse 0.75}\n",
-                     color[0] * (1.0 / 255), color[1] * (1.0 / 255), color[2] * (1.0 / 255));
+        // Each mesh starts with the surface of its first face; a face of
+        // another material switches the surface.
+        int material = mesh.faces.empty() ? mesh.materialIndex : FaceMaterial(mesh, mesh.faces[0]);
+        WriteSurface(file, model, material);
         bool smooth = flatTriangles != 1 && mesh.normals.size() >= mesh.vertices.size();
         size_t vertexCount = std::min(size_t(mesh.vertexCount), mesh.vertices.size() / 3);
         int notFinite = 0;
@@ -94,14 +103,19 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                 notFinite++;
                 continue;
             }
+            if (FaceMaterial(mesh, face) != material) {
+                material = FaceMaterial(mesh, face);
+                WriteSurface(file, model, material);
+            }
             std::fputs(flatTriangles == 1 ? "triangle {" : "smooth_triangle {", file);
-            for (uint32_t index : face.index) {
-                const float* v = &mesh.vertices[size_t(index) * 3];
+            for (int k = 0; k < 3; k++) {
+                const float* v = &mesh.vertices[size_t(face.index[k]) * 3];
                 std::fprintf(file, "vertex <%f %f %f> ", double(v[0]), double(v[1]), double(v[2]));
                 if (flatTriangles != 1) {
                     // A model loaded without normals is written with (0, 0, 1).
                     static const float kUp[3] = {0, 0, 1};
-                    const float* n = smooth ? &mesh.normals[size_t(index) * 3] : kUp;
+                    const float* n = smooth ? CornerNormal(mesh, face, k) : kUp;
+                    if (n == nullptr) n = kUp;
                     std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]),
                                  double(n[2]));
                 }

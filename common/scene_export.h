@@ -7,12 +7,18 @@
 #include "common/initial_view.h"
 #include "common/model3ds.h"
 
+// The surface weights of every model face, in the scene files written and
+// in lumra's 3DS mode alike.
+constexpr double kModelAmbient = 0.5;
+constexpr double kModelDiffuse = 0.75;
+
 // The two programs write the parameters file in their own layout and scale
 // the lens table by their own factor.
 enum class ExportLayout { Converter, Previewer };
 
 // Writes every mesh as a surface line and its faces as smooth triangles
-// (with the vertex normals) or, with flatTriangles == 1, as triangles.
+// (with their corner normals) or, with flatTriangles == 1, as triangles; a
+// face of another material than the one before it gets its surface line.
 // Prints the success message or, when the file cannot be opened or
 // written, the layout's error message. Returns the number of faces written,
 // or -1 when the file could not be written.

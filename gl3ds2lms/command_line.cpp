@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/crease_option.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
 
@@ -30,6 +31,8 @@ void PrintPreviewerUsage() {
     std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
     std::printf("  -t/--triangle             triangles as input (default is patches)\n");
     std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
+    std::printf(
+        "  -crease     degrees       faces meeting at more are not smoothed (default 60)\n");
     std::printf("  -?/--help                 this help message (so does -h given last)\n");
     std::printf("  --version                 print the version\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
@@ -70,7 +73,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        if (!width && !height && !display && !output && !camera && !input)
+        bool crease = is("-crease", "--crease");
+        if (!width && !height && !display && !output && !camera && !input && !crease)
             return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
@@ -91,6 +95,9 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             state.parametersFile = std::string(value) + ".lms";
             state.objectsFile = std::string(value) + ".inc";
             state.outputName = value;
+        } else if (crease) {
+            if (!ParseCreaseDegrees(value, &state.creaseDegrees))
+                return wrong("Invalid crease angle (0 to 180 degrees): ", value);
         } else if (camera) {
             state.cameraIndex = ParseCameraOption(value);
         } else {

@@ -32,6 +32,11 @@ GLuint TextureOfMaterial(int index) {
     return preview.textureIds[size_t(index)];
 }
 
+bool MaterialHasMap(const Model3ds& model, int index) {
+    return index >= 0 && index < model.materialCount && size_t(index) < model.materials.size() &&
+           model.materials[size_t(index)].mapName[0] != 0;
+}
+
 void PrintCaptureResult(int result, const std::string& fileName) {
     if (result == 0) {
         std::printf(" Screen captured in %s\n", fileName.c_str());
@@ -95,24 +100,36 @@ void BuildDisplayList(int mode) {
     const Model3ds& model = preview.model;
     glNewList(kModelList, GL_COMPILE);
     for (const Mesh3ds& mesh : model.meshes) {
-        const bool textured = mesh.textured == 1;
-        if (textured) {
-            glEnable(GL_TEXTURE_2D);
-            glColor3ub(255, 255, 255);
-            glBindTexture(GL_TEXTURE_2D, TextureOfMaterial(mesh.materialIndex));
-        } else {
-            glDisable(GL_TEXTURE_2D);
-            glColor3ub(255, 255, 255);
-        }
-        const unsigned char* diffuse = MeshDiffuse(model, mesh);
         const bool normals = preview.flatTriangles == 0;
-        const bool texCoords = textured && mesh.texCoordCount > 0;
-        glBegin(GLenum(mode));
+        // The faces are drawn in runs of one material: each run sets its
+        // texture or colour.
+        bool open = false;
+        int runMaterial = 0;
+        bool textured = false;
+        const unsigned char* diffuse = nullptr;
         for (const Face3ds& face : mesh.faces) {
             if (!FaceInRange(mesh, face)) continue;
-            for (uint32_t index : face.index) {
-                const size_t v = size_t(index);
-                if (normals && v * 3 + 2 < mesh.normals.size()) glNormal3fv(&mesh.normals[v * 3]);
+            const int material = FaceMaterial(mesh, face);
+            if (!open || material != runMaterial) {
+                if (open) glEnd();
+                runMaterial = material;
+                textured = mesh.textured == 1 && MaterialHasMap(model, material);
+                if (textured) {
+                    glEnable(GL_TEXTURE_2D);
+                    glBindTexture(GL_TEXTURE_2D, TextureOfMaterial(material));
+                } else {
+                    glDisable(GL_TEXTURE_2D);
+                }
+                glColor3ub(255, 255, 255);
+                diffuse = MaterialDiffuse(model, material);
+                glBegin(GLenum(mode));
+                open = true;
+            }
+            const bool texCoords = textured && mesh.texCoordCount > 0;
+            for (int k = 0; k < 3; k++) {
+                const size_t v = size_t(face.index[k]);
+                const float* n = normals ? CornerNormal(mesh, face, k) : nullptr;
+                if (n != nullptr) glNormal3fv(n);
                 if (texCoords) {
                     // Texture coordinates go by vertex index; a vertex beyond
                     // the list gets (0, 0).
@@ -126,7 +143,7 @@ void BuildDisplayList(int mode) {
                 glVertex3fv(&mesh.vertices[v * 3]);
             }
         }
-        glEnd();
+        if (open) glEnd();
     }
     glEndList();
 }

@@ -23,8 +23,9 @@ struct PreviewState {
     int flatTriangles = 0;  // 1: no normals loaded, drawn or exported
     int fileLights = 0;     // 1: the model's lights light the scene
     int loadTextures = 0;   // 1: texture maps are loaded
-    int cameraIndex = 0;    // camera of the first view (-c value + 1)
-    int currentCamera = 0;  // camera chosen by the camera keys
+    double creaseDegrees = kDefaultCreaseDegrees;  // -crease: no smoothing across sharper edges
+    int cameraIndex = 0;                           // camera of the first view (-c value + 1)
+    int currentCamera = 0;                         // camera chosen by the camera keys
 
     double eye[3] = {20, 20, 20};
     double center[3] = {0, 0, 0};

@@ -35,7 +35,8 @@ void WindowError(const char* format, va_list args) {
 
 bool SetupModel() {
     Model3ds& model = preview.model;
-    if (Load3dsFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0) == 0) {
+    if (Load3dsFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0,
+                    preview.creaseDegrees) == 0) {
         std::printf(" An error occured\n");
         std::fflush(stdout);
         return false;

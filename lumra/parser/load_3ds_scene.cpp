@@ -28,6 +28,7 @@ Options3ds DefaultOptions3ds() {
     options.focalPointGiven = 0;
     options.focalPoint = {0, 0, 0};
     options.defaultLights = 1;
+    options.creaseDegrees = kDefaultCreaseDegrees;
     return options;
 }
 
@@ -113,6 +114,13 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                         file, kJitterWords, " default_lights must be either 'yes' or 'no'");
                     break;
                 }
+                if (std::strcmp(lexer.tokenText, "crease_angle") == 0) {
+                    ReadDecimal(file);
+                    if (!(lexer.decimalValue >= 0 && lexer.decimalValue <= 180))
+                        ParserError(" crease_angle must be from 0 to 180 degrees");
+                    options.creaseDegrees = lexer.decimalValue;
+                    break;
+                }
                 ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
         }
     }
@@ -168,16 +176,21 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
     }
 }
 
-// Every face becomes a patch with the model's vertex normals; returns false
-// when a patch cannot be allocated.
+// The surface of a material, as the converter writes it.
+Surface ModelSurface(const Model3ds& model, int material) {
+    const unsigned char* diffuse = MaterialDiffuse(model, material);
+    Surface surface{};
+    surface.color = {diffuse[0] / 255.0, diffuse[1] / 255.0, diffuse[2] / 255.0};
+    surface.ambient = kModelAmbient;
+    surface.diffuse = kModelDiffuse;
+    return surface;
+}
+
+// Every face becomes a patch with its corner normals and its material's
+// surface; returns false when a patch cannot be allocated.
 bool AddModelPatches(const Model3ds& model) {
     Vector3 pairs[6];
     for (const Mesh3ds& mesh : model.meshes) {
-        const unsigned char* diffuse = MeshDiffuse(model, mesh);
-        Surface surface{};
-        surface.color = {diffuse[0] / 255.0, diffuse[1] / 255.0, diffuse[2] / 255.0};
-        surface.ambient = 0.3;
-        surface.diffuse = 0.375;
         std::size_t vertices = mesh.vertices.size() / 3;
         bool normals = mesh.normals.size() >= vertices * 3;
         int notFinite = 0;
@@ -193,13 +206,13 @@ bool AddModelPatches(const Model3ds& model) {
             }
             for (int k = 0; k < 3; ++k) {
                 const float* v = &mesh.vertices[3 * face.index[k]];
-                const float* n = &mesh.normals[3 * face.index[k]];
+                const float* n = CornerNormal(mesh, face, k);
                 pairs[2 * k] = {v[0], v[1], v[2]};
                 pairs[2 * k + 1] = {n[0], n[1], n[2]};
             }
             Primitive* patch = NewPatch(pairs);
             if (patch == nullptr) return false;
-            if (!CopySurface(patch, surface)) return false;
+            if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face)))) return false;
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }
@@ -236,7 +249,7 @@ int Load3dsScene(const char* name) {
     // The model is looked for like an included scene file: from the working
     // folder, then next to the settings file.
     const std::string modelPath = FindNextTo(options.modelName, name);
-    if (Load3dsFile(&model, modelPath.c_str(), 1) == 0) {
+    if (Load3dsFile(&model, modelPath.c_str(), 1, options.creaseDegrees) == 0) {
         std::printf(" An error occured while loading %s\n", name);
         return -1;
     }

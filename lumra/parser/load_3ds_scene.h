@@ -19,12 +19,14 @@ struct Options3ds {
     double radius;
     int focalPointGiven;
     Vector3 focalPoint;
-    int defaultLights;  // default_lights "yes" (1) or "no" (0): the lights
-                        // added to a model without lights
+    int defaultLights;     // default_lights "yes" (1) or "no" (0): the lights
+                           // added to a model without lights
+    double creaseDegrees;  // crease_angle: faces meeting at more than this
+                           // are not smoothed together (without smoothing groups)
 };
 
 // Starting values: no model name, no attenuation, sharp shadows, radius and
-// samples 0, no focal point, added lights on.
+// samples 0, no focal point, added lights on, crease angle 60 degrees.
 Options3ds DefaultOptions3ds();
 
 // Reads the 3DS settings block (from its `{` to its `}`) into
