@@ -98,12 +98,14 @@ void UnitNormal(const float sum[3], int count, float out[3]) {
     if (count > 0) {
         float negCount = -float(count);
         double scale = 1.0 / double(negCount);
-        float n[3];
-        for (int k = 0; k < 3; k++) n[k] = float(double(sum[k]) * scale);
-        double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        // The scaled sum is kept in `out` as floats before its length is
+        // taken: each component is rounded to a float on the way.
+        for (int k = 0; k < 3; k++) out[k] = float(double(sum[k]) * scale);
+        double length =
+            std::sqrt(double(out[0]) * out[0] + double(out[1]) * out[1] + double(out[2]) * out[2]);
         if (length > 0.0 && std::isfinite(length)) {
             double inverse = 1.0 / length;
-            for (int k = 0; k < 3; k++) out[k] = float(double(n[k]) * inverse);
+            for (int k = 0; k < 3; k++) out[k] = float(double(out[k]) * inverse);
             return;
         }
     }

@@ -28,6 +28,7 @@ const std::string kUsage =
     "  -o/--output   string   specify the output file (no extension)\n"
     "  -c/--camera   int      specify the initial camera to use\n"
     "  -t/--triangle          triangles as output (default is patches)\n"
+    "  -crease       degrees  faces meeting at more are not smoothed (default 60)\n"
     "  -turntable    int      write int parameters files circling the model\n"
     "  -?/-h/--help           this help message\n"
     "  --version              print the version\n\n"
@@ -66,6 +67,12 @@ TEST(ConverterOptions, UsageHelpAndVersionCases) {
         {{"--help"}, ParseResult::Help, ""},
         {{"-i", "a.3ds", "-t", "-?"}, ParseResult::Help, ""},
         {{"--version", "-x"}, ParseResult::Version, ""},
+        {{"-crease"}, ParseResult::Usage, "Missing value after -crease"},
+        {{"-crease", "181"}, ParseResult::Usage, "Invalid crease angle (0 to 180 degrees): 181"},
+        {{"-crease", "-1"}, ParseResult::Usage, "Invalid crease angle (0 to 180 degrees): -1"},
+        {{"-crease", "45deg"},
+         ParseResult::Usage,
+         "Invalid crease angle (0 to 180 degrees): 45deg"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -121,6 +128,10 @@ TEST(ConverterOptions, ValuesAndDefaults) {
              {"2", 3}, {"abc", 1}, {"-1", 0}, {"-5", -4}, {"7x", 8}, {"99999999999", 2147483647}}) {
         EXPECT_EQ(Parse({"--camera", text}).settings.cameraIndex, index) << text;
     }
+    EXPECT_EQ(none.settings.creaseDegrees, 60);
+    EXPECT_EQ(Parse({"-crease", "0"}).settings.creaseDegrees, 0);
+    EXPECT_EQ(Parse({"--crease", "32.5"}).settings.creaseDegrees, 32.5);
+    EXPECT_EQ(Parse({"-crease", "180"}).settings.creaseDegrees, 180);
 }
 
 class ConverterRun : public testing::Test {

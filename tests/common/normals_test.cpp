@@ -105,8 +105,10 @@ TEST(Normals, VerticesWithoutADirectionGetAFixedUnitNormal) {
         OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 1, 1, 1, 2, 2, 2, 3, 3, 3},
                          {0, 1, 2, 0, 2, 1, 4, 5, 6}));
     ComputeNormals(&model);
+    // The two faces that cancel out face opposite ways, so past the vertex
+    // normals each keeps its own at its corners.
     const std::vector<float>& n = model.meshes[0].normals;
-    ASSERT_EQ(n.size(), 21u);
+    ASSERT_GE(n.size(), 21u);
     for (size_t v = 0; v < 7; v++) {
         EXPECT_EQ(n[v * 3 + 0], 0.0f) << v;
         EXPECT_EQ(n[v * 3 + 1], 0.0f) << v;
@@ -198,6 +200,94 @@ TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
     EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 0, 0}));
     EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 10}));
     ResetBounds();
+}
+
+// Two faces folded along the edge v0-v1: face 0 faces +z, face 1 turned
+// `degrees` away from it round the x axis.
+Model3ds Fold(double degrees) {
+    double r = degrees * M_PI / 180;
+    float y = float(std::cos(r)), z = float(std::sin(r));
+    return OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -y, z}, {0, 1, 2, 1, 0, 3}));
+}
+
+std::vector<float> Corner(const Mesh3ds& mesh, int face, int k) {
+    const float* n = CornerNormal(mesh, mesh.faces[size_t(face)], k);
+    if (n == nullptr) return {};
+    return {n[0], n[1], n[2]};
+}
+
+TEST(Normals, CreaseAngleSplitsSharpEdges) {
+    // 90 degrees is sharper than the default 60: each face keeps its own
+    // normal at the shared vertices.
+    Model3ds sharp = Fold(90);
+    ComputeNormals(&sharp);
+    const Mesh3ds& s = sharp.meshes[0];
+    for (int k : {0, 1}) {
+        std::vector<float> a = Corner(s, 0, k), b = Corner(s, 1, k);
+        ASSERT_EQ(a.size(), 3u);
+        EXPECT_NEAR(a[2], 1, 1e-6) << k;
+        EXPECT_NEAR(b[1], 1, 1e-6) << k;
+        EXPECT_NEAR(b[2], 0, 1e-6) << k;
+    }
+    // The four vertex normals, then one extra for each face at each of the
+    // two shared vertices.
+    EXPECT_EQ(s.normals.size(), (4u + 4u) * 3);
+    // The unshared corners are the vertices' own.
+    EXPECT_EQ(s.faces[0].normal[2], kVertexNormal);
+    EXPECT_EQ(s.faces[1].normal[2], kVertexNormal);
+
+    // 30 degrees, and 90 under a crease of 120, stay smooth: every corner is
+    // the vertex's own normal, as it was before creases.
+    Model3ds gentle = Fold(30);
+    ComputeNormals(&gentle);
+    Model3ds wide = Fold(90);
+    ComputeNormals(&wide, 120);
+    for (const Model3ds* model : {&gentle, &wide}) {
+        const Mesh3ds& mesh = model->meshes[0];
+        EXPECT_EQ(mesh.normals.size(), 12u);
+        for (const Face3ds& face : mesh.faces)
+            for (uint32_t n : face.normal) EXPECT_EQ(n, kVertexNormal);
+    }
+    std::vector<float> smooth = Corner(wide.meshes[0], 0, 0);
+    EXPECT_NEAR(smooth[1], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(smooth[2], std::sqrt(0.5), 1e-6);
+}
+
+TEST(Normals, SmoothingGroupsDecideInsteadOfTheAngle) {
+    struct Case {
+        uint32_t groups[2];
+        double degrees;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {{1, 1}, 90, true},   // a shared bit smooths even a sharp edge
+        {{3, 6}, 90, true},   // any one shared bit is enough
+        {{1, 2}, 10, false},  // no shared bit: split even a gentle fold
+        {{0, 0}, 10, false},  // group 0 is flat
+        {{0, 1}, 10, false},
+    };
+    for (const Case& c : cases) {
+        Model3ds model = Fold(c.degrees);
+        Mesh3ds& mesh = model.meshes[0];
+        mesh.smoothingGroups = 1;
+        mesh.faces[0].smoothing = c.groups[0];
+        mesh.faces[1].smoothing = c.groups[1];
+        ComputeNormals(&model, 180);
+        SCOPED_TRACE(testing::Message() << c.groups[0] << " " << c.groups[1] << " " << c.degrees);
+        EXPECT_EQ(mesh.faces[0].normal[0] == kVertexNormal, c.smooth);
+        if (!c.smooth) {
+            std::vector<float> n = Corner(mesh, 0, 0);
+            EXPECT_EQ(n[2], 1.0f);
+        }
+    }
+}
+
+TEST(Normals, CornerNormalOfAHandMadeFaceIsTheVertexsOwn) {
+    Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
+    EXPECT_EQ(CornerNormal(model.meshes[0], model.meshes[0].faces[0], 0), nullptr);
+    ComputeNormals(&model);
+    const Mesh3ds& mesh = model.meshes[0];
+    EXPECT_EQ(CornerNormal(mesh, mesh.faces[0], 1), &mesh.normals[3]);
 }
 
 }  // namespace

@@ -225,6 +225,42 @@ TEST_F(Reader3dsTest, FaceMaterialGroupsNestedInTheFaceList) {
     EXPECT_EQ(m.materials[0].mapName[0], 0);
 }
 
+// One object whose faces fall in several material groups: each face takes
+// its group's material, a face in no group the mesh's, and the smoothing
+// groups are kept per face.
+TEST_F(Reader3dsTest, EachFaceTakesItsGroupsMaterial) {
+    Chunk smoothing(0x4150, U32(1) + U32(0) + U32(6) + U32(2));
+    Loaded loaded = Load(File({
+        NamedMaterial("red", 255, 0, 0),
+        NamedMaterial("green", 0, 255, 0),
+        NamedMaterial("blue", 0, 0, 255, "sky.jpg"),
+        Object("parts", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}),
+                                  Faces({0, 1, 2, 1, 3, 2, 0, 2, 3, 0, 1, 3},
+                                        // Face 9 is past the list: passed over.
+                                        {FaceGroup("green", {0, 2, 9}), FaceGroup("blue", {1}),
+                                         FaceGroup("marble", {3}), smoothing})})}),
+        // A smoothing list shorter than the face list is not used.
+        Triangle("short", {Chunk(0x4150, "")}),
+    }));
+    const Model3ds& m = loaded.model;
+    ASSERT_EQ(m.meshCount, 2);
+    const Mesh3ds& mesh = m.meshes[0];
+    ASSERT_EQ(mesh.faceCount, 4);
+    EXPECT_EQ(mesh.faces[0].material, 1);
+    EXPECT_EQ(mesh.faces[1].material, 2);
+    EXPECT_EQ(mesh.faces[2].material, 1);
+    EXPECT_EQ(mesh.faces[3].material, -1);  // a missing material names no group
+    EXPECT_EQ(mesh.textured, 1);
+    // The face in no group keeps the mesh's material: the last group found.
+    EXPECT_EQ(FaceMaterial(mesh, mesh.faces[3]), 2);
+    EXPECT_EQ(FaceDiffuse(m, mesh, mesh.faces[0])[1], 255);
+    EXPECT_EQ(FaceDiffuse(m, mesh, mesh.faces[1])[2], 255);
+    EXPECT_EQ(mesh.smoothingGroups, 1);
+    const uint32_t groups[] = {1, 0, 6, 2};
+    for (int f = 0; f < 4; f++) EXPECT_EQ(mesh.faces[size_t(f)].smoothing, groups[f]) << f;
+    EXPECT_EQ(m.meshes[1].smoothingGroups, 0);
+}
+
 TEST_F(Reader3dsTest, DiffuseKeepsTheFirstColourChunk) {
     Chunk linear(0x0012, std::string{char(99), char(98), char(97)});
     Loaded loaded = Load(File({
@@ -446,11 +482,14 @@ TEST_F(Reader3dsTest, RandomlyDamagedFilesGiveConsistentModels) {
         for (const Mesh3ds& mesh : m.meshes) {
             ASSERT_EQ(mesh.vertices.size(), size_t(mesh.vertexCount) * 3);
             ASSERT_EQ(mesh.faces.size(), size_t(mesh.faceCount));
-            ASSERT_EQ(mesh.normals.size(), size_t(mesh.vertexCount) * 3);
+            // A normal for each vertex, then the extra ones of creases.
+            ASSERT_GE(mesh.normals.size(), size_t(mesh.vertexCount) * 3);
+            ASSERT_EQ(mesh.normals.size() % 3, 0u);
             ASSERT_GE(mesh.texCoords.size(), size_t(mesh.vertexCount) * 2);
             ASSERT_NE(std::memchr(mesh.name, 0, sizeof mesh.name), nullptr);
             for (const Face3ds& f : mesh.faces) {
                 for (uint32_t i : f.index) ASSERT_LT(i, uint32_t(mesh.vertexCount));
+                for (int k = 0; k < 3; k++) ASSERT_NE(CornerNormal(mesh, f, k), nullptr);
             }
             for (float n : mesh.normals) ASSERT_FALSE(std::isnan(n)) << round;
         }

@@ -80,7 +80,8 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     for (const Mesh3ds& m : model.meshes) {
         faces += m.faceCount;
         vertices += m.vertexCount;
-        ASSERT_EQ(m.normals.size(), size_t(m.vertexCount) * 3);
+        // A normal for each vertex, then the extra ones of creases.
+        ASSERT_GE(m.normals.size(), size_t(m.vertexCount) * 3);
         for (float n : m.normals) ASSERT_FALSE(std::isnan(n)) << m.name;
     }
     EXPECT_EQ(spots, f.spots);

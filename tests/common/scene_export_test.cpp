@@ -135,6 +135,46 @@ TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
             kSurface);
 }
 
+// Faces of other materials switch the surface where the material changes;
+// the corners at a crease are written with their own normals.
+TEST_F(ExportTest, ObjectsFileSwitchesTheSurfacePerFaceMaterial) {
+    Model3ds model = SmallModel();
+    Material3ds blue;
+    blue.diffuse[2] = 255;
+    model.materials.push_back(blue);
+    model.materialCount = 2;
+    Mesh3ds& box = model.meshes[0];
+    box.faces.resize(4, box.faces[0]);
+    box.faceCount = 4;
+    box.faces[1].material = 1;
+    box.faces[2].material = 1;
+    box.faces[3].material = -1;  // the mesh's own again
+    ComputeNormals(&model);
+    std::string path = dir_ + "/model.inc";
+    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
+    const std::string kBlue =
+        "surface{color 0.000000 0.000000 1.000000 ambient 0.5 diffuse 0.75}\n";
+    const std::string face =
+        "triangle {vertex <0.000000 0.000000 0.000000> vertex <1.000000 0.000000 0.000000> "
+        "vertex <0.000000 1.000000 0.000000> }\n";
+    EXPECT_EQ(ReadFile(path), kSurface + face + kBlue + face + face + kSurface + face + kSurface);
+
+    // A mesh whose first face is blue starts with the blue surface.
+    box.faces[0].material = 1;
+    box.faces.resize(1);
+    box.faceCount = 1;
+    box.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0};
+    box.faces[0].normal[1] = 3;  // a crease corner's normal
+    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 0); });
+    EXPECT_EQ(ReadFile(path),
+              kBlue +
+                  "smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <0.000000 "
+                  "0.000000 1.000000> vertex <1.000000 0.000000 0.000000> normal <0.000000 "
+                  "1.000000 0.000000> vertex <0.000000 1.000000 0.000000> normal <0.000000 "
+                  "0.000000 1.000000> }\n" +
+                  kSurface);
+}
+
 TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     Model3ds model = SmallModel();
     model.materials.clear();

@@ -22,7 +22,7 @@ const char kBanner[] = "\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM ")";
 TEST(PreviewerOptions, ReadIntoTheState) {
     PreviewState state;
     ASSERT_EQ(Parse({"-i", "car.3ds", "-w", "320", "--height", "200", "-o", "out", "-c", "0", "-l",
-                     "-t", "-x", "ignored"},
+                     "-t", "-x", "-crease", "35", "ignored"},
                     state),
               PreviewParse::Run);
     EXPECT_EQ(state.inputFile, "car.3ds");
@@ -36,8 +36,10 @@ TEST(PreviewerOptions, ReadIntoTheState) {
     EXPECT_EQ(state.fileLights, 1);
     EXPECT_EQ(state.flatTriangles, 1);
     EXPECT_EQ(state.loadTextures, 1);
+    EXPECT_EQ(state.creaseDegrees, 35);
 
     PreviewState defaults;
+    EXPECT_EQ(defaults.creaseDegrees, 60);
     EXPECT_EQ(defaults.displayMode, 3);
     EXPECT_EQ(defaults.parametersFile, "model.lms");
     EXPECT_EQ(defaults.windowWidth, 800);
@@ -86,6 +88,8 @@ TEST(PreviewerOptions, ErrorsAndHelp) {
         {{"-w", "abc"}, PreviewParse::BadWidth, ""},
         {{"-h", "-5"}, PreviewParse::BadHeight, ""},
         {{"car.3ds"}, PreviewParse::Run, ""},
+        {{"-crease", "200"}, PreviewParse::Usage, "Invalid crease angle (0 to 180 degrees): 200"},
+        {{"-crease"}, PreviewParse::Usage, "Missing value after -crease"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> args = c.args;

@@ -116,10 +116,10 @@ TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
             << run.output;
     }
 
-    // Every example is installed and renders with the installed lumra, run
-    // in the installed data folder (where the examples' includes are found)
-    // and writing elsewhere, the same picture as the built lumra in the
-    // source tree.
+    // Every example is installed and renders with the installed lumra, named
+    // by its full path from a folder of its own and by its plain name from
+    // inside the examples folder (the includes are found next to the
+    // example), the same picture as the built lumra in the source tree.
     std::string examples = share + "lumra/examples/";
     std::string work = dir_ + "/work";
     fs::create_directory(work);
@@ -131,16 +131,22 @@ TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
         EXPECT_EQ(ReadFile(examples + name), ReadFile(entry.path()));
         if (entry.path().extension() != ".lms") continue;
         std::string stem = entry.path().stem();
-        std::string options = " -i examples/" + name + " -r 80 60 -ppm -o ";
-        RunResult run = RunCommand(Quote(bin + "lumra") + options + Quote(work + "/" + stem),
-                                   root + "/usr/share/lumra");
+        const std::string options = " -r 80 60 -ppm -o ";
+        RunResult run = RunCommand(
+            Quote(bin + "lumra") + " -i " + Quote(examples + name) + options + Quote(stem), work);
         ASSERT_EQ(run.status, 0) << run.output;
-        RunResult reference = RunCommand(
-            Quote(ProgramPath("lumra")) + options + Quote(work + "/built-" + stem), SourcePath(""));
+        RunResult inside = RunCommand(
+            Quote(bin + "lumra") + " -i " + name + options + Quote(work + "/inside-" + stem),
+            examples);
+        ASSERT_EQ(inside.status, 0) << inside.output;
+        RunResult reference = RunCommand(Quote(ProgramPath("lumra")) + " -i examples/" + name +
+                                             options + Quote(work + "/built-" + stem),
+                                         SourcePath(""));
         ASSERT_EQ(reference.status, 0) << reference.output;
         std::string picture = ReadFile(work + "/" + stem + ".ppm");
         EXPECT_GT(picture.size(), 80u * 60 * 3);
         EXPECT_TRUE(picture == ReadFile(work + "/built-" + stem + ".ppm"));
+        EXPECT_TRUE(picture == ReadFile(work + "/inside-" + stem + ".ppm"));
         ++rendered;
     }
     EXPECT_GE(rendered, 3);

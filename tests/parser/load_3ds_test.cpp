@@ -2,10 +2,13 @@
 // shared 3DS files.
 #include <cmath>
 
+#include "common/chunk_writer3ds.h"
 #include "common/initial_view.h"
 #include "common/model3ds.h"
 #include "common/scene_export.h"
 #include "lumra/parser/load_3ds_scene.h"
+#include "lumra/primitives/shapes.h"
+#include "lumra/scene/shared_normals.h"
 #include "parser_fixture.h"
 
 namespace {
@@ -57,6 +60,8 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         {"{ attenuation_type \"d4\" }", 1, " invalid light attenuation type specified"},
         {"{ output_type \"gif\" }", 1, " invalid output file type specified"},
         {"{ jitter \"maybe\" }", 1, " jitter must be either 'yes' or 'no'"},
+        {"{ crease_angle 181 }", 1, " crease_angle must be from 0 to 180 degrees"},
+        {"{ crease_angle -1 }", 1, " crease_angle must be from 0 to 180 degrees"},
         {"{ display 800", 1, " Integer value expected"},
         {"{ aperture 0.1", 1, " Unkown parameter in 3ds settings structure"},
     };
@@ -176,8 +181,9 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     ASSERT_NE(scene.primitives, nullptr);
     const Surface& surface = *scene.primitives->surface;
     EXPECT_EQ(surface.color.red, kDefaultMeshColor[0] / 255.0);
-    EXPECT_EQ(surface.ambient, 0.3);
-    EXPECT_EQ(surface.diffuse, 0.375);
+    // The converter's surface weights, so both routes give one picture.
+    EXPECT_EQ(surface.ambient, 0.5);
+    EXPECT_EQ(surface.diffuse, 0.75);
     EXPECT_EQ(surface.refraction_index, 0);
 }
 
@@ -193,9 +199,12 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
         patches.insert(patches.begin(), p);
     std::size_t i = 0;
     for (const Mesh3ds& mesh : model.meshes) {
-        const unsigned char* rgb = MeshDiffuse(model, mesh);
         for (std::size_t f = 0; f < mesh.faces.size(); ++f, ++i) {
+            const unsigned char* rgb = FaceDiffuse(model, mesh, mesh.faces[f]);
             ASSERT_LT(i, patches.size());
+            // The converter's surface weights.
+            EXPECT_EQ(patches[i]->surface->ambient, 0.5);
+            EXPECT_EQ(patches[i]->surface->diffuse, 0.75);
             EXPECT_EQ(patches[i]->type, kPatch);
             EXPECT_EQ(patches[i]->surface->color.red, rgb[0] / 255.0);
             EXPECT_EQ(patches[i]->surface->color.green, rgb[1] / 255.0);
@@ -204,6 +213,49 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     }
     EXPECT_EQ(i, 60u);
     EXPECT_EQ(patches.size(), 60u);
+}
+
+// A model built chunk by chunk: one object with several material groups and
+// a 90 degree edge. Each patch takes its face's material, and the crease
+// angle of the settings file decides whether the edge is smoothed.
+TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
+    using namespace test3ds;
+    auto material = [](const std::string& name, unsigned r, unsigned g, unsigned b) {
+        return Material({MaterialName(name), Diffuse({Color24(r, g, b)})});
+    };
+    WriteFile("parts.3ds",
+              File({material("red", 255, 0, 0), material("green", 0, 255, 0),
+                    Object("parts",
+                           {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                                     Faces({0, 1, 2, 1, 0, 3, 0, 2, 3},
+                                           {FaceGroup("green", {1}), FaceGroup("red", {0})})})})}));
+    struct Case {
+        const char* settings;
+        bool creased;
+    };
+    const Case cases[] = {
+        {"{ input_name \"parts.3ds\" }", true},
+        {"{ input_name \"parts.3ds\" crease_angle 100 }", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        ResetScene();
+        ResetLexer();
+        int loaded = 1;
+        RunResult run = Run3ds(c.settings, &loaded);
+        ASSERT_EQ(loaded, 0) << run.output;
+        std::vector<const Primitive*> patches;  // in creation order
+        for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+            patches.insert(patches.begin(), p);
+        ASSERT_EQ(patches.size(), 3u);
+        EXPECT_EQ(patches[0]->surface->color.red, 1.0);
+        EXPECT_EQ(patches[1]->surface->color.green, 1.0);
+        // The face in no group: the mesh's material, the last group's.
+        EXPECT_EQ(patches[2]->surface->color.red, 1.0);
+        // Face 0 lies in z = 0: at its first corner, creased, its own normal.
+        const Vector3& n = SharedNormal(static_cast<const Patch*>(patches[0])->cornerNormals[0]);
+        EXPECT_EQ(std::abs(n.z) > 0.999, c.creased) << n.x << " " << n.y << " " << n.z;
+    }
 }
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
