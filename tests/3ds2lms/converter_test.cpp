@@ -302,6 +302,42 @@ TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
     }
 }
 
+// One object in several material groups: the objects file switches the
+// surface where the face's material changes; the box's edges stay sharp
+// unless -crease says otherwise.
+TEST_F(ConverterRun, FaceGroupsSwitchTheSurfaceAndCreasesSplitNormals) {
+    auto material = [](const std::string& name, unsigned r, unsigned g, unsigned b) {
+        return Material({MaterialName(name), Diffuse({Color24(r, g, b)})});
+    };
+    // Faces 0 and 1 share the edge 0-1 at 90 degrees.
+    WriteFile(
+        dir_ + "/parts.3ds",
+        File({material("red", 255, 0, 0), material("green", 0, 255, 0), material("blue", 0, 0, 255),
+              Object("parts",
+                     {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                               Faces({0, 1, 2, 1, 0, 3, 0, 2, 3},
+                                     {FaceGroup("red", {0, 2}), FaceGroup("green", {1})})})})}));
+    ASSERT_EQ(Run("-i parts.3ds -o parts").status, 0);
+    std::string objects = ReadFile(dir_ + "/parts.inc");
+    const std::string red = "surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75}\n";
+    const std::string green =
+        "surface{color 0.000000 1.000000 0.000000 ambient 0.5 diffuse 0.75}\n";
+    size_t first = objects.find(red), second = objects.find(green),
+           third = objects.find(red, first + 1);
+    ASSERT_EQ(first, 0u) << objects;
+    ASSERT_NE(second, std::string::npos) << objects;
+    ASSERT_NE(third, std::string::npos) << objects;
+    EXPECT_LT(second, third);
+    EXPECT_EQ(objects.find("surface", third + 1), std::string::npos) << objects;
+    // Face 0 lies in z = 0: creased, its first corner keeps the face's normal.
+    const std::string up = "normal <-0.000000 -0.000000 1.000000>";
+    EXPECT_NE(objects.find("smooth_triangle {vertex <0.000000 0.000000 0.000000> " + up),
+              std::string::npos)
+        << objects;
+    ASSERT_EQ(Run("-i parts.3ds -o smooth -crease 180").status, 0);
+    EXPECT_EQ(ReadFile(dir_ + "/smooth.inc").find(up), std::string::npos);
+}
+
 TEST_F(ConverterRun, FlatTrianglesAndAnOutputFolder) {
     WriteModel();
     RunCommand("mkdir out", dir_);

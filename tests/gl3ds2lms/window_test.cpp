@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/chunk_writer3ds.h"
 #include "gl3ds2lms/model_bytes.h"
 #include "support/image_reader.h"
 #include "support/test_support.h"
@@ -247,6 +248,39 @@ TEST(PreviewerWindow, Textures) {
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+}
+
+// One object whose two faces lie in two material groups: the window draws
+// each face in its own material's colour, and the export switches the
+// surface between them.
+TEST(PreviewerWindow, EachFaceInItsGroupsMaterial) {
+    REQUIRE_WINDOW_TOOLS();
+    using namespace test3ds;
+    auto material = [](const std::string& name, unsigned r, unsigned g, unsigned b) {
+        return Material({MaterialName(name), Diffuse({Color24(r, g, b)})});
+    };
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/two.3ds",
+              File({material("red", 255, 0, 0), material("green", 0, 255, 0),
+                    Object("square",
+                           {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}),
+                                     Faces({0, 1, 2, 0, 2, 3},
+                                           {FaceGroup("red", {0}), FaceGroup("green", {1})})})})}));
+    WindowRun run = Drive(dir, "-i two.3ds -w 160 -h 120 -d triangles -o two",
+                          "key:i wait:gl3ds2lms000.ppm key:c wait:two.inc key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+    TestImage image = ReadImage(dir + "/gl3ds2lms000.ppm");
+    int red = 0, green = 0;
+    for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+        int r = image.pixels[i], g = image.pixels[i + 1], b = image.pixels[i + 2];
+        if (r > 40 && g < 10 && b < 10) red++;
+        if (g > 40 && r < 10 && b < 10) green++;
+    }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(green, 100);
+    std::string objects = ReadFile(dir + "/two.inc");
+    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000"), 0u) << objects;
+    EXPECT_TRUE(Has(objects, "}\nsurface{color 0.000000 1.000000 0.000000")) << objects;
 }
 
 TEST(PreviewerWindow, ModelThatDoesNotLoad) {
