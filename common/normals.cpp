@@ -118,7 +118,7 @@ void UnitNormal(const float sum[3], int count, float out[3]) {
 
 // A vertex with more faces than this keeps its one smooth normal: comparing
 // every pair of its faces would take too long on a damaged file.
-constexpr size_t kMaxCreaseFaces = 4096;
+constexpr size_t kMaxCreaseFaces = 1024;
 
 // Which faces are smoothed with which, and the corner normals that follow.
 class CreaseSplitter {

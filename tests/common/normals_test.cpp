@@ -282,6 +282,25 @@ TEST(Normals, SmoothingGroupsDecideInsteadOfTheAngle) {
     }
 }
 
+// A vertex shared by very many faces (a damaged file's fan) keeps its one
+// smooth normal instead of comparing every pair of its faces.
+TEST(Normals, CrowdedVertexKeepsItsSmoothNormal) {
+    std::vector<float> vertices = {0, 0, 0};
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i < 1500; i++) {
+        // Blades all round the z axis, each tilted up or down: sharp folds.
+        double a = i * 0.01;
+        float z = i % 2 == 0 ? 1.0f : -1.0f;
+        vertices.insert(vertices.end(),
+                        {float(std::cos(a)), float(std::sin(a)), z, float(std::cos(a + 0.005)),
+                         float(std::sin(a + 0.005)), 0});
+        indices.insert(indices.end(), {0, 1 + 2 * i, 2 + 2 * i});
+    }
+    Model3ds model = OneMesh(MakeMesh(vertices, indices));
+    ComputeNormals(&model);
+    for (const Face3ds& face : model.meshes[0].faces) EXPECT_EQ(face.normal[0], kVertexNormal);
+}
+
 TEST(Normals, CornerNormalOfAHandMadeFaceIsTheVertexsOwn) {
     Model3ds model = OneMesh(MakeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
     EXPECT_EQ(CornerNormal(model.meshes[0], model.meshes[0].faces[0], 0), nullptr);
