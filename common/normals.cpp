@@ -126,7 +126,9 @@ class CreaseSplitter {
     CreaseSplitter(Mesh3ds& mesh, const std::vector<float>& faceVectors,
                    const std::vector<char>& usable, double creaseDegrees)
         : mesh_(mesh), faceVectors_(faceVectors), usable_(usable) {
-        cosCrease_ = std::cos(creaseDegrees * M_PI / 180.0);
+        // At 180 degrees every edge is smoothed, even faces turned exactly
+        // back on each other, whose cosine may round below -1.
+        cosCrease_ = creaseDegrees >= 180 ? -2.0 : std::cos(creaseDegrees * M_PI / 180.0);
         size_t faceCount = mesh.faces.size();
         unit_.assign(faceCount * 3, 0.0);
         for (size_t f = 0; f < faceCount; f++) {

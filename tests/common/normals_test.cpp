@@ -248,6 +248,11 @@ TEST(Normals, CreaseAngleSplitsSharpEdges) {
         for (const Face3ds& face : mesh.faces)
             for (uint32_t n : face.normal) EXPECT_EQ(n, kVertexNormal);
     }
+    // At 180 degrees even faces turned back on each other are smoothed.
+    Model3ds folded = Fold(180);
+    ComputeNormals(&folded, 180);
+    for (const Face3ds& face : folded.meshes[0].faces)
+        for (uint32_t n : face.normal) EXPECT_EQ(n, kVertexNormal);
     std::vector<float> smooth = Corner(wide.meshes[0], 0, 0);
     EXPECT_NEAR(smooth[1], std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(smooth[2], std::sqrt(0.5), 1e-6);
