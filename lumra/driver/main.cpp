@@ -21,13 +21,14 @@ int Run(int argc, const char* const* argv) {
         PrintUsage();
         return -1;
     }
-    // The first pass learns the input; the second, after loading, lets every
-    // option override what the scene file set.
+    // The first pass learns the input and reports corrected values; the
+    // second, after loading, lets every option override what the scene file
+    // set, without repeating those reports.
     ParseCommandLine(argc, argv);
     int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(scene.settings.input_name)
                                               : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
-    ParseCommandLine(argc, argv);
+    ParseCommandLine(argc, argv, true);
     CheckRowRange();
     AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));

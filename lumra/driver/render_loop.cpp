@@ -95,11 +95,10 @@ void ComputeBands(int n) {
     if (n > kMaxThreads) n = kMaxThreads;
     const int first = FirstRow();
     const int h = EndRow() - first;
-    if (h % n != 0)
-        std::printf(
-            " Warning the height and the number of threads are incompatible.\n The number of "
-            "threads must be a multiplier of the height.\n");
-    // Each bound is k*H/n rounded down, so the bands meet and cover every row.
+    // Each bound is k*H/n rounded down, so the bands meet and cover every row
+    // whatever the height: bands that differ by a row, or are empty when
+    // there are more threads than rows, give the same picture, so neither
+    // is worth a warning.
     for (int k = 0; k < n; ++k) {
         band_start[k] = first + static_cast<int>(static_cast<long long>(k) * h / n);
         band_end[k] = first + static_cast<int>(static_cast<long long>(k + 1) * h / n);

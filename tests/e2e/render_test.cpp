@@ -223,9 +223,6 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
     const std::string processors = " Multi-threaded version of LUMRA running.\n " +
                                    std::to_string(std::thread::hardware_concurrency()) +
                                    " processor(s) are present on this machine.\n\n";
-    const std::string warning =
-        " Warning the height and the number of threads are incompatible.\n The number of "
-        "threads must be a multiplier of the height.\n";
     const std::string shortScale =
         "\n 0%------------------------------------------------------100%\n ";
     const std::string longScale =
@@ -233,14 +230,13 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
     struct Case {
         int height;
         int threads;
-        bool warning;
         const std::string* scale;
         int marks;
     };
     const Case cases[] = {
-        {240, 8, false, &shortScale, 10},
-        {245, 2, true, &longScale, 11},
-        {250, 4, true, &shortScale, 10},
+        {240, 8, &shortScale, 10},
+        {245, 2, &longScale, 11},
+        {250, 4, &shortScale, 10},
     };
     for (const Case& c : cases) {
         RunResult run;
@@ -250,7 +246,8 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
         size_t start = out.find(processors);
         ASSERT_NE(start, std::string::npos) << out;
         std::string running = " Running " + std::to_string(c.threads) + " threads\n";
-        std::string expectedStart = processors + (c.warning ? warning : "") + running;
+        // A height that the threads do not divide is no fault: no warning.
+        std::string expectedStart = processors + running;
         EXPECT_EQ(out.compare(start, expectedStart.size(), expectedStart), 0) << out;
         size_t scale = out.find(*c.scale, start);
         ASSERT_NE(scale, std::string::npos) << out;
