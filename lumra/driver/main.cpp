@@ -6,6 +6,7 @@
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
 #include "lumra/driver/long_render.h"
+#include "lumra/driver/picture_shape.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
@@ -30,6 +31,7 @@ int Run(int argc, const char* const* argv) {
     if (loaded != 0) return -1;
     ParseCommandLine(argc, argv, true);
     CheckRowRange();
+    FitCameraToPicture();
     AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
