@@ -5,7 +5,6 @@
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
-#include "lumra/driver/long_render.h"
 #include "lumra/driver/picture_shape.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/parser/load_3ds_scene.h"
@@ -32,7 +31,6 @@ int Run(int argc, const char* const* argv) {
     ParseCommandLine(argc, argv, true);
     CheckRowRange();
     FitCameraToPicture();
-    AnnounceLongRender();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();

@@ -107,6 +107,11 @@ void ComputeBands(int n) {
 }
 
 void ProgressHeader() {
+    // In place, the line itself is the scale.
+    if (ProgressInPlace()) {
+        std::printf("\n");
+        return;
+    }
     if ((EndRow() - FirstRow()) % 10 == 0)
         std::printf("\n 0%%------------------------------------------------------100%%\n ");
     else
@@ -115,6 +120,10 @@ void ProgressHeader() {
 }
 
 void ProgressTick(int y) {
+    if (ProgressInPlace()) {
+        RowDone(y);
+        return;
+    }
     // Images lower than ten rows mark every row.
     int step = (EndRow() - FirstRow()) / 10;
     if (step < 1) step = 1;
@@ -127,6 +136,10 @@ void ProgressTick(int y) {
 
 void RenderScene() {
     Settings& settings = scene.settings;
+    // The camera frame first: the estimate behind the warning for a long
+    // render traces through it.
+    SetupCamera();
+    AnnounceLongRender();
     std::printf(" Multi-threaded version of LUMRA running.\n");
     std::printf(" %d processor(s) are present on this machine.\n\n",
                 static_cast<int>(std::thread::hardware_concurrency()));
@@ -136,7 +149,6 @@ void RenderScene() {
     ComputeBands(count);
     OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
     ProgressHeader();
-    SetupCamera();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     std::thread threads[kMaxThreads];
