@@ -89,6 +89,26 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
     ResetScene();
 }
 
+TEST(LongRender, ProgressLineShowsShareTimesAndRaysWhenTheyFit) {
+    const std::string full = "\xE2\x96\x92", empty = "\xE2\x96\x91";
+    auto bar = [&](int cells) {
+        std::string text = " ";
+        for (int k = 0; k < 20; ++k) text += k < cells ? full : empty;
+        return text;
+    };
+    EXPECT_EQ(ProgressLine(0, 3, -1, 0, 0, 80), bar(0) + "   0%  0:03 elapsed");
+    EXPECT_EQ(ProgressLine(0.375, 72.4, 120.6, 0, 0, 80),
+              bar(7) + "  37%  1:12 elapsed, about 2:01 left");
+    EXPECT_EQ(ProgressLine(0.5, 3725, 3725, 123456789, 4.29e11, 100),
+              bar(10) +
+                  "  50%  1:02:05 elapsed, about 1:02:05 left, 1.23e+08 of about 4.29e+11 "
+                  "rays");
+    // Too narrow a terminal: the rays go first.
+    EXPECT_EQ(ProgressLine(0.5, 3725, 3725, 123456789, 4.29e11, 80),
+              bar(10) + "  50%  1:02:05 elapsed, about 1:02:05 left");
+    EXPECT_EQ(ProgressLine(1, 15, -1, 0, 0, 80), bar(20) + " 100%  0:15 elapsed");
+}
+
 TEST(LongRender, WatchLineTellsTimeAndRays) {
     RunResult r = RunInProcess([] { PrintWatchLine(123456789, 4.29e11, 70); });
     EXPECT_EQ(r.output, "\n Still rendering after 70 s: 1.23e+08 of about 4.29e+11 rays traced\n ");
