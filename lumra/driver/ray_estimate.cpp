@@ -141,7 +141,7 @@ RayEstimate PilotEstimate() {
     // A grid of one pixel in `stride` each way, centred in its cells.
     const double pixels = double(width) * rows;
     const double wanted =
-        std::max(pixels / (settings.aa_type == 2 ? 1024 : 256), double(kMinPilotPixels));
+        std::max(pixels / (settings.aa_type == 2 ? 512 : 256), double(kMinPilotPixels));
     const int stride = std::max(1, static_cast<int>(std::sqrt(pixels / wanted)));
     std::vector<int> pilotRows, pilotCols;
     for (int y = std::min(stride / 2, rows - 1); y < rows; y += stride) pilotRows.push_back(y);

@@ -20,7 +20,7 @@ struct RayEstimate {
 };
 
 // The rays of the run, from a pilot pass: the renderer's own sampling over
-// a sparse grid of the run's pixels (about one in 256, one in 1024 with the
+// a sparse grid of the run's pixels (about one in 256, one in 512 with the
 // adaptive anti-aliasing, at least 64 pixels), each pixel's rays counted,
 // the lens reduced to one ray and counted as many times as it has samples.
 // The pilot runs on threads of its own, so the render's random numbers and
