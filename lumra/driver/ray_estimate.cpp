@@ -4,8 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <system_error>
 #include <thread>
 
+#include "lumra/accel/priority_queue.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/scene/scene.h"
@@ -18,6 +21,7 @@ namespace {
 // The pilot gives up on its remaining rows after this long and extrapolates.
 constexpr auto kPilotBudget = std::chrono::milliseconds(1500);
 constexpr int kMinPilotPixels = 64;
+constexpr double kPilotPixelRays = 1e7;
 
 // Rays traced so far by the calling thread.
 std::uint64_t ThreadRays() { return threadRayCounter->rays.load(std::memory_order_relaxed); }
@@ -137,6 +141,14 @@ RayEstimate PilotEstimate() {
     const int rows = std::max(EndRow() - first, 0);
     RayEstimate estimate;
     if (width == 0 || rows == 0) return estimate;
+    // A pixel that may cost more rays than this could keep the pilot, which
+    // cannot stop inside a pixel, from ever ending: the bound stands in.
+    const double bound = RayBound();
+    if (bound / (double(width) * rows * LensFactor()) > kPilotPixelRays) {
+        estimate.rays = bound;
+        estimate.rowShare.assign(rows, 1.0 / rows);
+        return estimate;
+    }
 
     // A grid of one pixel in `stride` each way, centred in its cells.
     const double pixels = double(width) * rows;
@@ -156,14 +168,18 @@ RayEstimate PilotEstimate() {
     const auto start = std::chrono::steady_clock::now();
     auto work = [&](int slot) {
         UseRayCounter(slot);
-        for (;;) {
-            if (late.load()) return;
-            const int k = next.fetch_add(1);
-            if (k >= count) return;
-            double sum = 0;
-            for (int x : pilotCols) sum += PixelRays(x, first + pilotRows[order[k]]);
-            rowRays[order[k]] = sum / double(pilotCols.size());
-            if (std::chrono::steady_clock::now() - start > kPilotBudget) late = true;
+        try {
+            for (;;) {
+                if (late.load()) return;
+                const int k = next.fetch_add(1);
+                if (k >= count) return;
+                double sum = 0;
+                for (int x : pilotCols) sum += PixelRays(x, first + pilotRows[order[k]]);
+                rowRays[order[k]] = sum / double(pilotCols.size());
+                if (std::chrono::steady_clock::now() - start > kPilotBudget) late = true;
+            }
+        } catch (const std::bad_alloc&) {
+            QueueOutOfMemory();
         }
     };
     int threads = std::min({std::max(settings.threadCount, 1),
@@ -172,7 +188,11 @@ RayEstimate PilotEstimate() {
     // Threads of its own: their random generators and queues are not the
     // render's, and the caller's ray counter is left alone.
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    try {
+        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    } catch (const std::system_error&) {
+        // Fewer pilot threads, or none: then the bound stands in.
+    }
     for (std::thread& t : pool) t.join();
     ResetRayCounters();
 
@@ -181,7 +201,10 @@ RayEstimate PilotEstimate() {
     for (int r = 0; r < count; ++r)
         if (rowRays[r] >= 0) measured.push_back(r);
     estimate.rowShare.assign(rows, 1.0 / rows);
-    if (measured.empty()) return estimate;
+    if (measured.empty()) {
+        estimate.rays = bound;
+        return estimate;
+    }
     double total = 0;
     std::size_t m = 0;
     for (int y = 0; y < rows; ++y) {

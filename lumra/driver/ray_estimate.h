@@ -25,5 +25,7 @@ struct RayEstimate {
 // the lens reduced to one ray and counted as many times as it has samples.
 // The pilot runs on threads of its own, so the render's random numbers and
 // picture are untouched, and stops early, extrapolating, after about a
-// second and a half. Needs the hierarchy and the camera frame.
+// second and a half. When a single pixel may cost more than ten million
+// rays the pilot is not run and the bound is the estimate. Needs the
+// hierarchy and the camera frame.
 RayEstimate PilotEstimate();

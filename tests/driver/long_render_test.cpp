@@ -89,6 +89,18 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
     ResetScene();
 }
 
+// Pixels that may each cost billions of rays are not piloted: the pilot
+// could not stop inside one. The bound is the estimate then.
+TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
+    LoadSmallScene("", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
+    BuildHierarchy();
+    SetupCamera();
+    const RayEstimate estimate = PilotEstimate();
+    EXPECT_EQ(estimate.rays, RayBound());
+    EXPECT_EQ(estimate.rowShare, std::vector<double>(10, 0.1));
+    ResetScene();
+}
+
 TEST(LongRender, ProgressLineShowsShareTimesAndRaysWhenTheyFit) {
     const std::string full = "\xE2\x96\x92", empty = "\xE2\x96\x91";
     auto bar = [&](int cells) {
