@@ -56,9 +56,13 @@ int TerminalColumns() {
     return 80;
 }
 
+// The finished rows' share; before the first row is done (a row may take
+// hours), the rays traced against the estimate.
 double DoneShare() {
+    const std::uint64_t done = doneUnits.load(std::memory_order_relaxed);
+    if (done == 0 && estimatedRays > 0) return std::min(0.99, RaysCounted() / estimatedRays);
     if (totalUnits == 0) return 0;
-    return std::min(1.0, double(doneUnits.load(std::memory_order_relaxed)) / double(totalUnits));
+    return std::min(1.0, double(done) / double(totalUnits));
 }
 
 void DrawLine(bool finished) {

@@ -20,7 +20,8 @@ void AnnounceLongRender();
 bool ProgressInPlace();
 
 // While the render threads run. In place: the line shows the share of the
-// work done (the finished rows, each weighed by the pilot's rays), the time
+// work done (the finished rows, each weighed by the pilot's rays; until the
+// first row is done, the rays traced against the estimate), the time
 // elapsed and left and, for a render announced as long, the rays traced;
 // it is redrawn twice a second. Otherwise, for a render announced as long,
 // lines between the progress marks say how many rays have been traced:
