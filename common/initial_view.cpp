@@ -73,7 +73,7 @@ ExportView FittedView(const Model3ds& model) {
     // seen from distance d, lies at depth d + q.forward; it is inside when
     // |q.right| <= (d + q.forward) tan(h) kFill, likewise upwards.
     double tanAcross = std::tan(Radians(kFittedFov / 2)) * kFill;
-    double tanUp = std::tan(Radians(kFittedFov / 2) / kWrittenRatio) * kFill;
+    double tanUp = std::tan(Radians(kFittedFov / 2) / kFramingRatio) * kFill;
     double distance = 0;
     for (int corner = 0; corner < 8; corner++) {
         double q[3];

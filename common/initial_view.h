@@ -18,8 +18,10 @@ struct ExportView {
 inline constexpr double kConverterLensFactor = double(0.85106385f);
 inline constexpr double kPreviewerLensFactor = 40.0 / 47.0;
 
-// The aspect ratio written with every camera: 1.3333 as a float.
-inline constexpr double kWrittenRatio = double(1.3333f);
+// The ratio a fitted view is framed for, and the previewer's window shows:
+// lumra's ratio for a 4:3 picture, 1.3333 as a float as scene files once
+// wrote it.
+inline constexpr double kFramingRatio = double(1.3333f);
 
 // Field of view of a fitted view, degrees.
 inline constexpr double kFittedFov = 40;
@@ -38,7 +40,7 @@ bool ModelHasBounds(const Model3ds& model);
 // index outside the model's cameras is clamped into range); without a
 // camera, a view fitted to the model's bounds: seen from the front right
 // and above, up +z, fov kFittedFov, placed so that every corner of the box
-// lies inside the picture of ratio kWrittenRatio with a margin. A model
+// lies inside the picture of ratio kFramingRatio with a margin. A model
 // without bounds gets a view from (20, 20, 20) at the origin.
 ExportView InitialView(const Model3ds& model, int cameraIndex,
                        double factor = kConverterLensFactor);

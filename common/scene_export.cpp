@@ -30,15 +30,17 @@ bool CloseWritten(std::FILE* file, const char* path, ExportLayout layout) {
     return written;
 }
 
+// No ratio is written: lumra then gives the picture square pixels at
+// whatever size it is rendered.
 void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3],
                  const double up[3], double fov, ExportLayout layout) {
     const char* format =
         layout == ExportLayout::Previewer
-            ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f ratio %f}\n"
+            ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f}\n"
             : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
-              "\tfov %f\n\tratio %f\n}\n";
+              "\tfov %f\n}\n";
     std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1],
-                 lookAt[2], up[0], up[1], up[2], fov, kWrittenRatio);
+                 lookAt[2], up[0], up[1], up[2], fov);
 }
 
 // The surface of a material: its diffuse colour with the converter's

@@ -295,7 +295,7 @@ Frustum JitteredFrustum(double fov, double aspect, double nearPlane, double farP
     return Frustum{left + dx, right + dx, bottom + dy, top + dy, nearPlane, farPlane};
 }
 
-double DisplayFovY(double fov) { return fov / kWrittenRatio; }
+double DisplayFovY(double fov) { return fov / kFramingRatio; }
 
 ExportView ShownView(const PreviewState& state) {
     // The window draws Rx(rotX) Rz(rotZ) v; the same picture comes from the

@@ -93,7 +93,7 @@ extern const float kJitter8[8][2];
 
 // The vertical field of view OpenGL is given for the state's field of view,
 // which is lumra's horizontal one: lumra spans fov / ratio degrees up and
-// down at the written ratio, and so does the preview.
+// down, ratio kFramingRatio in a 4:3 picture, and so does the preview.
 double DisplayFovY(double fov);
 
 // The view the window shows, as a camera of the unturned model: the model

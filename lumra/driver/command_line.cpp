@@ -91,7 +91,7 @@ void PrintUsage() {
     for (const char* line : lines) std::fputs(line, stdout);
 }
 
-void ParseCommandLine(int argc, const char* const* argv) {
+void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
     if (argc < 2) UsageExit();
     Settings& s = scene.settings;
     bool inputGiven = false;
@@ -142,13 +142,13 @@ void ParseCommandLine(int argc, const char* const* argv) {
             s.threadCount = ParseInt(value());
             if (s.threadCount == 0) s.threadCount = ThreadsPerProcessor();
             if (s.threadCount < 1 || s.threadCount > kMaxThreads) {
-                std::printf(" Invalid number of threads: defaulting to 2 threads\n");
+                if (!quiet) std::printf(" Invalid number of threads: defaulting to 2 threads\n");
                 s.threadCount = 2;
             }
         } else if (Is(arg, "-pqs", "--pqsize")) {
             s.queueSize = ParseInt(value());
             if (s.queueSize <= 100) {
-                std::printf("\n Defaulting priority queue size to 100\n");
+                if (!quiet) std::printf("\n Defaulting priority queue size to 100\n");
                 s.queueSize = 100;
             }
         } else if (Is(arg, "-aaa", "--aaadaptive")) {

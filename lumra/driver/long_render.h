@@ -1,29 +1,44 @@
-// Renders that ask for very many rays: the estimate, the warning before the
-// render and the lines that show it is still going. A render that may take
-// hours must not run silently.
+// What the user sees of a render while it runs: the warning before a render
+// that asks for very many rays, and the progress while the threads work. A
+// render that may take hours must not run silently.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Above this many estimated rays a render is announced as long.
 constexpr double kLongRenderRays = 4e9;
 
-// Rays the loaded scene asks for: one sample per pixel (times the lens
-// samples when the camera has an aperture), each ray branching as often as
-// the most reflective and refractive surface makes it, down to the depth
-// limit, and each traced ray's shadow rays towards every light. Reads the
-// flat scene list, so it runs before the hierarchy is built.
-double EstimateRays();
-
-// Prints the warning with the estimate when it passes kLongRenderRays and
-// remembers it for StartRenderWatch.
+// Before the render, with the hierarchy and the camera frame ready: decides
+// how progress is shown (in place when standard output is a terminal),
+// estimates the rays when that needs it or the bound (RayBound) passes
+// kLongRenderRays, and warns when the estimate passes kLongRenderRays.
 void AnnounceLongRender();
 
-// For a render announced as long, starts a thread that prints, between the
-// progress marks, how many rays have been traced: after 2, 10, 30 and 60
-// seconds and then every minute. StopRenderWatch ends it.
+// True when the progress is one line redrawn in place rather than marks
+// under a scale.
+bool ProgressInPlace();
+
+// While the render threads run. In place: the line shows the share of the
+// work done (the finished rows, each weighed by the pilot's rays; until the
+// first row is done, the rays traced against the estimate), the time
+// elapsed and left and, for a render announced as long, the rays traced;
+// it is redrawn twice a second. Otherwise, for a render announced as long,
+// lines between the progress marks say how many rays have been traced:
+// after 2, 10, 30 and 60 seconds and then every minute. StopRenderWatch
+// draws the finished line.
 void StartRenderWatch();
 void StopRenderWatch();
 
-// The line the watch prints.
+// Row y of the picture has been handed to the output (in place only).
+void RowDone(int y);
+
+// The line the watch prints between the marks.
 void PrintWatchLine(std::uint64_t traced, double estimate, long long seconds);
+
+// The progress line drawn in place, without the carriage return: a bar, the
+// share done, the time elapsed, the time left when `left` is not negative
+// and the rays traced when `estimate` is above 0; the rays are left out
+// when the line would not fit `columns`.
+std::string ProgressLine(double done, double elapsed, double left, std::uint64_t traced,
+                         double estimate, int columns);

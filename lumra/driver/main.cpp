@@ -5,7 +5,7 @@
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
-#include "lumra/driver/long_render.h"
+#include "lumra/driver/picture_shape.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
@@ -21,15 +21,16 @@ int Run(int argc, const char* const* argv) {
         PrintUsage();
         return -1;
     }
-    // The first pass learns the input; the second, after loading, lets every
-    // option override what the scene file set.
+    // The first pass learns the input and reports corrected values; the
+    // second, after loading, lets every option override what the scene file
+    // set, without repeating those reports.
     ParseCommandLine(argc, argv);
     int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(scene.settings.input_name)
                                               : LoadScene(scene.settings.input_name);
     if (loaded != 0) return -1;
-    ParseCommandLine(argc, argv);
+    ParseCommandLine(argc, argv, true);
     CheckRowRange();
-    AnnounceLongRender();
+    FitCameraToPicture();
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();

@@ -95,11 +95,10 @@ void ComputeBands(int n) {
     if (n > kMaxThreads) n = kMaxThreads;
     const int first = FirstRow();
     const int h = EndRow() - first;
-    if (h % n != 0)
-        std::printf(
-            " Warning the height and the number of threads are incompatible.\n The number of "
-            "threads must be a multiplier of the height.\n");
-    // Each bound is k*H/n rounded down, so the bands meet and cover every row.
+    // Each bound is k*H/n rounded down, so the bands meet and cover every row
+    // whatever the height: bands that differ by a row, or are empty when
+    // there are more threads than rows, give the same picture, so neither
+    // is worth a warning.
     for (int k = 0; k < n; ++k) {
         band_start[k] = first + static_cast<int>(static_cast<long long>(k) * h / n);
         band_end[k] = first + static_cast<int>(static_cast<long long>(k + 1) * h / n);
@@ -108,6 +107,11 @@ void ComputeBands(int n) {
 }
 
 void ProgressHeader() {
+    // In place, the line itself is the scale.
+    if (ProgressInPlace()) {
+        std::printf("\n");
+        return;
+    }
     if ((EndRow() - FirstRow()) % 10 == 0)
         std::printf("\n 0%%------------------------------------------------------100%%\n ");
     else
@@ -116,6 +120,10 @@ void ProgressHeader() {
 }
 
 void ProgressTick(int y) {
+    if (ProgressInPlace()) {
+        RowDone(y);
+        return;
+    }
     // Images lower than ten rows mark every row.
     int step = (EndRow() - FirstRow()) / 10;
     if (step < 1) step = 1;
@@ -128,6 +136,10 @@ void ProgressTick(int y) {
 
 void RenderScene() {
     Settings& settings = scene.settings;
+    // The camera frame first: the estimate behind the warning for a long
+    // render traces through it.
+    SetupCamera();
+    AnnounceLongRender();
     std::printf(" Multi-threaded version of LUMRA running.\n");
     std::printf(" %d processor(s) are present on this machine.\n\n",
                 static_cast<int>(std::thread::hardware_concurrency()));
@@ -137,7 +149,6 @@ void RenderScene() {
     ComputeBands(count);
     OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
     ProgressHeader();
-    SetupCamera();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     std::thread threads[kMaxThreads];

@@ -19,10 +19,10 @@ int EndRow();
 // "name.rows0000-0120" for rows 0 to 119.
 std::string RunOutputName();
 
-// Renders the loaded scene: bands, output, camera frame, one render thread
-// per band, the rendering time, then closes the output and frees the scene
-// lists. A render thread that cannot be started ends the process with
-// status 1 after telling the user.
+// Renders the loaded scene: camera frame, the warning for a long render,
+// bands, output, one render thread per band, the rendering time, then closes
+// the output and frees the scene lists. A render thread that cannot be started ends the process
+// with status 1 after telling the user.
 void RenderScene();
 // Fills the band table for n threads (1..kMaxThreads) over the rows of the
 // run and announces the count.
@@ -31,5 +31,5 @@ void ComputeBands(int n);
 void ProgressHeader();
 // Called by the row renderers after row y has been handed to the output:
 // prints a mark on every tenth of the rows of the run (on every row when
-// there are fewer than ten).
+// there are fewer than ten), or counts the row for the line drawn in place.
 void ProgressTick(int y);

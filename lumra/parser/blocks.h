@@ -90,3 +90,6 @@ extern const EnumWord kAntialiasingTypes[3];
 bool ReadCommonSetting(SceneFile& file, int keyword);
 // Resets what every settings block starts from.
 void SetSettingsDefaults();
+// The value of `ratio` (camera block, 3DS settings block): above 0, kept as
+// written whatever the picture's shape.
+void ReadRatio(SceneFile& file, Camera& camera);

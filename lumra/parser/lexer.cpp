@@ -10,6 +10,12 @@
 
 Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
 
+namespace {
+// While a vector or a color is read: how its components are written, for the
+// report of a comma between them. Null otherwise.
+const char* componentsExample = nullptr;
+}  // namespace
+
 void ResetLexer() {
     FreeList(lexer.colors);
     lexer.token = kTokenEnd;
@@ -21,6 +27,7 @@ void ResetLexer() {
     lexer.vectorValue = {0, 0, 0};
     lexer.colorValue = {0, 0, 0};
     lexer.lineNumber = 1;
+    componentsExample = nullptr;
 }
 
 namespace {
@@ -77,6 +84,9 @@ void UnclosedComment(int line, int sourceLine) {
 [[noreturn]] void LexicalError(int c) {
     std::printf("\n Syntaxic analyser stopped on character: '%c'", c);
     std::printf("\n Please review the script");
+    if (c == ',' && componentsExample != nullptr)
+        ParserError("", std::string(" components are separated by blanks, not commas: write ") +
+                            componentsExample);
     ParserError("");
 }
 
@@ -314,6 +324,7 @@ void ReadInteger(SceneFile& file) {
 void ReadVector(SceneFile& file) {
     lexer.numberMode = kDecimalMode;
     if (NextToken(file) != kTokenLess) Expected(" Opening backet '<' expected before x component");
+    componentsExample = "<1 2 3>";
     if (NextToken(file) != kTokenNumber) Expected(" x component expected");
     lexer.vectorValue.x = lexer.decimalValue;
     if (NextToken(file) != kTokenNumber) Expected(" y component expected");
@@ -322,6 +333,7 @@ void ReadVector(SceneFile& file) {
     lexer.vectorValue.z = lexer.decimalValue;
     if (NextToken(file) != kTokenGreater)
         Expected(" Closing bracket '>' expected after z component");
+    componentsExample = nullptr;
 }
 
 void ReadColor(SceneFile& file) {
@@ -338,10 +350,12 @@ void ReadColor(SceneFile& file) {
     }
     if (lexer.token != kTokenNumber) Expected(" Red component expected");
     lexer.colorValue.red = lexer.decimalValue;
+    componentsExample = "color 1 0.5 0";
     if (NextToken(file) != kTokenNumber) Expected(" Green component expected");
     lexer.colorValue.green = lexer.decimalValue;
     if (NextToken(file) != kTokenNumber) Expected(" Blue component expeced");
     lexer.colorValue.blue = lexer.decimalValue;
+    componentsExample = nullptr;
 }
 
 bool CopyFileName(char* out, std::size_t size, const char* name) {

@@ -71,6 +71,9 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 options.focalPoint = lexer.vectorValue;
                 ++focalPoints;
                 break;
+            case kKwRatio:
+                ReadRatio(file, camera);
+                break;
             case kKwCameraSamples:
                 ReadInteger(file);
                 if (lexer.integerValue <= 0) ParserError(" camera samples must be greater than 0");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
@@ -28,9 +29,36 @@ struct DepthGuard {
     ~DepthGuard() { --loader.depth; }
 };
 
-void UnknownTerm() {
-    std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, lexer.tokenText);
-    ParserError(" Unkown term", UnexpectedTokenDetail());
+// What may begin a statement at the top of a scene file.
+constexpr char kStatements[] =
+    " expected a statement: include, declare, camera, settings, surface, light, sphere, "
+    "cylinder, cone, plane, disc, ring, polygon, triangle or patch";
+
+// A token that begins no statement: its code and what the user wrote, then
+// what was found and what may stand there.
+void UnknownTerm(SceneFile& file) {
+    // Punctuation keeps no text of its own; show the character instead.
+    std::string written = lexer.tokenText;
+    if (written.empty()) {
+        written = DescribeToken();
+        written = written.substr(1, written.size() - 2);
+    }
+    std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, written.c_str());
+    if (lexer.token == kTokenHash) {
+        // "#include" and "#declare" as other languages write them.
+        const int line = lexer.lineNumber;
+        const int next = NextToken(file);
+        lexer.lineNumber = line;
+        if (next == kKwInclude)
+            ParserError(" Unkown term",
+                        " found '#include': write it without '#', as include \"file.inc\"");
+        if (next == kKwDeclare)
+            ParserError(
+                " Unkown term",
+                " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0");
+        lexer.token = kTokenHash;
+    }
+    ParserError(" Unkown term", UnexpectedTokenDetail() + "\n" + kStatements);
 }
 
 void ParseInclude(SceneFile& file) {
@@ -124,7 +152,7 @@ int ParseSceneFile(const char* path) {
                 ParsePatch(*file);
                 break;
             default:
-                UnknownTerm();
+                UnknownTerm(*file);
         }
     }
     return 0;

@@ -213,6 +213,13 @@ void ParseLight(SceneFile& file) {
              direction);
 }
 
+void ReadRatio(SceneFile& file, Camera& camera) {
+    ReadDecimal(file);
+    if (!(lexer.decimalValue > 0)) ParserError(" camera ratio must be greater than 0");
+    camera.ratio = lexer.decimalValue;
+    camera.ratio_given = 1;
+}
+
 void ParseCamera(SceneFile& file) {
     ExpectOpenBrace(file);
     Camera& camera = scene.camera;
@@ -240,8 +247,7 @@ void ParseCamera(SceneFile& file) {
                 camera.half_fov = HalfAngle(lexer.decimalValue);
                 break;
             case kKwRatio:
-                ReadDecimal(file);
-                camera.ratio = lexer.decimalValue;
+                ReadRatio(file, camera);
                 break;
             case kKwAperture:
                 ReadDecimal(file);

@@ -188,10 +188,10 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
 
 const std::string kConverterCamera1 =
     "camera\n{\n\tposition <1.000000 2.000000 3.000000>\n\tlook_at <4.000000 5.000000 6.000000>\n"
-    "\tup <0.000000 0.000000 1.000000>\n\tfov 39.148937\n\tratio 1.333300\n}\n";
+    "\tup <0.000000 0.000000 1.000000>\n\tfov 39.148937\n}\n";
 const std::string kConverterCamera2 =
     "camera\n{\n\tposition <-1.000000 2.000000 3.000000>\n\tlook_at <4.000000 5.000000 6.000000>\n"
-    "\tup <0.000000 0.000000 1.000000>\n\tfov 23.829788\n\tratio 1.333300\n}\n";
+    "\tup <0.000000 0.000000 1.000000>\n\tfov 23.829788\n}\n";
 
 TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
@@ -226,12 +226,12 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
-        "up <0.000000 0.000000 1.000000> fov 23.829787 ratio 1.333300}\n";
+        "up <0.000000 0.000000 1.000000> fov 23.829787}\n";
     EXPECT_EQ(
         ReadFile(path),
         camera2 + "[\n" +
             "camera{position <1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
-            "up <0.000000 0.000000 1.000000> fov 39.148936 ratio 1.333300}\n" +
+            "up <0.000000 0.000000 1.000000> fov 39.148936}\n" +
             camera2 +
             "]\n"
             "settings { display 1024 768\noutput_type \"bmp\"\noutput_name \"model\"\njitter "
@@ -254,7 +254,7 @@ TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
     EXPECT_EQ(text.substr(0, text.find("settings")),
               "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
               "0.000000>\n"
-              "\tup <0.000000 0.000000 1.000000>\n\tfov 40.000000\n\tratio 1.333300\n}\n"
+              "\tup <0.000000 0.000000 1.000000>\n\tfov 40.000000\n}\n"
               "\n[All cameras from the file are listed below]\n\n[\n]\n\n");
 }
 

@@ -197,12 +197,19 @@ TEST_F(CommandLine, OutputTypes) {
     }
 }
 
-TEST_F(CommandLine, CorrectionsArePrintedEachPass) {
+TEST_F(CommandLine, CorrectionsArePrintedUnlessQuiet) {
     RunResult r = Parse({"-i", "a.lms", "-t", "65", "-pqs", "100"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               " Invalid number of threads: defaulting to 2 threads\n"
               "\n Defaulting priority queue size to 100\n");
+    EXPECT_EQ(scene.settings.threadCount, 2);
+    EXPECT_EQ(scene.settings.queueSize, 100);
+    // The pass after loading corrects the same values without a word.
+    const char* again[] = {"lumra", "-i", "a.lms", "-t", "65", "-pqs", "100"};
+    scene.settings.threadCount = scene.settings.queueSize = 0;
+    r = RunInProcess([&] { ParseCommandLine(7, again, true); });
+    EXPECT_EQ(r.output, "");
     EXPECT_EQ(scene.settings.threadCount, 2);
     EXPECT_EQ(scene.settings.queueSize, 100);
     // 101 is taken silently.

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/ray_count.h"
+#include "lumra/driver/ray_estimate.h"
+#include "lumra/driver/render_loop.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/scene.h"
+#include "lumra/shading/camera.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,7 +38,7 @@ void LoadSmallScene(const std::string& camera, const std::string& surface,
 
 const std::string kLight = "light { position <5 5 -5> color 1 1 1 }\n";
 
-TEST(LongRender, EstimateMultipliesSamplesBranchingAndShadowRays) {
+TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
     const struct {
         std::string camera, surface, lights;
         double rays;
@@ -51,25 +60,132 @@ TEST(LongRender, EstimateMultipliesSamplesBranchingAndShadowRays) {
     };
     for (const auto& c : cases) {
         LoadSmallScene(c.camera, c.surface, c.lights);
-        EXPECT_DOUBLE_EQ(EstimateRays(), c.rays)
-            << c.camera << " / " << c.surface << " / " << c.lights;
+        EXPECT_DOUBLE_EQ(RayBound(), c.rays) << c.camera << " / " << c.surface << " / " << c.lights;
     }
     ResetScene();
 }
 
 TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
-    LoadSmallScene("aperture 0.1 camera_samples 2000000", "", kLight);  // 4e8 rays
+    // The bound, 4e8 rays, is short of the warning: no pilot, no warning.
+    LoadSmallScene("aperture 0.1 camera_samples 2000000", "", kLight);
     EXPECT_EQ(RunInProcess(AnnounceLongRender).output, "");
+    // The pilot traces one lens ray per pixel and counts it 2147483647 times:
+    // a primary ray for each of the 100 pixels and a shadow ray for each of
+    // those that hit the sphere.
     LoadSmallScene("aperture 0.1 camera_samples 2147483647", "", kLight);
-    EXPECT_EQ(RunInProcess(AnnounceLongRender).output,
-              "\n Warning: this render may trace about 4.29e+11 rays and take a long time;"
-              "\n lower the samples, the resolution or the reflections to shorten it.\n");
+    BuildHierarchy();
+    SetupCamera();
+    const std::string output = RunInProcess(AnnounceLongRender).output;
+    double rays = 0;
+    ASSERT_EQ(
+        std::sscanf(output.c_str(), "\n Warning: this render may trace about %lg rays", &rays), 1)
+        << output;
+    EXPECT_GT(rays, 100 * 2147483647.0 * 1.1);
+    EXPECT_LT(rays, 100 * 2147483647.0 * 2);
+    EXPECT_NE(
+        output.find(" rays and take a long time;"
+                    "\n lower the samples, the resolution or the reflections to shorten it.\n"),
+        std::string::npos);
     ResetScene();
+}
+
+// Pixels that may each cost billions of rays are not piloted: the pilot
+// could not stop inside one. The bound is the estimate then.
+TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
+    LoadSmallScene("", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
+    BuildHierarchy();
+    SetupCamera();
+    const RayEstimate estimate = PilotEstimate();
+    EXPECT_EQ(estimate.rays, RayBound());
+    EXPECT_EQ(estimate.rowShare, std::vector<double>(10, 0.1));
+    ResetScene();
+}
+
+TEST(LongRender, ProgressLineShowsShareTimesAndRaysWhenTheyFit) {
+    const std::string full = "\xE2\x96\x92", empty = "\xE2\x96\x91";
+    auto bar = [&](int cells) {
+        std::string text = " ";
+        for (int k = 0; k < 20; ++k) text += k < cells ? full : empty;
+        return text;
+    };
+    EXPECT_EQ(ProgressLine(0, 3, -1, 0, 0, 80), bar(0) + "   0%  0:03 elapsed");
+    EXPECT_EQ(ProgressLine(0.375, 72.4, 120.6, 0, 0, 80),
+              bar(7) + "  37%  1:12 elapsed, about 2:01 left");
+    EXPECT_EQ(ProgressLine(0.5, 3725, 3725, 123456789, 4.29e11, 100),
+              bar(10) +
+                  "  50%  1:02:05 elapsed, about 1:02:05 left, 1.23e+08 of about 4.29e+11 "
+                  "rays");
+    // Too narrow a terminal: the rays go first.
+    EXPECT_EQ(ProgressLine(0.5, 3725, 3725, 123456789, 4.29e11, 80),
+              bar(10) + "  50%  1:02:05 elapsed, about 1:02:05 left");
+    EXPECT_EQ(ProgressLine(1, 15, -1, 0, 0, 80), bar(20) + " 100%  0:15 elapsed");
 }
 
 TEST(LongRender, WatchLineTellsTimeAndRays) {
     RunResult r = RunInProcess([] { PrintWatchLine(123456789, 4.29e11, 70); });
     EXPECT_EQ(r.output, "\n Still rendering after 70 s: 1.23e+08 of about 4.29e+11 rays traced\n ");
+}
+
+// Loads `path` from the folder `from` (examples include their files from
+// the project's folder), sets the picture and the anti-aliasing, estimates
+// its rays and renders it into `out`; returns the estimate and the rays the
+// render traced.
+std::pair<double, double> EstimateAndRender(const std::string& from, const std::string& path,
+                                            const std::string& out, int width, int height, int aa,
+                                            int distance) {
+    ResetScene();
+    ResetLexer();
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(from);
+    RunResult load = RunInProcess([&] { ASSERT_EQ(LoadScene(path.c_str()), 0); });
+    std::filesystem::current_path(here);
+    EXPECT_EQ(load.status, 0) << load.output;
+    Settings& s = scene.settings;
+    s.width = width;
+    s.height = height;
+    s.aa_type = aa;
+    s.aa_distance = distance;
+    s.threadCount = 2;
+    s.output_type = kOutputPpm;
+    std::snprintf(s.output_name, kOutputNameSize, "%s/picture", out.c_str());
+    double estimate = 0;
+    RunResult render = RunInProcess([&] {
+        BuildHierarchy();
+        SetupCamera();
+        estimate = PilotEstimate().rays;
+        RenderScene();
+    });
+    EXPECT_EQ(render.status, 0) << render.output;
+    return {estimate, double(RaysCounted())};
+}
+
+// The estimate is within a factor 3 of the rays the render traces, on the
+// examples and the bench scenes, in every anti-aliasing mode.
+TEST(RayEstimate, PilotIsWithinThreeTimesOfTheRender) {
+    const std::string out = MakeTempDir();
+    std::vector<std::string> scenes = {"examples/shapes.lms", "examples/glass.lms",
+                                       "examples/showcase.lms"};
+    const std::string bench = MakeTempDir();
+    if (RunCommand("python3 " + SourcePath("bench/gen_scenes.py") + " " + bench).status == 0) {
+        for (const char* name : {"spheres", "mixed", "deep"})
+            scenes.push_back(bench + "/" + name + ".lms");
+    } else {
+        ADD_FAILURE() << "the bench scenes could not be written (python3 missing?)";
+    }
+    const struct { int aa, distance; } modes[] = {{0, 0}, {1, 0}, {2, 8}, {2, 1}};
+    for (const std::string& path : scenes) {
+        for (const auto& mode : modes) {
+            auto [estimate, real] =
+                EstimateAndRender(SourcePath(""), path, out, 96, 72, mode.aa, mode.distance);
+            const double ratio = estimate / real;
+            EXPECT_TRUE(ratio > 1.0 / 3 && ratio < 3)
+                << path << " aa " << mode.aa << " " << mode.distance << ": estimate " << estimate
+                << ", traced " << real;
+            std::printf("%s aa %d %d: estimate %.4g traced %.4g ratio %.3f\n", path.c_str(),
+                        mode.aa, mode.distance, estimate, real, ratio);
+        }
+    }
+    RunCommand("rm -rf '" + out + "' '" + bench + "'");
 }
 
 }  // namespace

@@ -16,9 +16,6 @@ namespace {
 
 const std::string kMark =
     "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92";
-const std::string kBandsWarning =
-    " Warning the height and the number of threads are incompatible.\n The number of threads "
-    "must be a multiplier of the height.\n";
 
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -32,26 +29,26 @@ struct BandCase {
     int height;
     int threads;
     std::vector<int> bounds;  // band k is [bounds[k], bounds[k + 1])
-    bool warning;
 };
 
-TEST(ComputeBands, BandsCoverEveryRowAndWarnWhenUneven) {
+// Uneven bands, and empty ones when there are more threads than rows, give
+// the same picture: nothing to warn about.
+TEST(ComputeBands, BandsCoverEveryRowWithoutWarning) {
     const BandCase cases[] = {
-        {240, 8, {0, 30, 60, 90, 120, 150, 180, 210, 240}, false},
-        {240, 2, {0, 120, 240}, false},
-        {250, 4, {0, 62, 125, 187, 250}, true},
-        {3, 4, {0, 0, 1, 2, 3}, true},
-        {7, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7}, true},
-        {10, 1, {0, 10}, false},
-        {9, 3, {0, 3, 6, 9}, false},
-        {5, 3, {0, 1, 3, 5}, true},
+        {240, 8, {0, 30, 60, 90, 120, 150, 180, 210, 240}},
+        {240, 2, {0, 120, 240}},
+        {250, 4, {0, 62, 125, 187, 250}},
+        {3, 4, {0, 0, 1, 2, 3}},
+        {7, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {10, 1, {0, 10}},
+        {9, 3, {0, 3, 6, 9}},
+        {5, 3, {0, 1, 3, 5}},
     };
     for (const BandCase& c : cases) {
         ResetScene();
         scene.settings.height = c.height;
         RunResult r = RunInProcess([&] { ComputeBands(c.threads); });
-        std::string expected = (c.warning ? kBandsWarning : "") + " Running " +
-                               std::to_string(c.threads) + " threads\n";
+        std::string expected = " Running " + std::to_string(c.threads) + " threads\n";
         EXPECT_EQ(r.output, expected) << "height " << c.height << ", " << c.threads << " threads";
         for (int k = 0; k < c.threads; ++k) {
             EXPECT_EQ(band_start[k], c.bounds[k]) << "height " << c.height << " band " << k;

@@ -26,14 +26,20 @@ TEST(LumraProgram, NoArgumentPrintsBannerAndUsage) {
     EXPECT_NE(r.output.find(" Usage: lumra [options] scenefile [...]"), std::string::npos);
 }
 
-TEST(LumraProgram, BadThreadCountIsReportedInBothPasses) {
+TEST(LumraProgram, CorrectedOptionsAreReportedOnce) {
     std::string dir = MakeTempDir();
-    WriteFile(dir + "/s.lms", "");
-    RunResult r = RunCommand(ProgramPath("lumra") + " -t 65 -i missing.lms", dir);
-    // The first pass prints the correction; the failed load then ends the run.
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.output.find(" Invalid number of threads: defaulting to 2 threads\n"),
-              std::string::npos);
+    WriteFile(dir + "/tiny.lms", kTinyScene);
+    RunResult r = RunCommand(ProgramPath("lumra") + " -t 65 -pqs 50 -i tiny.lms", dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const std::string message : {" Invalid number of threads: defaulting to 2 threads\n",
+                                      "\n Defaulting priority queue size to 100\n"}) {
+        const size_t first = r.output.find(message);
+        EXPECT_NE(first, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(message, first + 1), std::string::npos) << r.output;
+    }
+    // Before the scene is read, as the first pass prints it.
+    EXPECT_LT(r.output.find("Invalid number"), r.output.find(" Parsing tiny.lms"));
+    RunCommand("rm -rf '" + dir + "'");
 }
 
 TEST(LumraProgram, StatusesOfHelpVersionAndUsageErrors) {

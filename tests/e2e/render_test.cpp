@@ -1,10 +1,13 @@
 // Whole renders through the built lumra, read back from PPM files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/image_reader.h"
@@ -138,6 +141,69 @@ TEST(Render, JitterRepeatsForTheSameThreadCount) {
     }
 }
 
+// A sphere straight ahead of the camera, lit by its ambient term alone, on
+// black; `camera` adds to the camera block.
+std::string SphereScene(const std::string& camera) {
+    return "camera { position <0 -10 0> look_at <0 0 0> up <0 0 1> " + camera +
+           " }\n"
+           "settings { background 0 0 0 }\n"
+           "surface { color 1 1 1 ambient 1 }\n"
+           "sphere { center <0 0 0> radius 1.5 }\n";
+}
+
+// Width and height of the box of the lit pixels.
+std::pair<int, int> LitBox(const Image& image) {
+    int left = image.width, right = -1, top = image.height, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.Pixel(x, y)[0] > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {right - left + 1, bottom - top + 1};
+}
+
+// A camera without `ratio` gives the picture square pixels whatever its
+// shape, except that a 4:3 picture keeps the ratio 4/3 it always had.
+TEST(PictureShape, SpheresStayRoundInAnyShape) {
+    for (const char* size : {"-r 320 120", "-r 120 320", "-w 400 -h 200"}) {
+        RunResult run;
+        Image image = Render(SphereScene(""), size, &run);
+        auto [width, height] = LitBox(image);
+        EXPECT_GT(width, 20) << size;
+        EXPECT_LE(std::abs(width - height), 1) << size << ": " << width << " x " << height;
+        EXPECT_EQ(run.output.find("camera ratio"), std::string::npos) << run.output;
+    }
+    // 4:3: exactly the picture of ratio 4/3 (slightly taller than wide).
+    Image fitted = Render(SphereScene(""), "-r 160 120");
+    Image given = Render(SphereScene("ratio 1.3333333333333333"), "-r 160 120");
+    EXPECT_TRUE(fitted.pixels == given.pixels);
+    auto [width, height] = LitBox(fitted);
+    EXPECT_GT(height, width);
+}
+
+// A ratio the scene gives is kept; far from square pixels it is kept with
+// one warning naming the ratio that would make them square.
+TEST(PictureShape, GivenRatioIsKeptWithOneWarningWhenFarFromSquare) {
+    RunResult run;
+    Image wide = Render(SphereScene("ratio 1.3333"), "-r 320 120", &run);
+    auto [width, height] = LitBox(wide);
+    EXPECT_GT(width, height * 3 / 2);  // an ellipse, as asked for
+    const std::string warning =
+        "\n Warning: camera ratio 1.3333 makes the pixels of this 320 x 120 picture 49% narrower "
+        "than high, so circles come out as ellipses; ratio 2.5484 makes them square.\n";
+    const size_t at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("camera ratio", at + 12), std::string::npos) << run.output;
+    // Within 5 % of square: silent.
+    for (const char* ratio : {"ratio 2.5484", "ratio 2.45"}) {
+        Render(SphereScene(ratio), "-r 320 120", &run);
+        EXPECT_EQ(run.output.find("camera ratio"), std::string::npos) << ratio << run.output;
+    }
+}
+
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos;
@@ -161,8 +227,10 @@ Image RenderStrip(const std::string& dir, int first, int end, const std::string&
 }
 
 TEST(Strips, StackedStripsEqualTheWholePictureInEveryMode) {
-    // 50 rows; splits with one-row strips, uneven strips and strips thinner
-    // than their thread bands, so strip edges fall inside and between bands.
+    // 64 x 50, not 4:3: the camera's ratio follows the whole picture's
+    // shape, not the strip's, or the strips would not stack. 50 rows; splits with one-row strips,
+    // uneven strips and strips thinner than their thread bands, so strip edges fall inside and
+    // between bands.
     const std::vector<std::vector<int>> splits = {
         {0, 25, 50}, {0, 1, 2, 49, 50}, {0, 13, 25, 37, 50}, {0, 7, 8, 31, 50}};
     const std::string dir = MakeTempDir();
@@ -223,9 +291,6 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
     const std::string processors = " Multi-threaded version of LUMRA running.\n " +
                                    std::to_string(std::thread::hardware_concurrency()) +
                                    " processor(s) are present on this machine.\n\n";
-    const std::string warning =
-        " Warning the height and the number of threads are incompatible.\n The number of "
-        "threads must be a multiplier of the height.\n";
     const std::string shortScale =
         "\n 0%------------------------------------------------------100%\n ";
     const std::string longScale =
@@ -233,14 +298,13 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
     struct Case {
         int height;
         int threads;
-        bool warning;
         const std::string* scale;
         int marks;
     };
     const Case cases[] = {
-        {240, 8, false, &shortScale, 10},
-        {245, 2, true, &longScale, 11},
-        {250, 4, true, &shortScale, 10},
+        {240, 8, &shortScale, 10},
+        {245, 2, &longScale, 11},
+        {250, 4, &shortScale, 10},
     };
     for (const Case& c : cases) {
         RunResult run;
@@ -250,7 +314,8 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
         size_t start = out.find(processors);
         ASSERT_NE(start, std::string::npos) << out;
         std::string running = " Running " + std::to_string(c.threads) + " threads\n";
-        std::string expectedStart = processors + (c.warning ? warning : "") + running;
+        // A height that the threads do not divide is no fault: no warning.
+        std::string expectedStart = processors + running;
         EXPECT_EQ(out.compare(start, expectedStart.size(), expectedStart), 0) << out;
         size_t scale = out.find(*c.scale, start);
         ASSERT_NE(scale, std::string::npos) << out;

@@ -110,7 +110,7 @@ TEST(PreviewerWindow, CapturesExportsAndQuit) {
     std::string expected =
         "camera{position <" + converted.substr(position + 11, lookAt - position - 13) +
         "> look_at <" + converted.substr(lookAt + 10, converted.find('>', lookAt) - lookAt - 10) +
-        "> up <0.000000 0.000000 1.000000> fov 40.000000 ratio 1.333300}\n[\n]\n";
+        "> up <0.000000 0.000000 1.000000> fov 40.000000}\n[\n]\n";
     EXPECT_EQ(parameters.rfind(expected, 0), 0u) << expected << "\n" << parameters;
     EXPECT_TRUE(
         Has(parameters,
@@ -170,7 +170,7 @@ TEST(PreviewerWindow, KeysChangeTheExportedView) {
     EXPECT_NEAR(std::hypot(center[0], center[1]), std::hypot(-37.227905, -0.220475), 1e-5);
     EXPECT_NEAR(up[2], 1, 1e-6);
     // 53.3333 mm is 37.689970 degrees in the previewer; + twice takes 2 off.
-    EXPECT_TRUE(Has(parameters, "fov 35.689970 ratio 1.333300}\n[\n")) << parameters;
+    EXPECT_TRUE(Has(parameters, "fov 35.689970}\n[\n")) << parameters;
     EXPECT_TRUE(Has(parameters, "[\ncamera{position <-153.07")) << parameters;
     EXPECT_FALSE(Has(run.report, "present:model.inc"));
     EXPECT_TRUE(Has(run.output,

@@ -143,6 +143,7 @@ TEST_F(BlocksTest, CameraDefaultsAndConversions) {
     EXPECT_EQ(c.up.z, 1);
     EXPECT_EQ(c.half_fov, M_PI / 8);
     EXPECT_EQ(c.ratio, 4.0 / 3.0);
+    EXPECT_EQ(c.ratio_given, 0);
     EXPECT_EQ(c.aperture, 0);
     EXPECT_EQ(c.focal_length, 10);
     EXPECT_EQ(c.camera_samples, 16);
@@ -155,6 +156,7 @@ TEST_F(BlocksTest, CameraDefaultsAndConversions) {
     EXPECT_EQ(c.up.y, 1);
     EXPECT_EQ(c.half_fov, 90 * 0.5 * M_PI / 180);
     EXPECT_EQ(c.ratio, 2);
+    EXPECT_EQ(c.ratio_given, 1);
     EXPECT_EQ(c.aperture, 0.5);
     EXPECT_EQ(c.focal_length, 5);
     EXPECT_EQ(c.camera_samples, 4);
@@ -270,6 +272,7 @@ TEST_F(BlocksTest, BlockErrors) {
          " focal lenght OR focal point must be defined"},
         {"camera { samples 0 }", 1, " camera samples must be greater than 0"},
         {"camera { camera_samples -2 }", 1, " camera samples must be greater than 0"},
+        {"camera { ratio -1.5 }", 1, " camera ratio must be greater than 0"},
         {"camera { projection_type \"wide\" }", 1, " invalid camera projection type specified"},
         {"camera { target <0 0 0> }", 1, " Unkown parameter in camera structure"},
         {"camera { fov <45> }", 1, " Decimal value expected"},

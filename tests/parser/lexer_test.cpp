@@ -154,6 +154,8 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         EXPECT_EQ(ThroughReport(run.output),
                   "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
                       Report(line, ""));
+        // Outside a value's components there is nothing more to say.
+        EXPECT_EQ(AfterReport(run.output).find("commas"), std::string::npos);
     }
     // Bytes above 127 and NUL are neither letters nor digits.
     for (std::string text :
@@ -166,6 +168,39 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
         EXPECT_TRUE(
             EndsWith(ThroughReport(run.output), "'\n Please review the script" + Report(1, "")));
     }
+}
+
+// A comma between the components of a vector or a color says how they are
+// written; one after the value (where no component is read) does not.
+TEST_F(LexerTest, CommaBetweenComponentsSaysTheyAreSeparatedByBlanks) {
+    const struct {
+        void (*read)(SceneFile&);
+        const char* text;
+        const char* detail;
+    } cases[] = {
+        {ReadVector, "<1, 2, 3>", " components are separated by blanks, not commas: write <1 2 3>"},
+        {ReadVector, "<1 2 ,3>", " components are separated by blanks, not commas: write <1 2 3>"},
+        {ReadColor, "1, 0.5, 0",
+         " components are separated by blanks, not commas: write color 1 0.5 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetLexer();
+        RunResult run = RunInProcess([&] { c.read(*Source(c.text)); });
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(ThroughReport(run.output),
+                  "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
+                      Report(1, ""));
+        EXPECT_EQ(AfterReport(run.output).substr(0, AfterReport(run.output).find('\n')), c.detail);
+    }
+    ResetLexer();
+    RunResult after = RunInProcess([&] {
+        auto file = Source("<1 2 3>, 4");
+        ReadVector(*file);
+        NextToken(*file);
+    });
+    EXPECT_EQ(after.status, -1);
+    EXPECT_EQ(AfterReport(after.output).find("commas"), std::string::npos);
 }
 
 TEST_F(LexerTest, OverlongTokensAreRejected) {

@@ -54,6 +54,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         {"{ focal_length 3 focal_point <1 1 1> }", 1,
          " focal lenght OR focal point must be defined"},
         {"{ camera_samples 0 }", 1, " camera samples must be greater than 0"},
+        {"{ ratio 0 }", 1, " camera ratio must be greater than 0"},
         {"{ light_samples 0 }", 1, " smooth light samples must be greater than 0"},
         {"{ radius -1 }", 1, " smooth light radius must be greater than 0"},
         {"{ shadow_type \"soft\" }", 1, " invalid shadow type specified"},
@@ -72,6 +73,16 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), Report(c.line, c.message));
     }
+}
+
+// The settings file may give the camera's ratio, kept whatever the
+// picture's shape (the model is read after the block).
+TEST_F(Load3dsTest, SettingsBlockTakesTheRatio) {
+    ResetLexer();
+    RunResult run = Run3ds("{ display 1600 900 ratio 1.7 }");
+    EXPECT_EQ(run.output.find("Unkown parameter"), std::string::npos) << run.output;
+    EXPECT_EQ(scene.camera.ratio, 1.7);
+    EXPECT_EQ(scene.camera.ratio_given, 1);
 }
 
 TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
@@ -140,6 +151,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
         EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
         EXPECT_EQ(scene.camera.half_fov, LensToFov(camera.lens) * 0.5 * M_PI / 180.0);
         EXPECT_EQ(scene.camera.ratio, 4.0 / 3.0);
+        EXPECT_EQ(scene.camera.ratio_given, 0);  // the picture's shape decides
         EXPECT_EQ(scene.camera.up.z, 1);
         double p[3] = {camera.position[0], camera.position[1], camera.position[2]};
         EXPECT_DOUBLE_EQ(scene.camera.focal_length,

@@ -71,11 +71,12 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
     const Case cases[] = {
         {"position <1 2 3>", "101 'position'", 1},
         {"\nSphere { }", "0 'Sphere'", 2},
-        {"surface { }\n}", "11 ''", 2},
+        {"surface { }\n}", "11 '}'", 2},
         {"12", "1 '12'", 1},
         {"direction", "119 'direction'", 1},
         {"modify", "1000 'modify'", 1},
-        {"\"quoted\"", "15 ''", 1},
+        {"\"quoted\"", "15 '\"'", 1},
+        {"# sphere", "14 '#'", 1},
         {"color 1 1 1", "304 'color'", 1},
     };
     for (const Case& c : cases) {
@@ -86,6 +87,32 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
         EXPECT_EQ(ThroughReport(run.output),
                   std::string("\n Parsing scene.lms\n Scene parser returned error: ") + c.error +
                       "\n" + Report(c.line, " Unkown term"));
+        // After what was found, what may stand there.
+        EXPECT_NE(run.output.find("\n expected a statement: include, declare, camera, settings, "),
+                  std::string::npos);
+    }
+}
+
+// Statements written as in languages that begin them with '#'.
+TEST_F(LoaderTest, HashIncludeSaysHowToWriteIt) {
+    const struct {
+        const char* text;
+        const char* detail;
+    } cases[] = {
+        {"#include \"a.inc\"", " found '#include': write it without '#', as include \"file.inc\""},
+        {"\n# declare \"red\" color 1 0 0",
+         " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetLexer();
+        RunResult run = Load(c.text);
+        EXPECT_EQ(run.status, -1);
+        const int line = c.text[0] == '\n' ? 2 : 1;
+        EXPECT_EQ(ThroughReport(run.output),
+                  "\n Parsing scene.lms\n Scene parser returned error: 14 '#'\n" +
+                      Report(line, " Unkown term"));
+        EXPECT_EQ(AfterReport(run.output).substr(0, AfterReport(run.output).find('\n')), c.detail);
     }
 }
 

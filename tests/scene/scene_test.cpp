@@ -164,3 +164,51 @@ TEST(CameraDefaults, PinholeLookingWithUpAlongZ) {
     FocusOn(camera, {4, 6, 3});
     EXPECT_EQ(camera.focal_length, 5);
 }
+
+// The ratio follows the picture unless the scene gave one: 4/3 for 4:3, else
+// square pixels (equal angles per pixel across and up at the centre).
+TEST(CameraRatio, FollowsThePictureUnlessGiven) {
+    Camera camera{};
+    SetCameraDefaults(camera, 45);
+    const double h = M_PI / 8;
+    const struct {
+        int width, height;
+        double ratio;
+    } cases[] = {
+        {640, 480, 4.0 / 3.0},
+        {40, 30, 4.0 / 3.0},
+        {320, 120, h / std::atan(std::tan(h) * 120 / 320)},
+        {1920, 1080, h / std::atan(std::tan(h) * 1080 / 1920)},
+        {300, 800, h / std::atan(std::tan(h) * 800 / 300)},
+        {100, 100, h / std::atan(std::tan(h) * 100 / 100)},
+    };
+    for (const auto& c : cases) {
+        FitRatio(camera, c.width, c.height);
+        EXPECT_EQ(camera.ratio, c.ratio) << c.width << " x " << c.height;
+        if (c.width * 3 != c.height * 4) {
+            EXPECT_NEAR(PixelAspect(camera, c.width, c.height), 1, 1e-12);
+        }
+    }
+    // 4:3 keeps 4/3, whose pixels are 2.4 % out of square at fov 45.
+    FitRatio(camera, 4, 3);
+    EXPECT_NEAR(PixelAspect(camera, 4, 3), 1.024, 0.001);
+    // Fisheye: the same angle per pixel across and up.
+    camera.projection_type = 1;
+    FitRatio(camera, 400, 100);
+    EXPECT_EQ(camera.ratio, 4);
+    EXPECT_NEAR(PixelAspect(camera, 400, 100), 1, 1e-12);
+    // A flat view of 180 degrees or more has no square ratio; no picture has
+    // none either: 4/3 stays.
+    camera.projection_type = 0;
+    SetCameraDefaults(camera, 200);
+    EXPECT_EQ(SquarePixelRatio(camera, 400, 100), 0);
+    FitRatio(camera, 400, 100);
+    EXPECT_EQ(camera.ratio, 4.0 / 3.0);
+    SetCameraDefaults(camera, 45);
+    EXPECT_EQ(SquarePixelRatio(camera, 0, 100), 0);
+    // A given ratio is kept.
+    camera.ratio = 2;
+    camera.ratio_given = 1;
+    FitRatio(camera, 320, 120);
+    EXPECT_EQ(camera.ratio, 2);
+}
