@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/model_file.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
 
@@ -20,6 +21,7 @@ void PrintPreviewerBanner() {
 void PrintPreviewerUsage() {
     std::printf("\n Usage: gl3ds2lms [options]\n\n");
     std::printf(" Example: gl3ds2lms -i car.3ds -o cartest\n\n");
+    std::printf(" Reads the model formats: %s\n\n", kModelFormats);
     std::printf(" Options:\n");
     std::printf("  -w/--width     integer    width of the output image\n");
     std::printf("  -h/--height    integer    height of the output image\n");
@@ -29,6 +31,8 @@ void PrintPreviewerUsage() {
     std::printf("  -i/--input     string     file to open\n");
     std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
     std::printf("  -t/--triangle             triangles as input (default is patches)\n");
+    std::printf(
+        "  -up           x|y|z       the model's up axis (default: the file's or format's)\n");
     std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
     std::printf("  -?/--help                 this help message (so does -h given last)\n");
     std::printf("  --version                 print the version\n\n");
@@ -70,7 +74,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        if (!width && !height && !display && !output && !camera && !input)
+        bool up = is("-up", "--up");
+        if (!width && !height && !display && !output && !camera && !input && !up)
             return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
@@ -93,6 +98,9 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             state.outputName = value;
         } else if (camera) {
             state.cameraIndex = ParseCameraOption(value);
+        } else if (up) {
+            state.upAxis = ParseUpAxis(value);
+            if (state.upAxis == 0) return wrong("The up axis must be x, y or z: ", value);
         } else {
             state.inputFile = value;
             state.inputCount++;

@@ -24,6 +24,7 @@ struct PreviewState {
     int fileLights = 0;     // 1: the model's lights light the scene
     int loadTextures = 0;   // 1: texture maps are loaded
     int cameraIndex = 0;    // camera of the first view (-c value + 1)
+    char upAxis = 0;        // -up x|y|z; 0: the axis of the file or its format
     int currentCamera = 0;  // camera chosen by the camera keys
 
     double eye[3] = {20, 20, 20};
