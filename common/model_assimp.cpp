@@ -13,12 +13,12 @@
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/initial_view.h"
@@ -238,34 +238,39 @@ bool Finite(const aiVector3D& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-struct PositionBits {
-    std::uint32_t bits[3];
-    bool operator==(const PositionBits& other) const {
-        return std::memcmp(bits, other.bits, sizeof bits) == 0;
-    }
-};
-struct PositionHash {
-    std::size_t operator()(const PositionBits& p) const {
-        std::uint64_t h = p.bits[0] * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + p.bits[1] * 0xBF58476D1CE4E5B9ull;
-        h ^= (h >> 31) + p.bits[2] * 0x94D049BB133111EBull;
-        return std::size_t(h ^ (h >> 32));
-    }
-};
-
-// For each vertex the first vertex of the mesh at the same place. Importers
-// give each face corner a vertex of its own (OBJ, STL); without the file's
-// normals the faces must share their vertices to be smoothed together.
+// For each vertex the first vertex of the mesh at the same place (same bits).
+// Importers give each face corner a vertex of its own (OBJ, STL); without
+// the file's normals the faces must share their vertices to be smoothed
+// together. An open-addressed table keeps this to one allocation.
 std::vector<unsigned> SharedVertices(const aiMesh& mesh) {
-    std::vector<unsigned> first(mesh.mNumVertices);
-    std::unordered_map<PositionBits, unsigned, PositionHash> seen;
-    seen.reserve(mesh.mNumVertices);
-    for (unsigned v = 0; v < mesh.mNumVertices; v++) {
-        PositionBits key;
-        std::memcpy(key.bits, &mesh.mVertices[v].x, sizeof(float));
-        std::memcpy(key.bits + 1, &mesh.mVertices[v].y, sizeof(float));
-        std::memcpy(key.bits + 2, &mesh.mVertices[v].z, sizeof(float));
-        first[v] = seen.emplace(key, v).first->second;
+    const unsigned count = mesh.mNumVertices;
+    std::vector<unsigned> first(count);
+    std::size_t slots = 16;
+    while (slots < std::size_t(count) * 2) slots *= 2;
+    constexpr unsigned kEmpty = ~0u;
+    std::vector<unsigned> table(slots, kEmpty);
+    auto bits = [&mesh](unsigned v, int k) {
+        std::uint32_t word;
+        std::memcpy(&word, &(&mesh.mVertices[v].x)[k], sizeof word);
+        return word;
+    };
+    for (unsigned v = 0; v < count; v++) {
+        std::uint64_t h = bits(v, 0) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29)) + bits(v, 1) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31)) + bits(v, 2) * 0x94D049BB133111EBull;
+        std::size_t slot = std::size_t(h ^ (h >> 32)) & (slots - 1);
+        for (;; slot = (slot + 1) & (slots - 1)) {
+            unsigned other = table[slot];
+            if (other == kEmpty) {
+                table[slot] = first[v] = v;
+                break;
+            }
+            if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
+                bits(other, 2) == bits(v, 2)) {
+                first[v] = other;
+                break;
+            }
+        }
     }
     return first;
 }
@@ -296,6 +301,7 @@ bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& nod
             }
         }
     }
+    record.faces.reserve(mesh.mNumFaces);
     for (unsigned f = 0; f < mesh.mNumFaces; f++) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices != 3 || face.mIndices == nullptr) continue;
