@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/chunk_writer3ds.h"
 #include "common/initial_view.h"
 #include "support/test_support.h"
 
@@ -188,6 +189,21 @@ TEST(ModelFile, FormatUpAxisAndOverride) {
             EXPECT_FLOAT_EQ(model.boundsMin[1], -2);
             EXPECT_FLOAT_EQ(model.boundsMax[0], 1);
         }
+    }
+    // A 3DS model stands on +z unless told: its camera turns with it.
+    namespace t = test3ds;
+    WriteFile(dir + "/flat.3ds",
+              t::File({t::Object("tri", {t::TriMesh({t::Vertices({0, 0, 0, 1, 0, 0, 0, 3, 0}),
+                                                     t::Faces({0, 1, 2})})}),
+                       t::Object("cam", {t::Camera({0, 5, 0, 0, 0, 0, 0, 35})})}));
+    for (char up : {char(0), 'z', 'y'}) {
+        SCOPED_TRACE(up);
+        Model3ds model;
+        ASSERT_TRUE(Load(&model, dir + "/flat.3ds", nullptr, up));
+        const float tall = up == 'y' ? 3 : 0;
+        EXPECT_FLOAT_EQ(model.boundsMax[2] - model.boundsMin[2], tall);
+        ASSERT_EQ(model.cameras.size(), 1u);
+        EXPECT_FLOAT_EQ(model.cameras[0].position[up == 'y' ? 2 : 1], 5);
     }
     // Polygons are triangulated: six quads, twelve triangles, quads' normals
     // computed smooth as the file has none.
