@@ -541,13 +541,13 @@ bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNeg
     Assimp::Importer importer;
     auto* files = new BoundedFileSystem;
     importer.SetIOHandler(files);  // the importer owns it
-    // Points and lines go into meshes of their own, which the walk skips.
-    // The walk checks every index and value itself, so the importer's own
-    // validation (which names assimp's structures in its messages) is left
-    // out.
-    // Vertices are shared by the walk itself where it needs them: the
-    // importer's own joining takes longer than the whole conversion.
-    const unsigned steps = aiProcess_Triangulate | aiProcess_SortByPType;
+    // Polygons are cut into triangles; the walk skips points and lines and
+    // checks every index and value itself, so neither the importer's sorting
+    // by primitive nor its validation (whose messages name assimp's own
+    // structures) is asked for. Vertices are shared by the walk where it
+    // needs them: the importer's joining takes longer than the whole
+    // conversion.
+    const unsigned steps = aiProcess_Triangulate;
     std::printf("\n Reading %s...\n", path);
     const aiScene* scene = importer.ReadFile(path, steps);
     if (scene == nullptr) {
