@@ -51,7 +51,7 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
         switch (lexer.token) {
             case kKwInputName:
                 ReadString(file);
-                // In any case, as on the system the format comes from.
+                // A model format by its extension, in any case.
                 if (!IsModelFile(lexer.stringValue))
                     ParserError(" model file expected.", std::string(" found '") +
                                                              lexer.stringValue +
