@@ -12,6 +12,7 @@
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/model3ds.h"
+#include "common/model_file.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
 #include "common/scene_export.h"
@@ -45,6 +46,7 @@ void PrintConverterBanner() {
 void PrintConverterUsage() {
     std::printf("\n Usage: 3ds2lms [options]\n\n");
     std::printf(" Example: 3ds2lms -i car.3ds -o cartest\n\n");
+    std::printf(" Reads the model formats: %s\n\n", kModelFormats);
     std::printf(" Options:\n");
     std::printf("  -i/--input    string   specify the file to open\n");
     std::printf("  -o/--output   string   specify the output file (no extension)\n");
@@ -52,6 +54,7 @@ void PrintConverterUsage() {
     std::printf("  -t/--triangle          triangles as output (default is patches)\n");
     std::printf("  -crease       degrees  faces meeting at more are not smoothed (default 60)\n");
     std::printf("  -turntable    int      write int parameters files circling the model\n");
+    std::printf("  -up           x|y|z    the model's up axis (default: the file's or format's)\n");
     std::printf("  -?/-h/--help           this help message\n");
     std::printf("  --version              print the version\n\n");
     std::printf(" Report bugs to:         lumra-bugs@example.org\n");
@@ -81,7 +84,8 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         bool input = is("-i", "--input"), output = is("-o", "--output"),
              camera = is("-c", "--camera");
         bool turntable = is("-turntable", "--turntable"), crease = is("-crease", "--crease");
-        if (!input && !output && !camera && !turntable && !crease)
+        bool up = is("-up", "--up");
+        if (!input && !output && !camera && !turntable && !crease && !up)
             return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
@@ -98,6 +102,9 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         } else if (crease) {
             if (!ParseCreaseDegrees(value, &settings.creaseDegrees))
                 return wrong("Invalid crease angle (0 to 180 degrees): ", value);
+        } else if (up) {
+            settings.upAxis = ParseUpAxis(value);
+            if (settings.upAxis == 0) return wrong("The up axis must be x, y or z: ", value);
         } else if (output) {
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
@@ -148,9 +155,8 @@ int RunConverter(int argc, const char* const* argv) {
     WarnIfUnreadableName(settings.outputName.c_str());
 
     Model3ds model;
-    if (Load3dsFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
-                    settings.creaseDegrees) == 0) {
-        std::printf(" An error occured\n");
+    if (!LoadModelFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
+                       settings.upAxis, settings.creaseDegrees)) {
         std::fflush(stdout);
         return 1;
     }

@@ -1,4 +1,4 @@
-// The 3DS to scene-file converter.
+// The model to scene-file converter.
 #pragma once
 
 #include <string>
@@ -16,7 +16,8 @@ struct ConverterSettings {
     int turntableFrames = 0;  // -turntable N: N parameters files circling the model
     double creaseDegrees = kDefaultCreaseDegrees;  // -crease DEGREES
     int inputCount = 0;                            // how many -i options were seen
-    bool outputGiven = false;                      // -o seen; else the names follow the input's
+    char upAxis = 0;           // -up x|y|z; 0: the axis of the file or its format
+    bool outputGiven = false;  // -o seen; else the names follow the input's
 };
 
 // Outcome of reading the command line.

@@ -41,19 +41,21 @@ set(CPACK_PACKAGE_VERSION 0.1~beta14)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_CONTACT "The lumra developers <bugs@lumra.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ray tracer with a 3DS model converter and previewer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ray tracer with a 3D model converter and previewer")
 # Lines of the long description stay under 80 columns in the control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "lumra renders scenes written in a small text language (spheres, planes,\n"
        "cones, cylinders, discs, rings, polygons and triangles; reflection,\n"
        "refraction, soft shadows, haze, depth of field and anti-aliasing) into\n"
        "BMP, TGA, PPM, PNG, JPEG or TIFF files or a window. 3ds2lms converts a\n"
-       "3DS model into scene files, and gl3ds2lms previews a model in an OpenGL\n"
-       "window and exports the view.")
+       "model (3DS, or OBJ, PLY, STL, glTF, COLLADA, FBX or OFF through the\n"
+       "assimp library) into scene files, and gl3ds2lms previews a model in an\n"
+       "OpenGL window and exports the view.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# dpkg-shlibdeps names the Debian packages of the libraries the programs link.
+# dpkg-shlibdeps names the Debian packages of the libraries the programs link
+# (libassimp5 among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # lumra loads SDL (2.0.5 or later) only when it opens a window, out of sight of
 # dpkg-shlibdeps.

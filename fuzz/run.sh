@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-300}
 corpus=${FUZZ_CORPUS:-$build/corpus}
-targets=${FUZZ_TARGETS:-scene_file scene_render settings3ds reader3ds tga_texture command_lines}
+targets=${FUZZ_TARGETS:-scene_file scene_render settings3ds reader3ds tga_texture command_lines model_scene}
 
 bash scripts/install-fuzz-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMRA_FUZZ=ON \
@@ -20,7 +20,7 @@ cmake --build "$build" -j "$(nproc)" --target fuzz_seeds $(printf 'fuzz_%s ' $ta
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{scene_file,scene_render,settings3ds,reader3ds,tga_texture,command_lines}
+mkdir -p "$seeds"/{scene_file,scene_render,settings3ds,reader3ds,tga_texture,command_lines,model_scene}
 cp examples/*.lms examples/*.inc "$seeds/scene_file/"
 cp examples/*.lms "$seeds/scene_render/"
 if [ -d ../shared/testdata/3ds ]; then

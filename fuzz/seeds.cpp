@@ -71,6 +71,14 @@ int main(int argc, char** argv) {
          "  background <0.1, 0.2, 0.3> antialiasing \"adaptive\" aa_distance 10 jitter \"on\" }\n");
     Seed("settings3ds", "small.txt", "{ input_name \"m.3ds\" resolution 8 8 }\n");
 
+    // One red triangle in one mesh under the root node (see the target for
+    // the layout: counts, then each value as a kind byte and a byte).
+    auto v = [](int x) { return std::string{char(0), char(128 + 8 * x)}; };
+    Seed("model_scene", "triangle",
+         "\x01\x01" + v(1) + v(0) + v(0) + "\x01\x03" + v(0) + v(0) + v(0) + v(1) + v(0) + v(0) +
+             v(0) + v(1) + v(0) +
+             std::string("\x00\x01\x03\x00\x01\x02\x00\x00\x00\x00\x01\x00\x00\x00\x01\x01\x00",
+                         17));
     Seed("command_lines", "lumra", "-i\nscene.lms\n-r\n640\n480\n-t\n4\n-aaa\n20\n-png");
     Seed("command_lines", "lumra_3ds", "-3ds\ncar.txt\n-o\nout\n-pqs\n1000\n-screen");
     Seed("command_lines", "converter", "-i\nmodel.3ds\n-o\nout/car\n-c\n2\n-t");

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/crease_option.h"
+#include "common/model_file.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
 
@@ -21,6 +22,7 @@ void PrintPreviewerBanner() {
 void PrintPreviewerUsage() {
     std::printf("\n Usage: gl3ds2lms [options]\n\n");
     std::printf(" Example: gl3ds2lms -i car.3ds -o cartest\n\n");
+    std::printf(" Reads the model formats: %s\n\n", kModelFormats);
     std::printf(" Options:\n");
     std::printf("  -w/--width     integer    width of the output image\n");
     std::printf("  -h/--height    integer    height of the output image\n");
@@ -30,6 +32,8 @@ void PrintPreviewerUsage() {
     std::printf("  -i/--input     string     file to open\n");
     std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
     std::printf("  -t/--triangle             triangles as input (default is patches)\n");
+    std::printf(
+        "  -up           x|y|z       the model's up axis (default: the file's or format's)\n");
     std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
     std::printf(
         "  -crease     degrees       faces meeting at more are not smoothed (default 60)\n");
@@ -73,8 +77,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
         bool width = is("-w", "--width"), height = is("-h", "--height");
         bool display = is("-d", "--display"), output = is("-o", "--output");
         bool camera = is("-c", "--camera"), input = is("-i", "--input");
-        bool crease = is("-crease", "--crease");
-        if (!width && !height && !display && !output && !camera && !input && !crease)
+        bool crease = is("-crease", "--crease"), up = is("-up", "--up");
+        if (!width && !height && !display && !output && !camera && !input && !crease && !up)
             return wrong("Unknown option: ", arg);
         if (i + 1 >= argc) return wrong("Missing value after ", arg);
         const char* value = argv[++i];
@@ -100,6 +104,9 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
                 return wrong("Invalid crease angle (0 to 180 degrees): ", value);
         } else if (camera) {
             state.cameraIndex = ParseCameraOption(value);
+        } else if (up) {
+            state.upAxis = ParseUpAxis(value);
+            if (state.upAxis == 0) return wrong("The up axis must be x, y or z: ", value);
         } else {
             state.inputFile = value;
             state.inputCount++;

@@ -25,7 +25,8 @@ struct PreviewState {
     int loadTextures = 0;   // 1: texture maps are loaded
     double creaseDegrees = kDefaultCreaseDegrees;  // -crease: no smoothing across sharper edges
     int cameraIndex = 0;                           // camera of the first view (-c value + 1)
-    int currentCamera = 0;                         // camera chosen by the camera keys
+    char upAxis = 0;        // -up x|y|z; 0: the axis of the file or its format
+    int currentCamera = 0;  // camera chosen by the camera keys
 
     double eye[3] = {20, 20, 20};
     double center[3] = {0, 0, 0};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/model_file.h"
 #include "common/platform.h"
 #include "common/scene_export.h"
 #include "gl3ds2lms/command_line.h"
@@ -35,9 +36,8 @@ void WindowError(const char* format, va_list args) {
 
 bool SetupModel() {
     Model3ds& model = preview.model;
-    if (Load3dsFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0,
-                    preview.creaseDegrees) == 0) {
-        std::printf(" An error occured\n");
+    if (!LoadModelFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0,
+                       preview.upAxis, preview.creaseDegrees)) {
         std::fflush(stdout);
         return false;
     }

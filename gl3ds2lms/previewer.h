@@ -10,7 +10,7 @@
 int RunPreviewer(int argc, char** argv);
 
 // Loads the model, its textures (with -x) and sets the first view and the
-// clipping distances, then prints the statistics. Returns false after
-// printing " An error occured" when the model does not load. Needs an
-// OpenGL context when textures are loaded.
+// clipping distances, then prints the statistics. Returns false after the
+// reader's one line naming the model and the reason when it does not load.
+// Needs an OpenGL context when textures are loaded.
 bool SetupModel();

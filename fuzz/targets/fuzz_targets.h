@@ -16,6 +16,9 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size);
 int FuzzSettings3ds(const std::uint8_t* data, std::size_t size);
 // A 3DS model, read with normals as lumra and 3ds2lms read it.
 int FuzzReader3ds(const std::uint8_t* data, std::size_t size);
+// An imported scene built from the input, turned into model records as a
+// model file of another format than 3DS is.
+int FuzzModelScene(const std::uint8_t* data, std::size_t size);
 // A previewer texture map (24-bit TGA), by file and from memory.
 int FuzzTgaTexture(const std::uint8_t* data, std::size_t size);
 // The three command lines: the input split at NUL and newline bytes.
@@ -26,4 +29,4 @@ struct FuzzTarget {
     int (*run)(const std::uint8_t* data, std::size_t size);
 };
 // Every target, by the name of its corpus and regression folders.
-extern const FuzzTarget kFuzzTargets[6];
+extern const FuzzTarget kFuzzTargets[7];

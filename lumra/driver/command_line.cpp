@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/model_file.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
 #include "lumra/driver/render_loop.h"
@@ -59,11 +60,14 @@ void PrintBanner() {
 
 void PrintUsage() {
     static const char* const lines[] = {
-        "\n Usage: lumra [options] scenefile [...]\n\n",
+        "\n Usage: lumra [options] scenefile [...]\n",
+        "        lumra [options] modelfile   (renders the model to a 640x480 PNG)\n\n",
         " Example: lumra -i scene.lms\n\n",
+        nullptr,  // the model formats
         " Options:\n",
         "  -3ds/--3ds         filename    read filename as 3ds input\n",
         "  -c/--camera        integer     specify which camera to use to render\n",
+        "  -up/--up           x|y|z       the model's up axis (default: the file's or format's)\n",
         "  -i/--input         filename    read filename as input (a lone filename does the same)\n",
         "  -o/--output        filename    write output to 'filename' (no extension)\n",
         "  -w/--width         integer     specify with of the output image\n",
@@ -88,7 +92,12 @@ void PrintUsage() {
         " Report bugs to:         bugs@lumra.invalid\n",
         " Send suggestions to:    ideas@lumra.invalid\n",
     };
-    for (const char* line : lines) std::fputs(line, stdout);
+    for (const char* line : lines) {
+        if (line == nullptr)
+            std::printf(" Model files: %s\n\n", kModelFormats);
+        else
+            std::fputs(line, stdout);
+    }
 }
 
 void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
@@ -125,6 +134,10 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
             inputGiven = true;
         } else if (Is(arg, "-o", "--output")) {
             SetName(s.output_name, sizeof s.output_name, value());
+        } else if (Is(arg, "-up", "--up")) {
+            const char* axis = value();
+            s.up_axis = ParseUpAxis(axis);
+            if (s.up_axis == 0) UsageExit("The up axis must be x, y or z: ", axis);
         } else if (Is(arg, "-c", "--camera")) {
             s.camera_index = ParseCameraOption(value());
         } else if (Is(arg, "-w", "--width")) {

@@ -1,7 +1,8 @@
-// lumra: renders a scene file or a 3DS model into an image.
+// lumra: renders a scene file or a model into an image.
 #include <cstdio>
 #include <new>
 
+#include "common/model_file.h"
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
@@ -25,9 +26,12 @@ int Run(int argc, const char* const* argv) {
     // second, after loading, lets every option override what the scene file
     // set, without repeating those reports.
     ParseCommandLine(argc, argv);
-    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(scene.settings.input_name)
-                                              : LoadScene(scene.settings.input_name);
-    if (loaded != 0) return -1;
+    const char* input = scene.settings.input_name;
+    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(input)
+                 : IsModelFile(input)         ? LoadModelScene(input)
+                                              : LoadScene(input);
+    // A model that cannot be read ends with 1, any other failure with -1.
+    if (loaded != 0) return loaded == 1 ? 1 : -1;
     ParseCommandLine(argc, argv, true);
     CheckRowRange();
     FitCameraToPicture();

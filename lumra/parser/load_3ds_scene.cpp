@@ -12,6 +12,7 @@
 #include "common/file_names.h"
 #include "common/initial_view.h"
 #include "common/model3ds.h"
+#include "common/model_file.h"
 #include "common/scene_export.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
@@ -29,8 +30,15 @@ Options3ds DefaultOptions3ds() {
     options.focalPoint = {0, 0, 0};
     options.defaultLights = 1;
     options.creaseDegrees = kDefaultCreaseDegrees;
+    options.upAxis = 0;
     return options;
 }
+
+namespace {
+
+const EnumWord kUpAxisWords[3] = {{"x", 'x'}, {"y", 'y'}, {"z", 'z'}};
+
+}  // namespace
 
 void Parse3dsSettings(SceneFile& file, Options3ds& options) {
     ExpectOpenBrace(file);
@@ -44,10 +52,11 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
         switch (lexer.token) {
             case kKwInputName:
                 ReadString(file);
-                // In any case, as on the system the format comes from.
-                if (strcasestr(lexer.stringValue, ".3ds") == nullptr)
-                    ParserError(" '.3ds' file expected.",
-                                std::string(" found '") + lexer.stringValue + "'");
+                // A model format by its extension, in any case.
+                if (!IsModelFile(lexer.stringValue))
+                    ParserError(" model file expected.", std::string(" found '") +
+                                                             lexer.stringValue +
+                                                             "' (formats: " + kModelFormats + ")");
                 CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
                 break;
             case kKwOutputType:
@@ -122,6 +131,11 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                     if (!(lexer.decimalValue >= 0 && lexer.decimalValue <= 180))
                         ParserError(" crease_angle must be from 0 to 180 degrees");
                     options.creaseDegrees = lexer.decimalValue;
+                    break;
+                }
+                if (std::strcmp(lexer.tokenText, "up_axis") == 0) {
+                    options.upAxis = char(
+                        ReadEnum(file, kUpAxisWords, " up_axis must be either 'x', 'y' or 'z'"));
                     break;
                 }
                 ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
@@ -222,6 +236,24 @@ bool AddModelPatches(const Model3ds& model) {
     return true;
 }
 
+// Loads the model and makes it the scene; `label` names the file the
+// camera and light notes speak of.
+int BuildModelScene(const char* path, const char* label, const Options3ds& options) {
+    Model3ds model;
+    const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
+    if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) return 1;
+    ExportView view = SetModelCamera(model, label, options);
+    AddModelLights(model, label, options, view);
+    PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
+    if (!AddModelPatches(model)) {
+        // A patch that cannot be allocated ends the load; the scene would be
+        // missing part of the model.
+        std::printf(" memory allocation failed\n");
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int Load3dsScene(const char* name) {
@@ -248,22 +280,27 @@ int Load3dsScene(const char* name) {
         Parse3dsSettings(*file, options);
     }
 
-    Model3ds model;
     // The model is looked for like an included scene file: from the working
     // folder, then next to the settings file.
+    if (options.modelName[0] == 0) {
+        std::printf(" Unable to read the model: %s has no input_name\n", name);
+        return 1;
+    }
     const std::string modelPath = FindNextTo(options.modelName, name);
-    if (Load3dsFile(&model, modelPath.c_str(), 1, options.creaseDegrees) == 0) {
-        std::printf(" An error occured while loading %s\n", name);
-        return -1;
-    }
-    ExportView view = SetModelCamera(model, name, options);
-    AddModelLights(model, name, options, view);
-    PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
-    if (!AddModelPatches(model)) {
-        // A patch that cannot be allocated ends the load; the scene would be
-        // missing part of the model.
-        std::printf(" memory allocation failed\n");
-        return -1;
-    }
-    return 0;
+    return BuildModelScene(modelPath.c_str(), name, options);
+}
+
+int LoadModelScene(const char* path) {
+    Settings& s = scene.settings;
+    SetSettingsDefaults();
+    s.width = 640;
+    s.height = 480;
+    s.output_type = kOutputPng;
+    std::snprintf(s.output_name, sizeof s.output_name, "%s",
+                  BaseNameWithoutExtension(path).c_str());
+    Camera& camera = scene.camera;
+    camera.position = {20, 20, 20};
+    camera.look_at = {0, 0, 0};
+    SetCameraDefaults(camera, 40);
+    return BuildModelScene(path, path, DefaultOptions3ds());
 }

@@ -4,11 +4,17 @@
 #include "lumra/parser/lexer.h"
 #include "lumra/scene/scene.h"
 
-// Reads the 3DS settings file `name`, loads the model it names and builds the
-// scene from it: model lights become point lights, every face a patch, one
-// model camera the camera. Returns 0 on success, -1 when the model cannot be
-// loaded. Errors in the settings file end the run through ParserError.
+// Reads the 3DS settings file `name`, loads the model it names (any format
+// of the model list) and builds the scene from it: model lights become point
+// lights, every face a patch, one model camera the camera. Returns 0 on
+// success, 1 when the model cannot be read, -1 when memory runs out. Errors
+// in the settings file end the run through ParserError.
 int Load3dsScene(const char* name);
+
+// Builds the scene from the model file `path` alone, as a settings file
+// naming only the model would: a 640 x 480 PNG named after the model, in the
+// working folder. Returns as Load3dsScene.
+int LoadModelScene(const char* path);
 
 // What the 3DS settings block sets besides the Settings and Camera records.
 struct Options3ds {
@@ -23,6 +29,7 @@ struct Options3ds {
                            // added to a model without lights
     double creaseDegrees;  // crease_angle: faces meeting at more than this
                            // are not smoothed together (without smoothing groups)
+    char upAxis;           // up_axis "x", "y" or "z"; 0: the model's own
 };
 
 // Starting values: no model name, no attenuation, sharp shadows, radius and

@@ -26,6 +26,7 @@ struct Settings {
     char output_name[kOutputNameSize];
     char input_name[kInputNameSize];
     int mode_3ds;
+    char up_axis;  // -up: 'x', 'y' or 'z' for a model; 0 for its own axis
     int camera_index;
     int jitter;
     int aa_type;  // 0 none, 1 quick, 2 adaptive

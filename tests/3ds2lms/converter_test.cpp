@@ -23,6 +23,7 @@ const std::string kBanner = std::string("\n 3DS2LMS v0.1 beta 3 (") + LUMRA_BUIL
 const std::string kUsage =
     "\n Usage: 3ds2lms [options]\n\n"
     " Example: 3ds2lms -i car.3ds -o cartest\n\n"
+    " Reads the model formats: 3ds obj ply stl gltf glb dae fbx off\n\n"
     " Options:\n"
     "  -i/--input    string   specify the file to open\n"
     "  -o/--output   string   specify the output file (no extension)\n"
@@ -30,6 +31,7 @@ const std::string kUsage =
     "  -t/--triangle          triangles as output (default is patches)\n"
     "  -crease       degrees  faces meeting at more are not smoothed (default 60)\n"
     "  -turntable    int      write int parameters files circling the model\n"
+    "  -up           x|y|z    the model's up axis (default: the file's or format's)\n"
     "  -?/-h/--help           this help message\n"
     "  --version              print the version\n\n"
     " Report bugs to:         lumra-bugs@example.org\n"
@@ -189,14 +191,12 @@ TEST_F(ConverterRun, StatusesWithoutAConversion) {
 
     RunResult missing = Run("-i nothere.3ds");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.output,
-              kBanner + " Unable to find the file: nothere.3ds!\n An error occured\n");
+    EXPECT_EQ(missing.output, kBanner + " Unable to find the file: nothere.3ds!\n");
 
     WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
     RunResult bad = Run("-i bad.3ds");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.output,
-              kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n An error occured\n");
+    EXPECT_EQ(bad.output, kBanner + "  Unable to load PRIMARY chuck from file: bad.3ds!\n");
     EXPECT_FALSE(FileExists(dir_ + "/model.lms"));
 }
 

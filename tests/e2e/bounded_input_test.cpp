@@ -32,6 +32,7 @@ TimedRun Timed(const std::string& command, const std::string& dir) {
 TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
     std::string dir = MakeTempDir();
     ASSERT_EQ(symlink("/dev/urandom", (dir + "/urandom.3ds").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/urandom", (dir + "/urandom.obj").c_str()), 0);
     WriteFile(dir + "/device.txt", "{ input_name \"urandom.3ds\" }");
     ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.inc").c_str()), 0);
     WriteFile(dir + "/include.lms", "include \"zero.inc\"\n");
@@ -46,7 +47,11 @@ TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
         {ProgramPath("lumra") + " -i /dev/zero", "/dev/zero", 255},
         {ProgramPath("lumra") + " -i include.lms", "zero.inc", 255},
         {ProgramPath("lumra") + " -3ds /dev/urandom", "/dev/urandom", 255},
-        {ProgramPath("lumra") + " -3ds device.txt", "urandom.3ds", 255},
+        // A model that cannot be read ends with 1, in every format.
+        {ProgramPath("lumra") + " -3ds device.txt", "urandom.3ds", 1},
+        {ProgramPath("lumra") + " urandom.3ds", "urandom.3ds", 1},
+        {ProgramPath("lumra") + " urandom.obj", "urandom.obj", 1},
+        {ProgramPath("3ds2lms") + " -i urandom.obj", "urandom.obj", 1},
     };
     for (const auto& c : cases) {
         TimedRun run = Timed(c.command, dir);
@@ -58,6 +63,9 @@ TEST(BoundedInput, DevicesAndFoldersAreRefusedAtOnceByEveryReader) {
             << run.result.output;
         // Refused, not missing: no line says the file cannot be found.
         EXPECT_EQ(run.result.output.find("Unable to find the file"), std::string::npos)
+            << c.command << "\n"
+            << run.result.output;
+        EXPECT_EQ(run.result.output.find("Unable to read the model"), std::string::npos)
             << c.command << "\n"
             << run.result.output;
     }

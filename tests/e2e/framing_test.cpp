@@ -1,8 +1,8 @@
-// Every real model, and synthetic ones that stress the framing, converted
-// and rendered small with the defaults: a model without a camera must fill a
-// fair part of the picture without touching its edges, and a model without
-// lights must be clearly brighter than with ambient light alone. Both the
-// converter's scene files and lumra's own 3DS mode are checked.
+// Every real model (3DS and the other formats), and synthetic ones that
+// stress the framing, converted and rendered small with the defaults: a model without a camera must
+// fill a fair part of the picture without touching its edges, and a model without lights must be
+// clearly brighter than with ambient light alone. Both the converter's scene files and lumra's own
+// 3DS mode are checked.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -88,7 +88,8 @@ double MeanOverModel(const Picture& p, const Picture& lit) {
 
 struct Model {
     std::string name;  // plain name used for the link and the outputs
-    std::string path;  // the 3DS file
+    std::string path;  // the model file
+    std::string ext = ".3ds";
     bool hasCamera = false;
     bool hasLights = false;
     bool damaged = false;  // one face with a NaN vertex, in mesh "bad"
@@ -149,9 +150,9 @@ class Framing : public testing::Test {
 
     void Check(const Model& model) {
         SCOPED_TRACE(model.name);
-        ASSERT_EQ(symlink(model.path.c_str(), (dir_ + "/" + model.name + ".3ds").c_str()), 0);
-        RunResult converted =
-            RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + model.name + ".3ds", dir_);
+        const std::string file = model.name + model.ext;
+        ASSERT_EQ(symlink(model.path.c_str(), (dir_ + "/" + file).c_str()), 0);
+        RunResult converted = RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + file, dir_);
         ASSERT_EQ(converted.status, 0) << converted.output;
         EXPECT_NE(converted.output.find(" Model bounds: <"), std::string::npos) << converted.output;
         const std::string warning =
@@ -172,9 +173,9 @@ class Framing : public testing::Test {
             ambient.erase(added, include - added);
         }
         WriteFile(dir_ + "/" + model.name + "_ambient.lms", ambient);
-        WriteFile(dir_ + "/" + model.name + ".txt", "{ input_name \"" + model.name + ".3ds\" }\n");
+        WriteFile(dir_ + "/" + model.name + ".txt", "{ input_name \"" + file + "\" }\n");
         WriteFile(dir_ + "/" + model.name + "_off.txt",
-                  "{ input_name \"" + model.name + ".3ds\" default_lights \"no\" }\n");
+                  "{ input_name \"" + file + "\" default_lights \"no\" }\n");
 
         for (bool threeDs : {false, true}) {
             SCOPED_TRACE(threeDs ? "lumra -3ds" : "3ds2lms, lumra -i");
@@ -222,6 +223,40 @@ TEST_F(Framing, EveryRealModelIsInFrameAndLit) {
         model.hasLights = file == "pyramob.3DS";
         Check(model);
     }
+}
+
+// The models of the other formats kept with the tests; the files beside each
+// (.mtl, .bin) are linked with it. Those without geometry are left to the
+// loader's tests.
+TEST_F(Framing, EveryModelFormatIsInFrameAndLit) {
+    const std::string models = SourcePath("tests/data/models");
+    if (!FileExists(models + "/SOURCES.md"))
+        GTEST_SKIP() << "tests/data/models is not in this tree";
+    const char* const files[] = {
+        "obj/spider.obj",        "obj/box.obj",
+        "obj/cube_usemtl.obj",   "ply/cube.ply",
+        "ply/cube_binary.ply",   "ply/cube_uv.ply",
+        "stl/Spider_binary.stl", "stl/sphereWithHole.stl",
+        "gltf/BoxTextured.glb",  "gltf/BoxTextured/BoxTextured.gltf",
+        "fbx/box.fbx",           "fbx/phong_cube.fbx",
+        "dae/sphere.dae",        "dae/tall_box_zup.dae",
+        "off/tetrahedron.off",
+    };
+    const std::string first = dir_;
+    for (const std::string file : files) {
+        dir_ = MakeTempDir();
+        const size_t slash = file.rfind('/'), dot = file.rfind('.');
+        const std::string folder = models + "/" + file.substr(0, slash);
+        RunCommand("for f in '" + folder + "'/*; do ln -s \"$f\" .; done", dir_);
+        Model model;
+        model.name = "m" + file.substr(slash + 1, dot - slash - 1);
+        model.ext = file.substr(dot);
+        model.path = models + "/" + file;
+        model.hasCamera = model.hasLights = file == "dae/tall_box_zup.dae";
+        Check(model);
+        RunCommand("rm -rf '" + dir_ + "'");
+    }
+    dir_ = first;
 }
 
 TEST_F(Framing, SyntheticModelsAreInFrameAndLit) {

@@ -111,6 +111,7 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
     EXPECT_EQ(usage.output.rfind(kBanner, 0), 0u) << usage.output;
     EXPECT_NE(usage.output.find(
                   "\n Usage: gl3ds2lms [options]\n\n Example: gl3ds2lms -i car.3ds -o cartest\n\n"
+                  " Reads the model formats: 3ds obj ply stl gltf glb dae fbx off\n\n"
                   " Options:\n  -w/--width     integer    width of the output image\n"),
               std::string::npos);
     EXPECT_NE(usage.output.find(

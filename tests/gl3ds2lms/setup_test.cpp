@@ -66,10 +66,14 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
 }
 
 TEST(PreviewerSetup, ModelThatDoesNotLoad) {
-    ResetPreviewState(preview);
-    preview.inputFile = MakeTempDir() + "/none.3ds";
-    RunResult run = RunInProcess([] { EXPECT_FALSE(SetupModel()); });
-    EXPECT_NE(run.output.find("!\n An error occured\n"), std::string::npos) << run.output;
+    // One line names the model and the reason, whatever its format.
+    for (const char* name : {"none.3ds", "none.obj"}) {
+        ResetPreviewState(preview);
+        preview.inputFile = MakeTempDir() + "/" + name;
+        RunResult run = RunInProcess([] { EXPECT_FALSE(SetupModel()); });
+        EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("An error occured"), std::string::npos) << run.output;
+    }
     ResetPreviewState(preview);
 }
 

@@ -288,8 +288,7 @@ TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i missing.3ds", "key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=1")) << run.report;
-    EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n An error occured\n"))
-        << run.output;
+    EXPECT_TRUE(Has(run.output, " Unable to find the file: missing.3ds!\n")) << run.output;
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
 }
 

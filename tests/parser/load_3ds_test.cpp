@@ -40,7 +40,8 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
     };
     const Case cases[] = {
         {"settings { }", 1, " Opening bracket '{' expected"},
-        {"{ input_name \"model.obj\" }", 1, " '.3ds' file expected."},
+        {"{ input_name \"model.txt\" }", 1, " model file expected."},
+        {"{ up_axis \"w\" }", 1, " up_axis must be either 'x', 'y' or 'z'"},
         {"{ default_lights \"off\" }", 1, " default_lights must be either 'yes' or 'no'"},
         {"{ light { position <0 0 0> } }", 1, " Error in light structure - missing parameters"},
         {"{\nsamples 4 }", 2, " Unkown parameter in 3ds settings structure"},
@@ -86,16 +87,20 @@ TEST_F(Load3dsTest, SettingsBlockTakesTheRatio) {
 }
 
 TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
-    // No input_name: the empty name cannot be opened; the message names the
-    // settings file. A name merely containing ".3ds" is accepted as a name.
-    for (const char* text : {"{ }", "{ input_name \"model.3ds.bak\" }"}) {
+    // One line names the model (or its absence) and the reason; status 1.
+    const std::pair<const char*, const char*> cases[] = {
+        {"{ }", " Unable to read the model: model.txt has no input_name\n"},
+        {"{ input_name \"absent.3ds\" }", " Unable to find the file: absent.3ds!\n"},
+        {"{ input_name \"absent.OBJ\" }",
+         " Unable to read the model absent.OBJ: the file does not exist\n"},
+    };
+    for (const auto& [text, message] : cases) {
         ResetLexer();
         int loaded = 0;
         RunResult run = Run3ds(text, &loaded);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(loaded, -1);
-        EXPECT_TRUE(EndsWith(run.output, " An error occured while loading model.txt\n"))
-            << run.output;
+        EXPECT_EQ(loaded, 1);
+        EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
     RunResult run = RunInProcess([] { Load3dsScene("absent.txt"); });
     EXPECT_EQ(run.status, -1);
@@ -337,11 +342,15 @@ TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(FileExists(dir_ + "/out-2.png"));
     EXPECT_FALSE(FileExists(dir_ + "/out-2.png.png"));
-    WriteFile("bad.txt", "{ input_name \"roll.obj\" }\n");
+    WriteFile("bad.txt", "{ input_name \"roll.txt\" }\n");
     run = RunCommand("'" + ProgramPath("lumra") + "' -3ds bad.txt", dir_);
     EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " '.3ds' file expected.")))
+    EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(1, " model file expected.")))
         << run.output;
+    // A model that cannot be read ends with 1.
+    WriteFile("missing.txt", "{ input_name \"missing.obj\" }\n");
+    run = RunCommand("'" + ProgramPath("lumra") + "' -3ds missing.txt", dir_);
+    EXPECT_EQ(run.status, 1) << run.output;
 }
 
 }  // namespace
