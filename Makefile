@@ -30,16 +30,23 @@ EXCLUDE ?=
 BUILD_TARGETS ?=
 FUZZ_SECONDS ?= 300
 
-.PHONY: demo test build deps clean install uninstall package bench bench-peers fuzz
+# The three programs, all that `demo` needs.
+PROGRAMS = lumra 3ds2lms gl3ds2lms
+
+.PHONY: demo test build configure deps clean install uninstall package bench bench-peers \
+	bench-probe fuzz
 
 deps:
 	bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMRA_SANITIZE=$(SANITIZE)
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
-demo: build
+demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAMS)
 	bash scripts/demo.sh $(BUILD_DIR)
 
 test: build
@@ -50,8 +57,15 @@ fuzz:
 
 # Release build, bench scenes, one table (bench/run_bench.py). The peers
 # (POV-Ray, Embree for the probe) are installed here only, never by `test`.
-bench: build bench-peers
+bench: build bench-probe
 	python3 bench/run_bench.py $(BUILD_DIR)
+
+# The project's Embree probe (bench/embree_probe.cpp), when Embree 3 is there.
+bench-probe: bench-peers
+	@if [ -e /usr/include/embree3/rtcore.h ]; then mkdir -p $(BUILD_DIR)/bench && \
+		$(CXX) -O2 -std=c++20 -ffp-contract=off -o $(BUILD_DIR)/bench/embree_probe \
+		bench/embree_probe.cpp -lembree3 -pthread; \
+	else echo "bench: Embree 3 is not installed: the table has no Embree column"; fi
 
 bench-peers:
 	-@if [ "$$(id -u)" -eq 0 ] && { ! command -v povray >/dev/null || \

@@ -4,13 +4,13 @@
 Usage: python3 bench/run_bench.py BUILD_DIR [--runs N] [--scenes a,b,...] [--lumra PATH]
                                            [--no-peers]
 
-Scenes are generated once into bench/out/scenes/ by the generators in bench/
-(or in ../shared/bench/ when bench/ has none). Each scene is rendered RUNS
-times at 640x480, no anti-aliasing, 2 threads (the shared bench command) and
-its load alone RUNS times at 8x6 on one thread. Wall time is timed here, peak
+Scenes are generated once into bench/out/scenes/ by the generators in
+bench/. Each scene is rendered RUNS times at 640x480, no anti-aliasing, 2
+threads (the shared bench command) and its load alone RUNS times at 8x6 on one thread. Wall time is timed here, peak
 memory comes from /usr/bin/time, "Rendering time" from lumra's own line.
-Columns for POV-Ray and the Embree probe appear when `povray` and libembree
-are present, unless --no-peers is given.
+Columns for POV-Ray and the Embree probe (bench/embree_probe.cpp, built into
+BUILD_DIR/bench by `make bench`) appear when `povray` and the probe are
+present, unless --no-peers is given.
 """
 import argparse
 import os
@@ -32,11 +32,7 @@ BASIC = ["spheres", "mixed", "deep"]
 
 
 def generator(name):
-    for folder in (HERE, os.path.join(ROOT, "..", "shared", "bench")):
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            return path
-    sys.exit(f"bench: {name} not found in bench/ or ../shared/bench/")
+    return os.path.join(HERE, name)
 
 
 def ensure_scene(name):
@@ -144,17 +140,17 @@ def run_povray(name, lms, runs):
     return {"wall": statistics.median(walls), "trace": statistics.median(traces)}
 
 
-def embree_probe(lms):
-    src = os.path.join(ROOT, "..", "shared", "bench", "embree_probe", "probe.cpp")
-    binary = os.path.join(OUT, "embree_probe")
-    if not os.path.exists("/usr/include/embree3/rtcore.h") or not os.path.exists(src):
-        return None
+def embree_probe(build, lms):
+    """Rays per second of the Embree probe (bench/embree_probe.cpp) that
+    `make bench` builds into BUILD_DIR/bench; None without it."""
+    binary = os.path.join(build, "bench", "embree_probe")
     if not os.path.exists(binary):
-        subprocess.run(["g++", "-O2", "-std=c++17", "-o", binary, src, "-lembree3", "-pthread"],
-                       check=True)
+        print("bench: no Embree probe in", os.path.dirname(binary), "(make bench-probe)",
+              file=sys.stderr)
+        return None
     res = subprocess.run([binary, "-t", "2", "-r", "7", lms[:-4] + ".bin"], capture_output=True,
                          text=True)
-    m = re.search(r"embree\s+trace time.*?([\d.]+) Mrays/s median", res.stdout)
+    m = re.search(r"([\d.]+) Mrays/s median", res.stdout)
     return float(m.group(1)) if m else None
 
 
@@ -177,7 +173,7 @@ def main():
         row = run_lumra(lumra, name, lms, args.runs)
         row["name"] = name
         row["pov"] = None if args.no_peers else run_povray(name, lms, args.runs)
-        row["embree"] = embree_probe(lms) if name == "mesh" and not args.no_peers else None
+        row["embree"] = embree_probe(args.build, lms) if name == "mesh" and not args.no_peers else None
         rows.append(row)
         print(f"bench: {name} done", file=sys.stderr)
 

@@ -3,7 +3,8 @@
 # seconds each, one after the other, at low priority. New coverage goes to
 # the corpus folder FUZZ_CORPUS/<target> (kept between runs, not committed);
 # crashing inputs go to FUZZ_CORPUS/artifacts/<target>/. The seeds are made
-# afresh for every run from examples/, the shared 3DS files and fuzz_seeds.
+# afresh for every run from examples/, the 3DS test models (tests/data and the
+# optional LUMRA_TESTDATA_DIR) and fuzz_seeds.
 # FUZZ_PARALLEL=1 runs the targets at the same time instead; FUZZ_KEEP_GOING=1
 # goes on after a fault (libFuzzer's fork mode), for long unattended runs.
 set -euo pipefail
@@ -23,10 +24,13 @@ rm -rf "$seeds"
 mkdir -p "$seeds"/{scene_file,scene_render,settings3ds,reader3ds,tga_texture,command_lines,model_scene}
 cp examples/*.lms examples/*.inc "$seeds/scene_file/"
 cp examples/*.lms "$seeds/scene_render/"
-if [ -d ../shared/testdata/3ds ]; then
-    cp ../shared/testdata/3ds/*.3[dD][sS] "$seeds/reader3ds/"
+cp tests/data/3ds/*.3[dD][sS] "$seeds/reader3ds/"
+# The optional test data adds the models the repository may not hold.
+optional=${LUMRA_TESTDATA_DIR-../shared/testdata}/3ds
+if [ -d "$optional" ]; then
+    cp -n "$optional"/*.3[dD][sS] "$seeds/reader3ds/"
 else
-    echo "../shared/testdata/3ds is absent: the 3DS seeds are the synthetic ones only"
+    echo "$optional is absent: the 3DS seeds are those of tests/data/3ds and the synthetic ones"
 fi
 "$build/bin/fuzz_seeds" "$seeds"
 

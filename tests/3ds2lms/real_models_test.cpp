@@ -1,4 +1,4 @@
-// The built converter on every shared 3DS model.
+// The built converter on every real 3DS model of the tests.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace {
 struct RealModel {
     const char* file;
     int cameras, lights, materials, objects, faces;
+    bool optional = false;  // kept out of the repository
 };
 
 // Objects include camera and light objects; mp5_sil.3ds loses its only
@@ -22,7 +23,7 @@ const RealModel kModels[] = {
     {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60}, {"fels.3ds", 0, 0, 1, 1, 768},
     {"test1.3ds", 0, 0, 3, 9, 108},           {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
     {"mp5_sil.3ds", 0, 0, 0, 1, 366},         {"jeep1.3ds", 0, 0, 1, 7, 2032},
-    {"pyramob.3DS", 1, 3, 1, 5, 31460},       {"iflamigm.3ds", 0, 0, 4, 33, 12862},
+    {"pyramob.3DS", 1, 3, 1, 5, 31460, true}, {"iflamigm.3ds", 0, 0, 4, 33, 12862, true},
 };
 
 int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -40,11 +41,11 @@ int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
 class ConvertRealModel : public testing::TestWithParam<RealModel> {};
 
 TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
-    std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << kNoTestData;
     const RealModel& m = GetParam();
+    std::string input = Model3dsPath(m.file);
+    if (input.empty() && m.optional) GTEST_SKIP() << MissingModel3ds(m.file);
+    ASSERT_FALSE(input.empty()) << m.file << " is missing from " << RepoDataDir();
     std::string dir = MakeTempDir();
-    std::string input = data + "/3ds/" + m.file;
     RunResult run = RunCommand(
         "mkdir out && '" + ProgramPath("3ds2lms") + "' -i '" + input + "' -o out/scene", dir);
     EXPECT_EQ(run.status, 0);

@@ -1,6 +1,5 @@
-// Every shared 3DS model loads with the counts that follow from the reader's
-// rules (see FACTS.md next to the files for the chunk trees and what two
-// full readers report).
+// Every real 3DS model of the tests loads with the counts that follow from
+// the reader's rules.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@ struct RealFile {
     int meshes, materials, cameras, lights, spots;
     int faces, vertices;
     const char* boundsText;  // %.9g of modelMin then modelMax
+    bool optional = false;   // kept out of the repository
 };
 
 // Where a full reader differs:
@@ -49,18 +49,18 @@ const RealFile kFiles[] = {
     {"jeep1.3ds", 7, 1, 0, 0, 0, 2032, 1948,
      "-5.52923679 -4.34786272 -0.0260483027 5.52923679 12.2980156 7.6135397"},
     {"pyramob.3DS", 5, 1, 1, 3, 1, 31460, 18876,
-     "-71.0305023 1.81997216 -50.3484726 32.0527039 81.5975189 59.068409"},
+     "-71.0305023 1.81997216 -50.3484726 32.0527039 81.5975189 59.068409", true},
     {"iflamigm.3ds", 33, 4, 0, 0, 0, 12862, 6497,
-     "-5.37924623 -1.976933 -7.88384724 5.36469698 2.73184204 5.43709612"},
+     "-5.37924623 -1.976933 -7.88384724 5.36469698 2.73184204 5.43709612", true},
 };
 
 class RealFiles : public testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFiles, LoadWithTheExpectedCounts) {
-    std::string dir = TestDataDir();
-    if (dir.empty()) GTEST_SKIP() << kNoTestData;
     const RealFile& f = GetParam();
-    std::string path = dir + "/3ds/" + f.name;
+    std::string path = Model3dsPath(f.name);
+    if (path.empty() && f.optional) GTEST_SKIP() << MissingModel3ds(f.name);
+    ASSERT_FALSE(path.empty()) << f.name << " is missing from " << RepoDataDir();
     for (int k = 0; k < 3; k++) {
         modelMin[k] = 1.0e12f;
         modelMax[k] = -1.0e12f;
@@ -104,11 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealFiles, testing::ValuesIn(kFiles),
                              return name;
                          });
 
-TEST(RealFileDetails, MaterialsLightsAndGroupsFollowTheFile) {
-    std::string dir = TestDataDir();
-    if (dir.empty()) GTEST_SKIP() << kNoTestData;
+TEST(RealFileDetails, MaterialsAndGroupsFollowTheFile) {
     Model3ds alpha;
-    RunInProcess([&] { Load3dsFile(&alpha, (dir + "/3ds/cubes_with_alpha.3DS").c_str(), 0); });
+    RunInProcess([&] { Load3dsFile(&alpha, Model3dsPath("cubes_with_alpha.3DS").c_str(), 0); });
     ASSERT_EQ(alpha.materialCount, 5);
     EXPECT_STREQ(alpha.materials[0].name, "04 - Default");
     EXPECT_STREQ(alpha.materials[1].mapName, "BERETTA_.JPG");
@@ -117,8 +115,18 @@ TEST(RealFileDetails, MaterialsLightsAndGroupsFollowTheFile) {
     EXPECT_EQ(alpha.meshes[1].textured, 1);
     EXPECT_EQ(alpha.meshes[4].materialIndex, 4);
 
+    Model3ds mp5;
+    RunInProcess([&] { Load3dsFile(&mp5, Model3dsPath("mp5_sil.3ds").c_str(), 0); });
+    EXPECT_EQ(mp5.materialCount, 0);
+    EXPECT_EQ(mp5.meshes[0].materialIndex, 0);
+}
+
+// The only real file with lights: two omni lights and a spotlight.
+TEST(RealFileDetails, LightsAndCameraOfAModelThatHasThem) {
+    std::string path = Model3dsPath("pyramob.3DS");
+    if (path.empty()) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
     Model3ds pyramob;
-    RunInProcess([&] { Load3dsFile(&pyramob, (dir + "/3ds/pyramob.3DS").c_str(), 0); });
+    RunInProcess([&] { Load3dsFile(&pyramob, path.c_str(), 0); });
     ASSERT_EQ(pyramob.lightCount, 3);
     EXPECT_STREQ(pyramob.materials[0].name, "Gold ");
     EXPECT_EQ(pyramob.materials[0].mapName[0], 0);
@@ -132,11 +140,6 @@ TEST(RealFileDetails, MaterialsLightsAndGroupsFollowTheFile) {
     EXPECT_NEAR(pyramob.lights[1].color[0], 0.705882, 1e-6);
     EXPECT_EQ(pyramob.lights[1].spot, 0);
     EXPECT_NEAR(pyramob.cameras[0].lens, 53.3333, 1e-4);
-
-    Model3ds mp5;
-    RunInProcess([&] { Load3dsFile(&mp5, (dir + "/3ds/mp5_sil.3ds").c_str(), 0); });
-    EXPECT_EQ(mp5.materialCount, 0);
-    EXPECT_EQ(mp5.meshes[0].materialIndex, 0);
 }
 
 }  // namespace

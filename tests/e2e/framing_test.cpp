@@ -209,14 +209,13 @@ class Framing : public testing::Test {
 };
 
 TEST_F(Framing, EveryRealModelIsInFrameAndLit) {
-    std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared 3DS files not on this machine";
-    std::vector<std::string> files = Files3ds(data + "/3ds");
-    ASSERT_FALSE(files.empty());
-    for (const std::string& file : files) {
+    std::vector<std::string> paths = AllModels3ds();
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        std::string file = path.substr(path.rfind('/') + 1);
         Model model;
         model.name = "m" + file.substr(0, file.size() - 4);
-        model.path = data + "/3ds/" + file;
+        model.path = path;
         // The two CameraRollAnim files carry a camera, pyramob a camera and
         // three lights.
         model.hasCamera = file.rfind("CameraRollAnim", 0) == 0 || file == "pyramob.3DS";

@@ -354,11 +354,14 @@ TEST(Render, ShowcaseUsesEveryKindOfPrimitive) {
 }
 
 // Renders a few small pictures with lumra and with the slow independent
-// reference renderer of the project's shared folder and compares them.
+// reference renderer, which sits outside the repository in the folder
+// reference/ beside the optional test data, and compares them.
 TEST(Render, MatchesTheReferenceRenderer) {
-    const std::string reference = std::string(LUMRA_SOURCE_DIR) + "/../shared/reference";
+    const std::string data = TestDataDir();
+    const std::string reference = data.empty() ? "" : data + "/../reference";
     if (!FileExists(reference + "/refrender.py") || !FileExists(reference + "/compare.py"))
-        GTEST_SKIP() << "the reference renderer is not on this machine";
+        GTEST_SKIP() << "the reference renderer is not on this machine (looked for refrender.py "
+                        "and compare.py in $LUMRA_TESTDATA_DIR/../reference)";
     if (RunCommand("python3 --version").status != 0) GTEST_SKIP() << "python3 is not installed";
     struct Case {
         const char* lumra;

@@ -1,6 +1,6 @@
-// Every shared 3DS model goes through the converter and renders with lumra,
-// and lumra's own 3DS mode builds the same number of primitives from it and
-// the same picture.
+// Every real 3DS model of the tests goes through the converter and renders
+// with lumra, and lumra's own 3DS mode builds the same number of primitives
+// from it and the same picture.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,21 +54,20 @@ double ShareClipped(const TestImage& image) {
 }
 
 TEST(RoundTrip, ConvertedModelsRenderAndMatchTheThreeDsMode) {
-    std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << kNoTestData;
-    std::vector<std::string> models = Files3ds(data + "/3ds");
+    std::vector<std::string> models = AllModels3ds();
     ASSERT_FALSE(models.empty());
     std::string dir = MakeTempDir();
     // Output names with a folder must work as well.
     ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
-    for (const std::string& file : models) {
-        SCOPED_TRACE(file);
+    for (const std::string& path : models) {
+        SCOPED_TRACE(path);
+        std::string file = path.substr(path.rfind('/') + 1);
         // Scene files name models relatively and the 3DS mode wants a
         // lower-case ".3ds", so each model is linked into the work folder
         // under a plain name.
         std::string stem = file.substr(0, file.size() - 4);
         std::string link = "m" + stem + ".3ds";
-        ASSERT_EQ(symlink((data + "/3ds/" + file).c_str(), (dir + "/" + link).c_str()), 0);
+        ASSERT_EQ(symlink(path.c_str(), (dir + "/" + link).c_str()), 0);
 
         RunResult converted =
             RunCommand("'" + ProgramPath("3ds2lms") + "' -i " + link + " -o out/c" + stem, dir);

@@ -25,10 +25,13 @@ bool HaveWindowTools() {
 #define REQUIRE_WINDOW_TOOLS() \
     if (!HaveWindowTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed"
 
-#define REQUIRE_MODEL(name)                                     \
-    if (TestDataDir().empty()) GTEST_SKIP() << kNoTestData;     \
-    const std::string model = TestDataDir() + "/3ds/" + (name); \
-    if (!FileExists(model)) GTEST_SKIP() << model << " is missing"
+// A model of the repository's test data, and one that may be absent.
+#define REQUIRE_MODEL(name)                       \
+    const std::string model = Model3dsPath(name); \
+    ASSERT_FALSE(model.empty()) << MissingModel3ds(name)
+#define OPTIONAL_MODEL(name)                      \
+    const std::string model = Model3dsPath(name); \
+    if (model.empty()) GTEST_SKIP() << MissingModel3ds(name)
 
 struct WindowRun {
     std::string report;  // what the driver script printed
@@ -323,7 +326,7 @@ TEST(PreviewerWindow, NineModelLights) {
 
 TEST(PreviewerWindow, ModelLightsAndMouse) {
     REQUIRE_WINDOW_TOOLS();
-    REQUIRE_MODEL("pyramob.3DS");  // two omni lights and a spot
+    OPTIONAL_MODEL("pyramob.3DS");  // two omni lights and a spot
     std::string dir = MakeTempDir();
     WindowRun run =
         Drive(dir, "-l -i '" + model + "' -w 160 -h 120 -d points",

@@ -49,9 +49,9 @@ namespace {
 // The converter's files (point lights without a target, one surface per
 // mesh, smooth triangles) load as they are written.
 TEST_F(ExamplesTest, ConvertedModelsLoad) {
-    std::string data = TestDataDir();
-    if (data.empty()) GTEST_SKIP() << kNoTestData;
-    std::filesystem::create_symlink(data + "/3ds/pyramob.3DS", "pyramob.3ds");
+    std::string model = Model3dsPath("pyramob.3DS");
+    if (model.empty()) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
+    std::filesystem::create_symlink(model, "pyramob.3ds");
     RunResult run = RunCommand("'" + ProgramPath("3ds2lms") + "' -i pyramob.3ds -o pyramob", dir_);
     ASSERT_EQ(run.status, 0) << run.output;  // the converter's status after a conversion
     int loaded = 1;

@@ -1,5 +1,5 @@
-// The 3DS render mode: its settings block, and the scene it builds from the
-// shared 3DS files.
+// The 3DS render mode: its settings block, and the scene it builds from real
+// 3DS files.
 #include <cmath>
 
 #include "common/chunk_writer3ds.h"
@@ -22,12 +22,13 @@ class Load3dsTest : public SceneLanguageTest {
         if (loaded != nullptr) *loaded = result;
         return run;
     }
-    // Links a shared 3DS file into the case's folder under `name` (the
-    // settings file can only name files by plain relative words).
+    // Links a test 3DS model into the case's folder under `name` (the
+    // settings file can only name files by plain relative words); false when
+    // the model is in neither test data folder.
     bool LinkModel(const std::string& file, const std::string& name) {
-        std::string dir = TestDataDir();
-        if (dir.empty() || !FileExists(dir + "/3ds/" + file)) return false;
-        std::filesystem::create_symlink(dir + "/3ds/" + file, name);
+        std::string path = Model3dsPath(file);
+        if (path.empty()) return false;
+        std::filesystem::create_symlink(path, name);
         return true;
     }
 };
@@ -135,7 +136,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 }
 
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
+    ASSERT_TRUE(LinkModel("CameraRollAnim.3ds", "roll.3ds"));
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
@@ -172,7 +173,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 }
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
-    if (!LinkModel("RotatingCube.3DS", "cube.3ds")) GTEST_SKIP() << kNoTestData;
+    ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -205,7 +206,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 }
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
-    if (!LinkModel("cubes_with_alpha.3DS", "cubes.3ds")) GTEST_SKIP() << kNoTestData;
+    ASSERT_TRUE(LinkModel("cubes_with_alpha.3DS", "cubes.3ds"));
     int loaded = 1;
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
@@ -276,7 +277,7 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
 }
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
-    if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << kNoTestData;
+    if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
     int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
@@ -307,8 +308,7 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
 }
 
 TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
-    if (!LinkModel("RotatingCube.3DS", "cube.3ds"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
+    ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
     int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"cube.3ds\" default_lights \"no\"\n"
@@ -327,7 +327,7 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
 }
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {
-    if (!LinkModel("CameraRollAnim.3ds", "roll.3ds")) GTEST_SKIP() << kNoTestData;
+    ASSERT_TRUE(LinkModel("CameraRollAnim.3ds", "roll.3ds"));
     WriteFile("roll.txt", "{ input_name \"roll.3ds\" display 32 24 output_type \"ppm\" }\n");
     RunResult run = RunCommand("'" + ProgramPath("lumra") + "' -3ds roll.txt", dir_);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -368,16 +368,14 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
         AfterReport(run.output),
         " 'gif' is none of: tga, bmp, ppm, png, jpeg, tiff, screen\n in cars/car.txt, line 2\n");
 
-    if (TestDataDir().empty() || !FileExists(TestDataDir() + "/3ds/pyramob.3DS"))
-        GTEST_SKIP() << "shared 3DS files not on this machine";
-    std::filesystem::create_symlink(TestDataDir() + "/3ds/pyramob.3DS", "cars/pyramob.3ds");
-    WriteFile("cars/car.txt", "{ input_name \"pyramob.3ds\" }");
+    std::filesystem::create_symlink(Model3dsPath("jeep1.3ds"), "cars/jeep.3ds");
+    WriteFile("cars/car.txt", "{ input_name \"jeep.3ds\" }");
     ResetScene();
     ResetLexer();
     int loaded = 1;
     run = RunInProcess([&] { loaded = Load3dsScene("cars/car.txt"); });
     EXPECT_EQ(loaded, 0) << run.output;
-    EXPECT_NE(run.output.find("cars/pyramob.3ds"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cars/jeep.3ds"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Starts a private single-node Slurm cluster (munge, controller and node
 # daemon on localhost, all in a temporary folder, free ports) and renders
 # through scripts/lumra-slurm: a still in 4 strips, stacked and compared byte
-# for byte with a whole run, and a 6-frame turntable of a shared 3DS model.
+# for byte with a whole run, and a 6-frame turntable of a 3DS model of tests/data.
 # Exits 77 (skipped) with the reason when the cluster cannot start.
 #
 #   slurm_test.sh LUMRA 3DS2LMS SOURCE_DIR
@@ -125,11 +125,8 @@ done
 cmp "whole.ppm" "my still.ppm" || fail "the stacked still differs from the whole run"
 echo "stacked still matches the whole run"
 
-model=$source_dir/../shared/testdata/3ds/jeep1.3ds
-if [ ! -f "$model" ]; then
-  echo "no shared 3DS test data: the turntable part is left out"
-  exit 0
-fi
+model=$source_dir/tests/data/3ds/jeep1.3ds
+[ -f "$model" ] || fail "$model is missing"
 "$converter" -i "$model" -o jeep -turntable 6 > convert.log
 [ $? -eq 0 ] || fail "3ds2lms -turntable: $(cat convert.log)"
 frames=(jeep.frame000{0..5}.lms)

@@ -21,14 +21,54 @@ std::string SourcePath(const std::string& relative) {
     return std::string(LUMRA_SOURCE_DIR) + "/" + relative;
 }
 
-const char kNoTestData[] =
-    "shared test data folder not found: set the CMake cache variable LUMRA_TESTDATA_DIR";
+std::string RepoDataDir() { return SourcePath("tests/data"); }
+
+namespace {
+
+// Read at every call, so that a run can point elsewhere without a rebuild.
+std::string TestDataSetting() {
+    const char* value = std::getenv("LUMRA_TESTDATA_DIR");
+    return value != nullptr ? value : LUMRA_TESTDATA_DEFAULT;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 std::string TestDataDir() {
-    std::string dir = LUMRA_TESTDATA_DIR;
-    struct stat info;
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
-    return dir;
+    std::string dir = TestDataSetting();
+    return IsFolder(dir) ? dir : "";
+}
+
+std::string Model3dsPath(const std::string& name) {
+    for (const std::string& dir : {RepoDataDir(), TestDataDir()}) {
+        if (dir.empty()) continue;
+        std::string path = dir + "/3ds/" + name;
+        if (FileExists(path)) return path;
+    }
+    return "";
+}
+
+std::string MissingModel3ds(const std::string& name) {
+    std::string setting = TestDataSetting();
+    std::string where = setting.empty() ? "LUMRA_TESTDATA_DIR is empty"
+                                        : "nor in " + setting + "/3ds (LUMRA_TESTDATA_DIR)";
+    return "optional test file " + name + " not found: not in " + RepoDataDir() + "/3ds, " + where;
+}
+
+std::vector<std::string> AllModels3ds() {
+    std::vector<std::string> names = Files3ds(RepoDataDir() + "/3ds");
+    if (!TestDataDir().empty()) {
+        for (const std::string& name : Files3ds(TestDataDir() + "/3ds"))
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(Model3dsPath(name));
+    return paths;
 }
 
 std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + getpid() % 20000); }

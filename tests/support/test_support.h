@@ -15,17 +15,27 @@ struct RunResult {
 std::string ProgramPath(const std::string& name);
 // Path below the source tree (examples, fixtures).
 std::string SourcePath(const std::string& relative);
-// The shared test data folder (the CMake cache variable LUMRA_TESTDATA_DIR);
-// empty when it is not on this machine.
+// The test files kept in the repository (tests/data).
+std::string RepoDataDir();
+// The folder of the optional test data, files the repository may not hold:
+// the environment variable LUMRA_TESTDATA_DIR when set, else the CMake cache
+// variable of that name; empty when it names no folder.
 std::string TestDataDir();
+// Where the 3DS model `name` is: tests/data/3ds, else the optional folder's
+// 3ds/; empty when neither holds it.
+std::string Model3dsPath(const std::string& name);
+// Why a test that needs the 3DS model `name` skips: the file and the folders
+// looked in.
+std::string MissingModel3ds(const std::string& name);
+// Every 3DS model of both folders, by name (the repository's copy first),
+// as full paths sorted by file name.
+std::vector<std::string> AllModels3ds();
 // `xvfb-run -a` whose search for a free display starts at a number of this
 // process's own: two tests that start virtual displays at the same moment
 // would otherwise both take the first free number.
 std::string XvfbRun();
 // The names of the .3ds files (any case of the extension) in `dir`, sorted.
 std::vector<std::string> Files3ds(const std::string& dir);
-// Why a test that needs the shared test data skips.
-extern const char kNoTestData[];
 
 // Runs `command` through /bin/sh in `directory` (the current one when empty)
 // and collects its exit status and both output streams.
