@@ -35,8 +35,12 @@ FUZZ_SECONDS ?= 300
 deps:
 	bash scripts/install-deps.sh
 
+# A build folder copied from another checkout is configured afresh.
+CONFIGURE = bash scripts/configure.sh . $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	-DLUMRA_SANITIZE=$(SANITIZE)
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMRA_SANITIZE=$(SANITIZE)
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
 demo: build
@@ -73,6 +77,9 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
 
-# The Debian package, in $(BUILD_DIR)/lumra_<version>_<arch>.deb.
-package: build
+# The Debian package, in $(BUILD_DIR)/lumra_<version>_<arch>.deb: only the
+# programs and the compressed pages are built, not the tests.
+package: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target lumra 3ds2lms gl3ds2lms lumra_compressed_docs
 	cd $(BUILD_DIR) && cpack -G DEB
