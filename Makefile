@@ -39,8 +39,10 @@ PROGRAMS = lumra 3ds2lms gl3ds2lms
 deps:
 	bash scripts/install-deps.sh
 
+# A build folder copied from another checkout is configured afresh.
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMRA_SANITIZE=$(SANITIZE)
+	bash scripts/configure.sh . $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DLUMRA_SANITIZE=$(SANITIZE)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
@@ -87,6 +89,8 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
 
-# The Debian package, in $(BUILD_DIR)/lumra_<version>_<arch>.deb.
-package: build
+# The Debian package, in $(BUILD_DIR)/lumra_<version>_<arch>.deb: only the
+# programs and the compressed pages are built, not the tests.
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAMS) lumra_compressed_docs
 	cd $(BUILD_DIR) && cpack -G DEB

@@ -1,32 +1,55 @@
 # Installs the package the way Debian lays programs out: the three programs
-# in bin/, their manual pages, the scene-language reference under
-# share/doc/lumra/ and the example scenes under share/lumra/examples/.
-# `cpack -G DEB` packs the same tree with the libraries it links as Depends.
+# and the two render scripts in bin/, the scripts' helper in lib/lumra/, the
+# manual pages, the user README, the scene-language reference, the scaling
+# notes, the copyright and the changelog under share/doc/lumra/, and the
+# example scenes under share/lumra/examples/. `cpack -G DEB` packs the same
+# tree with the libraries it links as Depends.
 include(GNUInstallDirs)
 
 install(TARGETS lumra 3ds2lms gl3ds2lms RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/lumra-slurm ${PROJECT_SOURCE_DIR}/scripts/lumra-parallel
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The scripts look for their helper in lib/lumra/ beside their own bin/
+# folder: a fixed name, not the multiarch library folder.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/lumra-task DESTINATION lib/lumra)
 
-# The pages are roff already; they ship compressed with gzip -n (no name or
-# time stamp inside), as Debian's manual pages do.
+# The pages and the changelog ship compressed with gzip -n (no name or time
+# stamp inside), as Debian's do. The pages are roff already.
 find_program(LUMRA_GZIP gzip REQUIRED)
-set(LUMRA_MAN_PAGES lumra.1 3ds2lms.1 gl3ds2lms.1 lumra-scene.5)
-set(compressed_pages)
-foreach(page IN LISTS LUMRA_MAN_PAGES)
-  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page})
-  set(copy ${PROJECT_BINARY_DIR}/man/${page})
+set(compressed_files)
+# lumra_install_compressed(source name destination): installs source as
+# name.gz in destination.
+function(lumra_install_compressed source name destination)
+  set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
   add_custom_command(OUTPUT ${copy}.gz
                      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
                      COMMAND ${LUMRA_GZIP} -9nf ${copy}
                      DEPENDS ${source} VERBATIM)
-  list(APPEND compressed_pages ${copy}.gz)
+  install(FILES ${copy}.gz DESTINATION ${destination})
+  set(compressed_files ${compressed_files} ${copy}.gz PARENT_SCOPE)
+endfunction()
+set(LUMRA_MAN_PAGES lumra.1 3ds2lms.1 gl3ds2lms.1 lumra-scene.5 lumra-slurm.1 lumra-parallel.1)
+foreach(page IN LISTS LUMRA_MAN_PAGES)
   string(REGEX MATCH "[0-9]$" section ${page})
-  install(FILES ${copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  lumra_install_compressed(${PROJECT_SOURCE_DIR}/docs/man/${page} ${page}
+                           ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
-add_custom_target(lumra_man_pages ALL DEPENDS ${compressed_pages})
+# A package with a Debian revision is non-native: its changelog is
+# changelog.Debian.gz.
+lumra_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.Debian
+                         ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(lumra_compressed_docs ALL DEPENDS ${compressed_files})
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/scene-language.md ${PROJECT_SOURCE_DIR}/README.md
+# The README of the source tree speaks of building; installed users get
+# their own, which names installed paths only.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README.md)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/scene-language.md ${PROJECT_SOURCE_DIR}/docs/scaling.md
+              ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lumra/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME lumra)
 
 # `make uninstall` removes what the last `make install` wrote.
 add_custom_target(uninstall
@@ -60,6 +83,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # lumra loads SDL (2.0.5 or later) only when it opens a window, out of sight of
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.5)")
+# What lumra-slurm and lumra-parallel hand the work to, stack and encode with.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client, parallel, netpbm | imagemagick, ffmpeg")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -17,6 +17,8 @@ elseif(LUMRA_SANITIZE)
 endif()
 if(lumra_sanitize_flags)
   # -O1 keeps the instrumented tests quick without hiding the stack traces.
+  # No hardening flags here: fortified string calls would slip past the
+  # sanitizers' own checks of the same calls.
   set(CMAKE_CXX_FLAGS_RELEASE "-O1")
   set(CMAKE_C_FLAGS_RELEASE "-O1")
   add_compile_options(${lumra_sanitize_flags} -fno-omit-frame-pointer -g)

@@ -1,6 +1,7 @@
 # Removes every file listed in an install manifest, then the folders of the
 # package that are left empty (share/lumra/examples, share/lumra,
-# share/doc/lumra); shared folders such as bin/ or share/man/man1/ stay.
+# share/doc/lumra, lib/lumra); shared folders such as bin/ or share/man/man1/
+# stay.
 # Usage: [DESTDIR=root] cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 # The manifest lists the paths without DESTDIR, as `cmake --install` writes it.
 if(NOT EXISTS "${MANIFEST}")

@@ -25,8 +25,9 @@ packages=(
   xvfb xauth xdotool x11-utils
   python3
   # Packaging and the manual pages: man to check the pages, dpkg-shlibdeps
-  # for the package's dependencies; clang-format for the format check.
-  man-db groff-base dpkg-dev file
+  # for the package's dependencies, lintian to check the package;
+  # clang-format for the format check.
+  man-db groff-base dpkg-dev file lintian
   clang-format-14
   slurm-wlm munge parallel netpbm
 )

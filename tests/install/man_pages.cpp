@@ -11,6 +11,8 @@ const std::vector<ManualPage>& ManualPages() {
         {"3ds2lms", "3ds2lms.1"},
         {"gl3ds2lms", "gl3ds2lms.1"},
         {"", "lumra-scene.5"},
+        {"lumra-slurm", "lumra-slurm.1", true},
+        {"lumra-parallel", "lumra-parallel.1", true},
     };
     return pages;
 }

@@ -7,9 +7,10 @@
 struct ManualPage {
     const char* program;  // the program whose options the page documents; empty for none
     const char* file;     // under docs/man/
+    bool script = false;  // the program is a script under scripts/, not a built program
 };
 
-// The four pages of the package.
+// The pages of the package.
 const std::vector<ManualPage>& ManualPages();
 
 // The page as man(1) prints it: plain ASCII, no hyphenation, so that every

@@ -17,8 +17,10 @@ std::string PagePath(const ManualPage& page) { return SourcePath("docs/man/") + 
 // The option spellings a program's own usage text lists: the leading words
 // of its option lines ("  -o/--ouput  filename ..." or "  -h, --help ..."),
 // so that an option added to the program later is checked too.
-std::set<std::string> UsageOptions(const std::string& program) {
-    RunResult run = RunCommand("'" + ProgramPath(program) + "' --help");
+std::set<std::string> UsageOptions(const ManualPage& page) {
+    std::string path =
+        page.script ? SourcePath("scripts/") + page.program : ProgramPath(page.program);
+    RunResult run = RunCommand("'" + path + "' --help");
     std::istringstream lines(run.output + run.errors);
     std::set<std::string> options;
     std::string line;
@@ -51,9 +53,10 @@ TEST(ManPages, DocumentEveryOptionOfTheUsageText) {
     for (const ManualPage& page : ManualPages()) {
         if (*page.program == '\0') continue;
         SCOPED_TRACE(page.file);
-        std::set<std::string> options = UsageOptions(page.program);
+        std::set<std::string> options = UsageOptions(page);
         // A usage text that lost its option lines would pass every check below.
-        ASSERT_GE(options.size(), 8u) << page.program << " --help lists too few options";
+        ASSERT_GE(options.size(), page.script ? 3u : 8u)
+            << page.program << " --help lists too few options";
         for (const auto& [program, option] : unlisted) {
             if (program == page.program) options.insert(option);
         }

@@ -1,10 +1,12 @@
 // The Debian package: built by cpack, it depends on the libraries the
-// programs link, holds the programs, pages, documents and examples, and its
-// programs render the examples from outside the source tree. Also the
-// uninstall script that `make uninstall` runs.
+// programs link, holds the programs, scripts, pages, documents and examples,
+// names no path it does not hold, passes lintian, and its programs and
+// scripts run from outside the source tree. Also the uninstall script that
+// `make uninstall` runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -45,30 +47,50 @@ std::set<std::string> LinkedPackages(const std::string& binary) {
     return Words(run.output, "\n");
 }
 
+// The package is built once, from the current build, into a folder of its
+// own and unpacked there; each test works in a folder of its own.
 class PackageTest : public testing::Test {
   protected:
-    void SetUp() override { dir_ = MakeTempDir(); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Builds the package from the current build into a folder of its own.
-    std::string BuildPackage() {
+    static void SetUpTestSuite() {
+        packageDir_ = new std::string(MakeTempDir());
         RunResult run = RunCommand(Quote(LUMRA_CPACK) + " -G DEB --config " +
                                    Quote(std::string(LUMRA_BUILD_DIR) + "/CPackConfig.cmake") +
-                                   " -B " + Quote(dir_ + "/package"));
-        EXPECT_EQ(run.status, 0) << run.output << run.errors;
-        for (const auto& entry : fs::directory_iterator(dir_ + "/package")) {
-            if (entry.path().extension() == ".deb") return entry.path();
+                                   " -B " + Quote(*packageDir_ + "/package"));
+        deb_ = new std::string;
+        for (const auto& entry : fs::directory_iterator(*packageDir_ + "/package")) {
+            if (entry.path().extension() == ".deb") *deb_ = entry.path();
         }
-        ADD_FAILURE() << "cpack made no .deb:\n" << run.output;
-        return "";
+        *packageLog_ = run.output + run.errors;
+        if (deb_->empty()) return;
+        RunResult unpack = RunCommand("dpkg -x " + Quote(*deb_) + " " + Quote(Root()));
+        if (unpack.status != 0) *packageLog_ += unpack.errors;
     }
+    static void TearDownTestSuite() {
+        fs::remove_all(*packageDir_);
+        delete packageDir_;
+        delete deb_;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(deb_->empty()) << "cpack made no .deb:\n" << *packageLog_;
+        ASSERT_TRUE(FileExists(Root() + "/usr/bin/lumra")) << *packageLog_;
+        dir_ = MakeTempDir();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
 
+    // The folder the package is unpacked in, as / on a system that installed it.
+    static std::string Root() { return *packageDir_ + "/root"; }
+
+    static std::string* packageDir_;
+    static std::string* deb_;
+    static std::string* packageLog_;
     std::string dir_;
 };
+std::string* PackageTest::packageDir_ = nullptr;
+std::string* PackageTest::deb_ = nullptr;
+std::string* PackageTest::packageLog_ = new std::string;
 
 TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
-    std::string deb = BuildPackage();
-    ASSERT_FALSE(deb.empty());
+    const std::string& deb = *deb_;
 
     // Depends: every library the programs link, by its Debian package name.
     std::string depends = RunCommand("dpkg-deb -f " + Quote(deb) + " Depends").output;
@@ -93,20 +115,8 @@ TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
         EXPECT_EQ(declared.count(package), 1u) << package << " not in Depends: " << depends;
     }
 
-    std::string root = dir_ + "/root";
-    RunResult unpack = RunCommand("dpkg -x " + Quote(deb) + " " + Quote(root));
-    ASSERT_EQ(unpack.status, 0) << unpack.errors;
+    std::string root = Root();
     std::string bin = root + "/usr/bin/", share = root + "/usr/share/";
-    for (const char* file : {"doc/lumra/scene-language.md", "doc/lumra/README.md"}) {
-        EXPECT_TRUE(FileExists(share + file)) << file;
-    }
-    for (const ManualPage& page : ManualPages()) {
-        std::string name = page.file;
-        std::string installed =
-            share + "man/man" + name.substr(name.size() - 1) + "/" + name + ".gz";
-        ASSERT_TRUE(FileExists(installed)) << installed;
-        EXPECT_EQ(PageWarnings(installed), "") << installed;
-    }
     // The converter and the previewer start (their libraries resolve) and
     // print their usage.
     for (const char* program : {"3ds2lms", "gl3ds2lms"}) {
@@ -152,6 +162,109 @@ TEST_F(PackageTest, InstallsAndRendersTheExamplesFromAnotherFolder) {
     EXPECT_GE(rendered, 3);
 }
 
+// The package holds what its README and manual pages speak of: every path
+// they name exists in it (a path under /usr/local is the same file after
+// `make install`), and they name no folder of the source tree. The scripts,
+// their helper and the documents are all there.
+TEST_F(PackageTest, HoldsEveryPathItsDocumentsName) {
+    std::string usr = Root() + "/usr/";
+    for (const char* program : {"bin/lumra-slurm", "bin/lumra-parallel", "lib/lumra/lumra-task"}) {
+        EXPECT_NE(fs::status(usr + program).permissions() & fs::perms::others_exec, fs::perms::none)
+            << program;
+    }
+    std::string doc = usr + "share/doc/lumra/";
+    EXPECT_EQ(ReadFile(doc + "README.md"), ReadFile(SourcePath("docs/README.installed.md")));
+    for (const char* file : {"docs/scene-language.md", "docs/scaling.md", "packaging/copyright"}) {
+        EXPECT_EQ(ReadFile(doc + fs::path(file).filename().string()), ReadFile(SourcePath(file)))
+            << file;
+    }
+
+    std::vector<std::pair<std::string, std::string>> documents = {
+        {"README.md", ReadFile(doc + "README.md")}};
+    for (const ManualPage& page : ManualPages()) {
+        std::string name = page.file;
+        std::string installed =
+            usr + "share/man/man" + name.substr(name.size() - 1) + "/" + name + ".gz";
+        ASSERT_TRUE(FileExists(installed)) << installed;
+        EXPECT_EQ(PageWarnings(installed), "") << installed;
+        documents.emplace_back(name, RenderedPage(installed));
+    }
+    const std::regex path("/usr(/local)?((/[A-Za-z0-9_.+-]+)*/?)");
+    const std::regex sourceFolder("(^|[\\s`('\"])(build|docs|packaging|scripts|tests)/");
+    int named = 0;
+    for (const auto& [name, text] : documents) {
+        SCOPED_TRACE(name);
+        for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
+            std::string inPackage = "/usr" + (*it)[2].str();
+            // A sentence may end right after a path.
+            while (inPackage.back() == '.') inPackage.pop_back();
+            EXPECT_TRUE(fs::exists(Root() + inPackage)) << (*it)[0] << " is not in the package";
+            ++named;
+        }
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, sourceFolder))
+            << "names the source tree's " << found[0];
+    }
+    EXPECT_GE(named, 15);
+}
+
+// lintian, Debian's package checker, finds no error and no warning (its
+// notes, such as the spelling of the programs' own messages, may stay), and
+// the changelog's latest entry is the package's version.
+TEST_F(PackageTest, PassesLintian) {
+    std::string changelog = dir_ + "/changelog";
+    RunCommand("zcat " + Quote(Root() + "/usr/share/doc/lumra/changelog.Debian.gz") + " > " +
+               Quote(changelog));
+    EXPECT_EQ(RunCommand("dpkg-parsechangelog -S Version -l " + Quote(changelog)).output,
+              RunCommand("dpkg-deb -f " + Quote(*deb_) + " Version").output);
+
+    if (RunCommand("command -v lintian").status != 0)
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps.sh installs it)";
+    RunResult run = RunCommand("lintian " + Quote(*deb_));
+    // 0 or 1 (errors found); more means lintian could not check the package.
+    ASSERT_LE(run.status, 1) << run.output << run.errors;
+    std::istringstream lines(run.output);
+    std::string line, complaints;
+    while (std::getline(lines, line)) {
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) complaints += line + "\n";
+    }
+    EXPECT_EQ(complaints, "");
+}
+
+// The installed scripts find their helper in /usr/lib/lumra: lumra-slurm
+// hands it to sbatch (a stand-in that records its arguments), and
+// lumra-parallel renders an installed example in strips with the installed
+// lumra on this machine, the same picture as a whole run.
+TEST_F(PackageTest, InstalledScriptsFindTheirHelper) {
+    std::string bin = Root() + "/usr/bin/";
+    std::string task = Root() + "/usr/lib/lumra/lumra-task";
+    // Run where the example's includes are found, as the README says.
+    std::string data = Root() + "/usr/share/lumra", scene = "examples/shapes.lms";
+    WriteFile(dir_ + "/sbatch", "#!/bin/sh\necho \"$@\" >> sbatch.log\necho 42\n");
+    fs::permissions(dir_ + "/sbatch", fs::perms::owner_all);
+    RunResult slurm = RunCommand("PATH=" + Quote(dir_) + ":$PATH " + Quote(bin + "lumra-slurm") +
+                                     " still 2 40 30 " + Quote(scene),
+                                 dir_);
+    ASSERT_EQ(slurm.status, 0) << slurm.output << slurm.errors;
+    std::string submitted = ReadFile(dir_ + "/sbatch.log");
+    EXPECT_NE(submitted.find(task + " strip array 2 30 picture "), std::string::npos) << submitted;
+    EXPECT_NE(submitted.find(task + " stack 2 30 picture"), std::string::npos) << submitted;
+
+    if (RunCommand("command -v parallel && { command -v pamcat || command -v pnmcat; }").status)
+        GTEST_SKIP() << "GNU parallel or netpbm is not installed (scripts/install-deps.sh)";
+    RunResult strips =
+        RunCommand(Quote(bin + "lumra-parallel") + " -S : --lumra " + Quote(bin + "lumra") +
+                       " --out " + Quote(dir_ + "/strips") + " still 3 40 30 " + scene,
+                   data);
+    ASSERT_EQ(strips.status, 0) << strips.output << strips.errors;
+    RunResult whole = RunCommand(
+        Quote(bin + "lumra") + " -i " + scene + " -r 40 30 -ppm -o " + Quote(dir_ + "/whole"),
+        data);
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_GT(ReadFile(dir_ + "/whole.ppm").size(), 40u * 30 * 3);
+    EXPECT_TRUE(ReadFile(dir_ + "/strips.ppm") == ReadFile(dir_ + "/whole.ppm"));
+}
+
 // `make uninstall` removes the listed files and the package's own folders,
 // and leaves shared folders and files it did not install.
 TEST(Uninstall, RemovesListedFilesAndThePackageFolders) {
@@ -160,6 +273,7 @@ TEST(Uninstall, RemovesListedFilesAndThePackageFolders) {
     std::string prefix = dir + "/usr";
     const std::vector<std::string> installed = {
         "bin/lumra",
+        "lib/lumra/lumra-task",
         "share/man/man1/lumra.1.gz",
         "share/doc/lumra/README.md",
         "share/lumra/examples/shapes.lms",
@@ -180,9 +294,9 @@ TEST(Uninstall, RemovesListedFilesAndThePackageFolders) {
     RunResult run = RunCommand(command);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     for (const std::string& file : installed) EXPECT_FALSE(FileExists(prefix + "/" + file)) << file;
-    for (const char* gone : {"share/lumra", "share/doc/lumra"})
+    for (const char* gone : {"share/lumra", "share/doc/lumra", "lib/lumra"})
         EXPECT_FALSE(FileExists(prefix + "/" + gone)) << gone;
-    for (const char* kept : {"bin/other", "share/man/man1", "share/doc"})
+    for (const char* kept : {"bin/other", "share/man/man1", "share/doc", "lib"})
         EXPECT_TRUE(FileExists(prefix + "/" + kept)) << kept;
 
     // Without a manifest there is nothing to go by: say so and fail.

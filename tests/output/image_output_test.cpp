@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -61,7 +61,7 @@ class ImageOutput : public testing::Test {
         ResetScene();
         dir_ = MakeTempDir();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Opens output `type` as <dir>/<name>, delivers the rows in `order` (each
     // a fresh copy, as the renderer hands them over) and closes it.
