@@ -72,6 +72,7 @@ void PrintUsage() {
         "  -rows/--rows       int int     render only rows first to end-1 of the image\n",
         "  -t/--thread        int         threads to use, 1 to 64 (0: one per processor)\n",
         "  -pqs/--pqsize      integer     priority queue size of each thread (over 100)\n",
+        "  -inc/--includes    integer     most includes read in one run (default 10000)\n",
         "  -j/--jitter                    activate jittering\n",
         "  -aaa/--aaadaptive  integer     activate adaptive anti-aliasing (colour distance)\n",
         "  -aaq/--aaquick                 activate quick anti-aliasing\n",
@@ -151,6 +152,10 @@ void ParseCommandLine(int argc, const char* const* argv) {
                 std::printf("\n Defaulting priority queue size to 100\n");
                 s.queueSize = 100;
             }
+        } else if (Is(arg, "-inc", "--includes")) {
+            const char* limit = value();
+            s.maxIncludes = ParseInt(limit);
+            if (s.maxIncludes < 1) UsageExit("Invalid include limit: ", limit);
         } else if (Is(arg, "-aaa", "--aaadaptive")) {
             s.aa_type = 2;
             const char* distance = value();

@@ -56,6 +56,31 @@ TEST(LumraProgram, StatusesOfHelpVersionAndUsageErrors) {
     }
 }
 
+// Fourteen files, each including the next twice, ask for 32,767 includes: the
+// default limit stops the parse at once with a report naming it, and -inc
+// lets the whole scene through.
+TEST(LumraProgram, IncludesAreLimitedInNumber) {
+    std::string dir = MakeTempDir();
+    for (int i = 0; i < 14; i++) {
+        std::string next = "include \"f" + std::to_string(i + 1) + ".inc\"\n";
+        WriteFile(dir + "/f" + std::to_string(i) + ".inc", next + next);
+    }
+    WriteFile(dir + "/f14.inc", "");
+    WriteFile(dir + "/s.lms", std::string(kTinyScene) + "include \"f0.inc\"\n");
+
+    RunResult r = RunCommand(ProgramPath("lumra") + " -i s.lms", dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(
+        r.output.find(" -  more than 10000 includes in one run (raise the limit with -inc)\n"),
+        std::string::npos)
+        << r.output.substr(r.output.size() - 400);
+    EXPECT_FALSE(FileExists(dir + "/tiny.ppm"));
+
+    r = RunCommand(ProgramPath("lumra") + " -i s.lms -inc 32767", dir);
+    EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() - 400);
+    EXPECT_TRUE(FileExists(dir + "/tiny.ppm"));
+}
+
 // A lone scene file renders, and every thread count from 1 to 64 gives the
 // same picture for a scene without random sampling.
 TEST(LumraProgram, LoneSceneFileAndAnyThreadCount) {
