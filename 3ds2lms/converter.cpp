@@ -93,6 +93,8 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
                 return ParseResult::Usage;
             }
         } else if (output) {
+            // An empty name would write the hidden files ".lms" and ".inc".
+            if (value[0] == '\0') return wrong("Empty output name after ", arg);
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
             settings.outputName = value;

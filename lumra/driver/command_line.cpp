@@ -125,7 +125,10 @@ void ParseCommandLine(int argc, const char* const* argv) {
             s.mode_3ds = 1;
             inputGiven = true;
         } else if (Is(arg, "-o", "--output")) {
-            SetName(s.output_name, sizeof s.output_name, value());
+            const char* name = value();
+            // An empty name would write a hidden ".ppm" (or the like).
+            if (name[0] == '\0') UsageExit("Empty output name after ", arg);
+            SetName(s.output_name, sizeof s.output_name, name);
         } else if (Is(arg, "-c", "--camera")) {
             s.camera_index = ParseCameraOption(value());
         } else if (Is(arg, "-w", "--width")) {

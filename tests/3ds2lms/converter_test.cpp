@@ -55,6 +55,7 @@ TEST(ConverterOptions, UsageHelpAndVersionCases) {
         {{}, ParseResult::Usage, ""},
         {{"-i"}, ParseResult::Usage, "Missing value after -i"},
         {{"-i", "a.3ds", "-o"}, ParseResult::Usage, "Missing value after -o"},
+        {{"-i", "a.3ds", "-o", ""}, ParseResult::Usage, "Empty output name after -o"},
         {{"-c"}, ParseResult::Usage, "Missing value after -c"},
         {{"-x"}, ParseResult::Usage, "Unknown option: -x"},
         {{"-"}, ParseResult::Usage, "Unknown option: -"},

@@ -48,6 +48,7 @@ TEST(LumraProgram, StatusesOfHelpVersionAndUsageErrors) {
         {"--version", 0, " lumra version 0.1 beta 14, built for " LUMRA_BUILD_PLATFORM "\n"},
         {"-i s.lms --frobnicate", 255, "\n Unknown option: --frobnicate\n\n Usage: lumra"},
         {"-i s.lms -r 800", 255, "\n Missing value after -r\n\n Usage: lumra"},
+        {"-i s.lms -o ''", 255, "\n Empty output name after -o\n\n Usage: lumra"},
     };
     for (const auto& c : cases) {
         RunResult r = RunCommand(ProgramPath("lumra") + " " + c.args);
