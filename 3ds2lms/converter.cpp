@@ -149,6 +149,10 @@ int RunConverter(int argc, const char* const* argv) {
         std::fflush(stdout);
         return 1;
     }
+    if (!CheckModelSize(model)) {
+        std::fflush(stdout);
+        return 1;
+    }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
     PrintModelFraming(model, view, settings.cameraIndex, true);
     bool parametersWritten;
