@@ -15,10 +15,13 @@ namespace {
 
 double announcedRays = 0;  // 0 unless AnnounceLongRender warned
 
-std::mutex watchLock;
-std::condition_variable watchWake;
+// Never destroyed: a process ended by exit() while the watch runs (the
+// window system does so when the display is lost) must not meet a joinable
+// thread among its static destructors.
+std::mutex& watchLock = *new std::mutex;
+std::condition_variable& watchWake = *new std::condition_variable;
 bool watchStop = false;
-std::thread watchThread;
+std::thread& watchThread = *new std::thread;
 
 void Watch() {
     using namespace std::chrono;
