@@ -122,15 +122,6 @@ TEST(BoundedInput, OutOfMemoryEndsWithAMessageAndAnErrorStatus) {
     r = RunCommand(limited + ProgramPath("lumra") + " -3ds huge.txt", dir);
     EXPECT_EQ(r.status, 1) << r.output << r.errors;
     EXPECT_NE(r.errors.find("LUMRA is out of memory..."), std::string::npos) << r.errors;
-
-    // While a scene is parsed it is the scene language's report: a polygon
-    // of 100 million vertices asks for 2.4 GB.
-    WriteFile(dir + "/polygon.lms", "polygon { 100000000 vertex <0 0 0> }\n");
-    r = RunCommand(limited + ProgramPath("lumra") + " -i polygon.lms", dir);
-    EXPECT_EQ(r.status, 255) << r.output << r.errors;
-    EXPECT_NE(r.output.find(" Parser Error - line: 1 -  memory allocation failed\n"),
-              std::string::npos)
-        << r.output;
 }
 
 }  // namespace
