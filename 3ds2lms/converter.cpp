@@ -106,6 +106,8 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
             settings.upAxis = ParseUpAxis(value);
             if (settings.upAxis == 0) return wrong("The up axis must be x, y or z: ", value);
         } else if (output) {
+            // An empty name would write the hidden files ".lms" and ".inc".
+            if (value[0] == '\0') return wrong("Empty output name after ", arg);
             settings.parametersFile = std::string(value) + ".lms";
             settings.objectsFile = std::string(value) + ".inc";
             settings.outputName = value;
@@ -157,6 +159,10 @@ int RunConverter(int argc, const char* const* argv) {
     Model3ds model;
     if (!LoadModelFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
                        settings.upAxis, settings.creaseDegrees)) {
+        std::fflush(stdout);
+        return 1;
+    }
+    if (!CheckModelSize(model)) {
         std::fflush(stdout);
         return 1;
     }

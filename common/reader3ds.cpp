@@ -11,7 +11,9 @@
 // The whole file is read into memory first. Every read is checked against
 // the end of the chunk being walked and the end of the file: a file that
 // ends early or whose lengths do not fit stops the walk with one warning,
-// and the model keeps every record that was read completely.
+// and the model keeps every record that was read completely. So does a tree
+// nested deeper than any real file (`kMaxNesting`), which the recursive
+// walkers could not follow without running out of stack.
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +59,9 @@ struct ChunkHeader {
     size_t End() const { return start + length; }
 };
 
+// Real files nest about six levels; the limit leaves ample room above that.
+constexpr int kMaxNesting = 64;
+
 struct Reader {
     const unsigned char* data = nullptr;
     size_t size = 0;
@@ -64,6 +69,7 @@ struct Reader {
     const char* path = "";
     Model3ds* model = nullptr;
     bool stopped = false;
+    int nesting = 0;  // walkers open
 
     // Ends the walk: every walker returns as soon as it sees `stopped`.
     void Stop() {
@@ -71,6 +77,23 @@ struct Reader {
             std::printf(" Warning: %s is truncated or damaged; the rest of it was ignored\n", path);
         }
         stopped = true;
+    }
+
+    // Runs `walk` one level deeper, or ends the walk with its own warning
+    // when that level would pass `kMaxNesting`.
+    template <class Walk>
+    void Nested(Walk walk) {
+        if (stopped) return;
+        if (nesting >= kMaxNesting) {
+            std::printf(
+                " Warning: %s nests its chunks more than %d deep; the rest of it was ignored\n",
+                path, kMaxNesting);
+            stopped = true;
+            return;
+        }
+        nesting++;
+        walk();
+        nesting--;
     }
 
     // True when `n` more bytes lie inside `chunk` and inside the file;
@@ -218,7 +241,7 @@ void Reader::MainWalk(const ChunkHeader& parent) {
                     if (!Header(chunk.End(), first)) return;
                     SkipRest(first);
                     if (stopped) return;
-                    MainWalk(chunk);
+                    Nested([&] { MainWalk(chunk); });
                 }
                 break;
             }
@@ -229,13 +252,13 @@ void Reader::MainWalk(const ChunkHeader& parent) {
                 model->meshes.emplace_back();
                 model->meshCount = int(model->meshes.size());
                 std::memcpy(model->meshes.back().name, name, sizeof name);
-                ObjectWalk(chunk, model->meshes.size() - 1);
+                Nested([&] { ObjectWalk(chunk, model->meshes.size() - 1); });
                 break;
             }
             case kMaterial: {
                 model->materials.emplace_back();
                 model->materialCount = int(model->materials.size());
-                MaterialWalk(chunk, model->materials.size() - 1);
+                Nested([&] { MaterialWalk(chunk, model->materials.size() - 1); });
                 break;
             }
             default:
@@ -252,7 +275,7 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
         Mesh3ds& mesh = model->meshes[meshIndex];
         switch (chunk.id) {
             case kTriangleMesh:
-                ObjectWalk(chunk, meshIndex);
+                Nested([&] { ObjectWalk(chunk, meshIndex); });
                 break;
             case kVertexList: {
                 if (!Need(chunk, 2)) return;
@@ -334,7 +357,7 @@ void Reader::ObjectWalk(const ChunkHeader& parent, size_t meshIndex) {
                 Floats(light.position, 3);
                 model->lights.push_back(light);
                 model->lightCount = int(model->lights.size());
-                LightWalk(chunk, model->lights.size() - 1);
+                Nested([&] { LightWalk(chunk, model->lights.size() - 1); });
                 break;
             }
             case kCamera: {
@@ -412,7 +435,7 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
                 break;
             }
             case kTextureMap:
-                MaterialWalk(chunk, materialIndex);
+                Nested([&] { MaterialWalk(chunk, materialIndex); });
                 break;
             case kMapFileName:
                 RestAsString(chunk, material.mapName, sizeof material.mapName);
@@ -506,7 +529,7 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals, double cr
     if (primary.length < 6) {
         reader.Stop();
     } else {
-        reader.MainWalk(primary);
+        reader.Nested([&] { reader.MainWalk(primary); });
     }
     CheckMeshes(model, path);
 

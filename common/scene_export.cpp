@@ -198,3 +198,16 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
     std::printf(" All parameters successfully dumped to: %s\n", path);
     return true;
 }
+
+bool CheckModelSize(const Model3ds& model) {
+    if (!ModelHasBounds(model)) return true;
+    double side = 0;
+    for (int k = 0; k < 3; k++)
+        side = std::max(side, double(model.boundsMax[k]) - double(model.boundsMin[k]));
+    if (side >= kSmallestWrittenSide) return true;
+    std::printf(
+        " The model is too small to write: its largest side is %g, below %g (scene files keep "
+        "six decimals). Scale it up in the modelling program.\n",
+        side, kSmallestWrittenSide);
+    return false;
+}

@@ -33,6 +33,15 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
                          const char* objectsPath, const char* outputName,
                          ExportLayout layout = ExportLayout::Converter);
 
+// The files keep six decimals: a model whose largest side is below this has
+// its vertices, camera and lights rounded together, and lumra refuses the
+// camera once they meet.
+inline constexpr double kSmallestWrittenSide = 1e-4;
+
+// True when the model has no bounds or its largest side is at least
+// kSmallestWrittenSide; otherwise prints why the model is refused.
+bool CheckModelSize(const Model3ds& model);
+
 // Prints the warning for `faces` faces of `mesh` left out because a vertex
 // or a normal is not a finite number.
 void WarnNotFinite(const Mesh3ds& mesh, int faces);

@@ -45,7 +45,7 @@ for target in $targets; do
         scene_file | settings3ds | scene_render) extra=(-dict=fuzz/dict/scene.dict) ;;
         command_lines) extra=(-dict=fuzz/dict/command_lines.dict) ;;
         # Large seeds are cut: the chunk handlers are met within 64 KB.
-        reader3ds) extra=(-max_len=65536) ;;
+        reader3ds) extra=(-max_len=65536 -dict=fuzz/dict/reader3ds.dict) ;;
     esac
     log="$corpus/$target.log"
     echo "== fuzz_$target for ${seconds}s (log: $log)"
@@ -65,11 +65,6 @@ for i in "${!pids[@]}"; do
     target=${names[$i]}
     log="$corpus/$target.log"
     wait "${pids[$i]}" 2>/dev/null || true
-    echo "fuzz_$target: $(grep -E '^#[0-9]+.*cov:' "$log" | tail -1)"
-    if grep -qE '^==[0-9]+==ERROR|Test unit written|SUMMARY: |crash-|timeout-|oom-|leak-' "$log"; then
-        echo "fuzz_$target found a fault:"
-        grep -E 'ERROR|SUMMARY|Test unit written' "$log" || true
-        failed=1
-    fi
+    bash fuzz/check_log.sh "$target" "$log" || failed=1
 done
 exit $failed

@@ -2,6 +2,7 @@
 // <corpus>/<target>/ (the corpus folder is the only argument).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/common/chunk_writer3ds.h"
 
@@ -58,6 +59,19 @@ int main(int argc, char** argv) {
     Seed(
         "reader3ds", "missing_vertices.3ds",
         t::File({t::Object("holes", {t::TriMesh({t::Vertices({0, 0, 0}), t::Faces({0, 1, 2})})})}));
+    // Shapes random mutation never builds: chunks nested thousands deep, and
+    // long chains of siblings.
+    const std::string version = Chunk(0x3D3E, t::U32(3)).Bytes();
+    Seed("reader3ds", "deep_meshes.3ds",
+         t::File({Chunk(0x4000, t::Str("deep") + t::NestedBytes(0x4100, 6000))}));
+    Seed("reader3ds", "deep_editors.3ds",
+         t::File({Chunk(0x3D3D, version + t::NestedBytes(0x3D3D, 3000, version))}));
+    Seed("reader3ds", "deep_maps.3ds", t::File({Chunk(0xAFFF, t::NestedBytes(0xA200, 6000))}));
+    std::vector<Chunk> objects, lists;
+    for (int i = 0; i < 2000; i++) objects.push_back(t::Object("o", {t::TriMesh({})}));
+    for (int i = 0; i < 2000; i++) lists.push_back(t::Vertices({float(i), 0, 0}));
+    Seed("reader3ds", "many_objects.3ds", t::File(objects));
+    Seed("reader3ds", "many_vertex_lists.3ds", t::File({t::Object("long", {t::TriMesh(lists)})}));
 
     Seed("tga_texture", "bottom_up.tga", Tga(2, 2, 24, 0));
     Seed("tga_texture", "top_down.tga", Tga(3, 1, 24, 32));

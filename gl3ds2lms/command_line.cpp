@@ -96,6 +96,8 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
             else
                 state.displayMode = 4;
         } else if (output) {
+            // An empty name would write the hidden files ".lms" and ".inc".
+            if (value[0] == '\0') return wrong("Empty output name after ", arg);
             state.parametersFile = std::string(value) + ".lms";
             state.objectsFile = std::string(value) + ".inc";
             state.outputName = value;

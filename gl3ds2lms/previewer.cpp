@@ -15,6 +15,7 @@
 #include "gl3ds2lms/command_line.h"
 #include "gl3ds2lms/gl_display.h"
 #include "gl3ds2lms/preview_state.h"
+#include "gl3ds2lms/view_logic.h"
 
 PreviewState preview;
 
@@ -30,6 +31,16 @@ void WindowError(const char* format, va_list args) {
     std::printf("\n");
     std::fflush(stdout);
     std::exit(1);
+}
+
+// Shrinks the window size to `what`, maxWidth x maxHeight, saying so.
+bool LimitWindowSize(int maxWidth, int maxHeight, const char* what) {
+    const int width = preview.windowWidth, height = preview.windowHeight;
+    if (!ClampWindowSize(preview, maxWidth, maxHeight)) return false;
+    std::printf(" The window size %d x %d is larger than %s (%d x %d): using %d x %d\n", width,
+                height, what, maxWidth, maxHeight, preview.windowWidth, preview.windowHeight);
+    std::fflush(stdout);
+    return true;
 }
 
 }  // namespace
@@ -99,15 +110,22 @@ int RunPreviewer(int argc, char** argv) {
         return 1;
     }
     WarnIfUnreadableName(preview.outputName.c_str());
-    preview.captureWidth = preview.windowWidth;
-    preview.captureHeight = preview.windowHeight;
 
     glutInitErrorFunc(WindowError);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH | GLUT_ACCUM);
+    // A window larger than the screen or than OpenGL can draw into makes
+    // buffers the driver may not survive.
+    LimitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), "the screen");
     glutInitWindowSize(preview.windowWidth, preview.windowHeight);
     glutInitWindowPosition(preview.savedX, preview.savedY);
     glutCreateWindow("gl3ds2lms");
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (LimitWindowSize(viewport[0], viewport[1], "OpenGL's largest viewport"))
+        glutReshapeWindow(preview.windowWidth, preview.windowHeight);
+    preview.captureWidth = preview.windowWidth;
+    preview.captureHeight = preview.windowHeight;
 
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);

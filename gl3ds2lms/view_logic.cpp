@@ -2,6 +2,7 @@
 
 #include "gl3ds2lms/view_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,13 @@ const float kJitter8[8][2] = {
     {-0.414498f, -0.192829f}, {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f},
     {0.102254f, 0.299133f},   {0.164216f, -0.054399f},
 };
+
+bool ClampWindowSize(PreviewState& state, int maxWidth, int maxHeight) {
+    const int width = state.windowWidth, height = state.windowHeight;
+    if (maxWidth > 0) state.windowWidth = std::min(state.windowWidth, maxWidth);
+    if (maxHeight > 0) state.windowHeight = std::min(state.windowHeight, maxHeight);
+    return state.windowWidth != width || state.windowHeight != height;
+}
 
 KeyCommand KeyToCommand(unsigned char key) {
     switch (key) {

@@ -46,6 +46,11 @@ struct KeyOutcome {
     std::string captureFile;  // name of the capture, its number used up
 };
 
+// Shrinks the window size asked for (-w, -h) to at most maxWidth x
+// maxHeight; a maximum of 0 or less is unknown and leaves its side alone.
+// Returns true when the size changed.
+bool ClampWindowSize(PreviewState& state, int maxWidth, int maxHeight);
+
 // The command bound to a key (only its byte value counts).
 KeyCommand KeyToCommand(unsigned char key);
 

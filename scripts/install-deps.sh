@@ -20,9 +20,10 @@ packages=(
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libglut3.12
   xfonts-base
   # Testing: a virtual X display (xvfb-run needs xauth), xdotool to drive
-  # windows, xwininfo (x11-utils) to find them, python3 for the reference
-  # renderer's comparison.
-  xvfb xauth xdotool x11-utils
+  # windows, xwininfo (x11-utils) to find them, ps and pgrep (procps) to
+  # follow a program's processes, python3 for the reference renderer's
+  # comparison.
+  xvfb xauth xdotool x11-utils procps
   python3
   # Packaging and the manual pages: man to check the pages, dpkg-shlibdeps
   # for the package's dependencies, lintian to check the package;

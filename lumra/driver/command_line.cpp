@@ -76,6 +76,7 @@ void PrintUsage() {
         "  -rows/--rows       int int     render only rows first to end-1 of the image\n",
         "  -t/--thread        int         threads to use, 1 to 64 (0: one per processor)\n",
         "  -pqs/--pqsize      integer     priority queue size of each thread (over 100)\n",
+        "  -inc/--includes    integer     most includes read in one run (default 10000)\n",
         "  -j/--jitter                    activate jittering\n",
         "  -aaa/--aaadaptive  integer     activate adaptive anti-aliasing (colour distance)\n",
         "  -aaq/--aaquick                 activate quick anti-aliasing\n",
@@ -133,7 +134,10 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
             s.mode_3ds = 1;
             inputGiven = true;
         } else if (Is(arg, "-o", "--output")) {
-            SetName(s.output_name, sizeof s.output_name, value());
+            const char* name = value();
+            // An empty name would write a hidden ".ppm" (or the like).
+            if (name[0] == '\0') UsageExit("Empty output name after ", arg);
+            SetName(s.output_name, sizeof s.output_name, name);
         } else if (Is(arg, "-up", "--up")) {
             const char* axis = value();
             s.up_axis = ParseUpAxis(axis);
@@ -164,6 +168,10 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
                 if (!quiet) std::printf("\n Defaulting priority queue size to 100\n");
                 s.queueSize = 100;
             }
+        } else if (Is(arg, "-inc", "--includes")) {
+            const char* limit = value();
+            s.maxIncludes = ParseInt(limit);
+            if (s.maxIncludes < 1) UsageExit("Invalid include limit: ", limit);
         } else if (Is(arg, "-aaa", "--aaadaptive")) {
             s.aa_type = 2;
             const char* distance = value();

@@ -30,10 +30,13 @@ std::vector<std::uint64_t> rowUnits;
 std::uint64_t totalUnits = 0;
 std::atomic<std::uint64_t> doneUnits{0};
 
-std::mutex watchLock;
-std::condition_variable watchWake;
+// Never destroyed: a process ended by exit() while the watch runs (the
+// window system does so when the display is lost) must not meet a joinable
+// thread among its static destructors.
+std::mutex& watchLock = *new std::mutex;
+std::condition_variable& watchWake = *new std::condition_variable;
 bool watchStop = false;
-std::thread watchThread;
+std::thread& watchThread = *new std::thread;
 std::chrono::steady_clock::time_point watchStart;
 
 constexpr char kFull[] = "\xE2\x96\x92";   // U+2592, as the progress marks

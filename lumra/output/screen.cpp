@@ -1,9 +1,15 @@
 #include "lumra/output/screen.h"
 
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -43,6 +49,39 @@ Uint32 repaintEvent = 0;
 Uint32 closeEvent = 0;
 std::atomic<bool> repaintPending{false};
 std::atomic<bool> eventsReady{false};
+
+// The window system ends the process with exit() when the display is lost
+// (Xlib's fatal IO error): from the display thread while the render threads
+// may still run, or inside the "Finished...." box, which SDL shows from a
+// forked process. Static destructors must run in neither, so this handler,
+// registered after them and therefore run before them, ends the process
+// first.
+pid_t lumraPid = 0;
+std::atomic<std::thread::id> displayThreadId;
+
+void EndOnLostDisplay() {
+    if (getpid() != lumraPid) std::_Exit(1);  // the box's process
+    if (std::this_thread::get_id() == displayThreadId.load()) {
+        std::printf("\n The connection to the display was lost.\n");
+        FatalExit(1);
+    }
+}
+
+// A process forked by SDL for its message box dies with lumra, which may be
+// stopped while the box is up: it must not stay behind on the display.
+void DieWithLumra() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != lumraPid) _exit(1);
+}
+
+void GuardAgainstLostDisplay() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        lumraPid = getpid();
+        std::atexit(EndOnLostDisplay);
+        pthread_atfork(nullptr, nullptr, DieWithLumra);
+    });
+}
 
 void PushEvent(Uint32 type) {
     SDL_Event event{};
@@ -143,6 +182,7 @@ bool CreateDisplay() {
 }
 
 void DisplayThread() {
+    displayThreadId = std::this_thread::get_id();
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         if (!CreateDisplay()) return;
@@ -193,6 +233,7 @@ int ScreenOpen(int flag) {
         std::printf(" Cannot open the display window, SDL cannot be loaded: %s\n", reason);
         ExitProgram(-1);
     }
+    GuardAgainstLostDisplay();
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         window = nullptr;

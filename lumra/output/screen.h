@@ -16,8 +16,9 @@ extern std::recursive_mutex displayLock;
 // width x height (the resolution settings) and a black off-screen image, and
 // waits until the window exists. Bit 0 of `flag` asks ScreenClose to show the
 // "Finished...." box. Returns `flag`. When no display can be reached or the
-// window cannot be made, prints why and ends the run with status -1.
-// Main thread only.
+// window cannot be made, prints why and ends the run with status -1. A
+// display lost later ends the run with a line saying so and status 1, and
+// takes the box's process with it. Main thread only.
 int ScreenOpen(int flag);
 
 // Sets pixel (x, y) (x from the left, y from the top) of the off-screen

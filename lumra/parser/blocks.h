@@ -29,7 +29,8 @@ constexpr int kMaxIncludeDepth = 64;
 struct Loader {
     Surface surface;  // the current surface
     LoaderCounts counts;
-    int depth;  // files open at once
+    int depth;     // files open at once
+    int includes;  // include statements read so far
 };
 
 extern Loader loader;

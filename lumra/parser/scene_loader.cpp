@@ -68,6 +68,11 @@ void ParseInclude(SceneFile& file) {
     CopyFileName(path, sizeof path, lexer.stringValue);
     if (loader.depth >= kMaxIncludeDepth)
         ParserError(" includes nested too deep (more than 64 files)");
+    if (++loader.includes > scene.settings.maxIncludes) {
+        ParserError((" more than " + std::to_string(scene.settings.maxIncludes) +
+                     " includes in one run (raise the limit with -inc)")
+                        .c_str());
+    }
     // The working folder first, as always; then next to the including file,
     // so that a scene renders from any folder.
     const std::string found = FindNextTo(path, CurrentSourceName());
@@ -181,6 +186,7 @@ void ParseDeclare(SceneFile& file) {
 int LoadScene(const char* name) {
     loader.counts = LoaderCounts{};
     loader.depth = 0;
+    loader.includes = 0;
     ResetSourceFiles();
     // Objects written before the first surface block get the defaults of an
     // empty surface block rather than undefined values.

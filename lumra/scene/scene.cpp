@@ -119,6 +119,7 @@ void ResetScene() {
     s.aa_distance = 20;
     s.threadCount = 2;
     s.queueSize = 128;
+    s.maxIncludes = kDefaultMaxIncludes;
 }
 
 void* AllocRecordBytes(std::size_t size, std::size_t align) {

@@ -18,6 +18,7 @@ enum OutputType : int {
 
 constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
 constexpr std::size_t kInputNameSize = 512;
+constexpr int kDefaultMaxIncludes = 10000;
 
 struct Settings {
     int width;
@@ -37,6 +38,9 @@ struct Settings {
     int jpeg_quality;
     int threadCount;
     int queueSize;
+    // Most include statements one load may read: files that include each
+    // other twice over would otherwise take exponential time.
+    int maxIncludes;
     // -rows: only the rows strip_first <= y < strip_end of the picture are
     // rendered, into an image of their own; the whole picture when strip is 0.
     int strip;

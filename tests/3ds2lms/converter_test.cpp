@@ -58,6 +58,7 @@ TEST(ConverterOptions, UsageHelpAndVersionCases) {
         {{}, ParseResult::Usage, ""},
         {{"-i"}, ParseResult::Usage, "Missing value after -i"},
         {{"-i", "a.3ds", "-o"}, ParseResult::Usage, "Missing value after -o"},
+        {{"-i", "a.3ds", "-o", ""}, ParseResult::Usage, "Empty output name after -o"},
         {{"-c"}, ParseResult::Usage, "Missing value after -c"},
         {{"-x"}, ParseResult::Usage, "Unknown option: -x"},
         {{"-"}, ParseResult::Usage, "Unknown option: -"},
@@ -398,6 +399,35 @@ TEST_F(ConverterRun, ConversionThenRenderInOneShellLine) {
                                dir_);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(FileExists(dir_ + "/car.ppm"));
+}
+
+// A model too small for the six decimals of the scene files is refused, with
+// status 1 and nothing written; a little above 1e-4 it converts and renders.
+TEST_F(ConverterRun, ModelsTooSmallToWriteAreRefused) {
+    for (float side : {1.4e-45f, 0.0f, 5e-5f, 2e-4f}) {
+        SCOPED_TRACE(side);
+        WriteFile(dir_ + "/small.3ds",
+                  File({Object("speck", {TriMesh({Vertices({0, 0, 0, side, 0, 0, 0, side, 0}),
+                                                  Faces({0, 1, 2})})})}));
+        RunResult run = RunCommand("'" + ProgramPath("3ds2lms") + "' -i small.3ds && '" +
+                                       ProgramPath("lumra") + "' -i small.lms -r 8 6 -ppm",
+                                   dir_);
+        if (side < 1e-4f) {
+            EXPECT_EQ(run.status, 1);
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          " The model is too small to write: its largest side is %g, below "
+                          "0.0001 (scene files keep six decimals). Scale it up in the modelling "
+                          "program.\n",
+                          double(side));
+            EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+            EXPECT_FALSE(FileExists(dir_ + "/small.lms"));
+            EXPECT_FALSE(FileExists(dir_ + "/small.inc"));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(FileExists(dir_ + "/small.ppm"));
+        }
+    }
 }
 
 // A file that cannot be written ends with 1: a folder that does not exist,

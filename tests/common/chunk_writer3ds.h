@@ -51,6 +51,20 @@ struct Chunk {
     }
 };
 
+// `levels` chunks of `id`, each holding `prefix` and then the next, the last
+// holding `prefix` and `inner`. Written without recursion, so a tree far
+// deeper than a stack allows is cheap to build.
+inline std::string NestedBytes(uint16_t id, size_t levels, const std::string& prefix = "",
+                               const std::string& inner = "") {
+    const size_t level = 6 + prefix.size();
+    std::string out;
+    out.reserve(levels * level + inner.size());
+    for (size_t i = 0; i < levels; i++) {
+        out += U16(id) + U32(uint32_t((levels - i) * level + inner.size())) + prefix;
+    }
+    return out + inner;
+}
+
 // Common pieces.
 inline Chunk Primary(std::vector<Chunk> children) { return Chunk(0x4D4D, "", std::move(children)); }
 // An editor chunk with the usual mesh-version chunk as its first child.

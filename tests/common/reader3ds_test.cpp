@@ -426,6 +426,44 @@ TEST_F(Reader3dsTest, DamagedFilesStopTheWalkAndKeepWhatWasRead) {
     }
 }
 
+// Chunks nested far deeper than any real file (a few bytes a level) stop the
+// walk with one warning of their own, keeping what came before them.
+TEST_F(Reader3dsTest, DeepNestingStopsTheWalkAndKeepsWhatWasRead) {
+    const std::string tooDeep =
+        " Warning: " + path_ + " nests its chunks more than 64 deep; the rest of it was ignored\n";
+    const std::string version = Chunk(0x3D3E, U32(3)).Bytes();
+    for (size_t levels : {size_t(6000), size_t(60000)}) {
+        struct Case {
+            const char* what;
+            Chunk deep;
+            int meshes, materials;
+        };
+        const Case cases[] = {
+            {"meshes in an object", Chunk(0x4000, Str("deep") + NestedBytes(0x4100, levels)), 2, 1},
+            {"editor chunks", Chunk(0x3D3D, version + NestedBytes(0x3D3D, levels, version)), 1, 1},
+            {"texture maps in a material", Chunk(0xAFFF, NestedBytes(0xA200, levels)), 1, 2},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(levels) + " levels");
+            Loaded loaded = Load(File({NamedMaterial("m", 1, 2, 3), Triangle("first"), c.deep}));
+            EXPECT_EQ(loaded.result, 1);
+            EXPECT_EQ(loaded.output, Reading() + tooDeep + " Computing normals...\n");
+            const Model3ds& m = loaded.model;
+            ASSERT_EQ(m.meshCount, c.meshes);
+            ASSERT_EQ(m.materialCount, c.materials);
+            EXPECT_STREQ(m.meshes[0].name, "first");
+            EXPECT_EQ(m.meshes[0].faceCount, 1);
+            EXPECT_STREQ(m.materials[0].name, "m");
+        }
+    }
+    // Fifty levels is within the limit: the vertex list at the bottom is read.
+    Loaded loaded = Load(File(
+        {Chunk(0x4000, Str("ok") + NestedBytes(0x4100, 50, "", Vertices({1, 2, 3}).Bytes()))}));
+    EXPECT_EQ(loaded.output, Reading() + " Computing normals...\n");
+    ASSERT_EQ(loaded.model.meshCount, 1);
+    EXPECT_EQ(loaded.model.meshes[0].vertexCount, 1);
+}
+
 TEST_F(Reader3dsTest, DamagedFirstChunksStillLoadAnEmptyModel) {
     for (const std::string& contents :
          {Chunk(0x4D4D).WithLength(3).Bytes(), Chunk(0x4D4D).WithLength(1000).Bytes(),

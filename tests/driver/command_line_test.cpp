@@ -44,6 +44,9 @@ TEST_F(CommandLine, UsageErrorsNameTheFaultAndEndWithMinusOne) {
         {{"-i", "a.lms", "-r", "800"}, "\n Missing value after -r\n"},
         {{"-i", "a.lms", "-aaa", "0"}, "\n Invalid anti-aliasing distance: 0\n"},
         {{"-i", "a.lms", "-aaa", "x"}, "\n Invalid anti-aliasing distance: x\n"},  // no digits: 0
+        {{"-i", "a.lms", "-inc", "0"}, "\n Invalid include limit: 0\n"},
+        {{"-i", "a.lms", "-o", ""}, "\n Empty output name after -o\n"},
+        {{"-i", "a.lms", "--output", ""}, "\n Empty output name after --output\n"},
         {{"-i"}, "\n Missing value after -i\n"},
         {{"-t", "4"}, "\n No scene file given\n"},
         {{"-i", "a.lms", "--ouput", "x"}, "\n Unknown option: --ouput\n"},
@@ -100,6 +103,7 @@ TEST_F(CommandLine, UsageListsEveryOption) {
         {"-r", "--resolution", {"9", "9"}},
         {"-t", "--thread", {"4"}},
         {"-pqs", "--pqsize", {"200"}},
+        {"-inc", "--includes", {"20000"}},
         {"-j", "--jitter", {}},
         {"-aaa", "--aaadaptive", {"9"}},
         {"-aaq", "--aaquick", {}},

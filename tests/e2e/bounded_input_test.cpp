@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "common/chunk_writer3ds.h"
 #include "support/test_support.h"
 
 namespace {
@@ -89,6 +90,28 @@ TEST(BoundedInput, FilesLargerThanTheLimitAreRefusedNamingThem) {
     // A larger limit lets the same file through to the reader.
     r = RunCommand("LUMRA_MAX_INPUT_MB=4 " + ProgramPath("lumra") + " -i big.lms", dir);
     EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
+}
+
+// A model whose chunks nest 60,000 deep (360 KB) is read up to the nesting
+// limit by the converter and by the renderer, with the reader's warning.
+TEST(BoundedInput, DeeplyNestedModelsAreReadUpToTheNestingLimit) {
+    using namespace test3ds;
+    std::string dir = MakeTempDir();
+    Chunk triangle =
+        Object("first", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}), Faces({0, 1, 2})})});
+    WriteFile(dir + "/deep.3ds",
+              File({triangle, Chunk(0x4000, Str("deep") + NestedBytes(0x4100, 60000))}));
+    WriteFile(dir + "/deep.txt", "{ input_name \"deep.3ds\" resolution 8 6 output_name \"deep\" }");
+    const std::string warning =
+        "\n Warning: deep.3ds nests its chunks more than 64 deep; the rest of it was ignored\n";
+    for (const std::string& command : {ProgramPath("3ds2lms") + " -i deep.3ds -o deep",
+                                       ProgramPath("lumra") + " -3ds deep.txt"}) {
+        RunResult r = RunCommand(command, dir);
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.output << r.errors;
+        EXPECT_NE(r.output.find(warning), std::string::npos) << command << "\n" << r.output;
+    }
+    EXPECT_NE(ReadFile(dir + "/deep.inc").find("smooth_triangle {"), std::string::npos);
+    EXPECT_TRUE(FileExists(dir + "/deep.tga"));
 }
 
 // A 3DS file of a gigabyte (a hole on disk) read under an address-space

@@ -54,12 +54,38 @@ TEST(LumraProgram, StatusesOfHelpVersionAndUsageErrors) {
         {"--version", 0, " lumra version 0.1 beta 14, built for " LUMRA_BUILD_PLATFORM "\n"},
         {"-i s.lms --frobnicate", 255, "\n Unknown option: --frobnicate\n\n Usage: lumra"},
         {"-i s.lms -r 800", 255, "\n Missing value after -r\n\n Usage: lumra"},
+        {"-i s.lms -o ''", 255, "\n Empty output name after -o\n\n Usage: lumra"},
     };
     for (const auto& c : cases) {
         RunResult r = RunCommand(ProgramPath("lumra") + " " + c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.output.find(c.shows), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+// Fourteen files, each including the next twice, ask for 32,767 includes: the
+// default limit stops the parse at once with a report naming it, and -inc
+// lets the whole scene through.
+TEST(LumraProgram, IncludesAreLimitedInNumber) {
+    std::string dir = MakeTempDir();
+    for (int i = 0; i < 14; i++) {
+        std::string next = "include \"f" + std::to_string(i + 1) + ".inc\"\n";
+        WriteFile(dir + "/f" + std::to_string(i) + ".inc", next + next);
+    }
+    WriteFile(dir + "/f14.inc", "");
+    WriteFile(dir + "/s.lms", std::string(kTinyScene) + "include \"f0.inc\"\n");
+
+    RunResult r = RunCommand(ProgramPath("lumra") + " -i s.lms", dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(
+        r.output.find(" -  more than 10000 includes in one run (raise the limit with -inc)\n"),
+        std::string::npos)
+        << r.output.substr(r.output.size() - 400);
+    EXPECT_FALSE(FileExists(dir + "/tiny.ppm"));
+
+    r = RunCommand(ProgramPath("lumra") + " -i s.lms -inc 32767", dir);
+    EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() - 400);
+    EXPECT_TRUE(FileExists(dir + "/tiny.ppm"));
 }
 
 // A lone scene file renders, and every thread count from 1 to 64 gives the

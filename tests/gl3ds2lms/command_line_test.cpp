@@ -82,6 +82,7 @@ TEST(PreviewerOptions, ErrorsAndHelp) {
         {{"--version"}, PreviewParse::Version, ""},
         {{"-i"}, PreviewParse::Usage, "Missing value after -i"},
         {{"-i", "a.3ds", "-w"}, PreviewParse::Usage, "Missing value after -w"},
+        {{"-i", "a.3ds", "--output", ""}, PreviewParse::Usage, "Empty output name after --output"},
         {{"-I", "a.3ds"}, PreviewParse::Usage, "Unknown option: -I"},
         {{"--bogus"}, PreviewParse::Usage, "Unknown option: --bogus"},
         {{"-w", "0"}, PreviewParse::BadWidth, ""},

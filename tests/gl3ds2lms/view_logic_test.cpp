@@ -27,6 +27,27 @@ PreviewState WithCameras(int count) {
     return state;
 }
 
+TEST(PreviewWindowSize, ClampedToEachKnownMaximum) {
+    const struct {
+        int width, height, maxWidth, maxHeight;
+        int wantWidth, wantHeight;
+        bool changed;
+    } cases[] = {
+        {32767, 32767, 1280, 1024, 1280, 1024, true}, {800, 600, 1280, 1024, 800, 600, false},
+        {2000, 600, 1280, 1024, 1280, 600, true},     {800, 2000, 16384, 16384, 800, 2000, false},
+        {32767, 32767, 0, -1, 32767, 32767, false},  // maxima unknown
+        {1280, 1024, 1280, 1024, 1280, 1024, false},
+    };
+    for (const auto& c : cases) {
+        PreviewState state;
+        state.windowWidth = c.width;
+        state.windowHeight = c.height;
+        EXPECT_EQ(ClampWindowSize(state, c.maxWidth, c.maxHeight), c.changed) << c.width;
+        EXPECT_EQ(state.windowWidth, c.wantWidth);
+        EXPECT_EQ(state.windowHeight, c.wantHeight);
+    }
+}
+
 TEST(PreviewKeys, TableOfCommands) {
     struct Case {
         unsigned char key;

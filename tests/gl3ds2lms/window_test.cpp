@@ -295,6 +295,31 @@ TEST(PreviewerWindow, ModelThatDoesNotLoad) {
     EXPECT_FALSE(Has(run.output, "Scene statistics"));
 }
 
+// A window asked for far beyond the screen is made the screen's size, and a
+// model nested 60,000 chunks deep is shown up to the reader's nesting limit.
+TEST(PreviewerWindow, HugeWindowAndDeeplyNestedModel) {
+    REQUIRE_WINDOW_TOOLS();
+    namespace t = test3ds;
+    std::string dir = MakeTempDir();
+    t::Chunk triangle = t::Object(
+        "first", {t::TriMesh({t::Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}), t::Faces({0, 1, 2})})});
+    WriteFile(
+        dir + "/deep.3ds",
+        t::File({triangle, t::Chunk(0x4000, t::Str("deep") + t::NestedBytes(0x4100, 60000))}));
+    WindowRun run =
+        Drive(dir, "-i deep.3ds -w 32767 -h 32767", "key:b wait:gl3ds2lms000.bmp key:q exit");
+    ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+    EXPECT_TRUE(Has(run.output,
+                    " The window size 32767 x 32767 is larger than the screen (1280 x 1024): "
+                    "using 1280 x 1024\n"))
+        << run.output;
+    EXPECT_TRUE(Has(run.output,
+                    " Warning: deep.3ds nests its chunks more than 64 deep; the rest "
+                    "of it was ignored\n"))
+        << run.output;
+    EXPECT_EQ(ImageSize(dir + "/gl3ds2lms000.bmp"), std::make_pair(1280u, 1024u));
+}
+
 // An export that could not be written makes the quit key end with 1, so a
 // script sees that the session lost a file.
 TEST(PreviewerWindow, QuitAfterAFailedExportEndsWithOne) {

@@ -49,8 +49,6 @@ std::string SelfPath() {
     return path;
 }
 
-bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool).status == 0; }
-
 // Polls `done` every 50 ms for at most `seconds`.
 bool WaitFor(const std::function<bool()>& done, double seconds = 10) {
     const auto deadline =

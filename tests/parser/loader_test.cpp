@@ -238,6 +238,47 @@ TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
                          Report(1, " includes nested too deep (more than 64 files)")));
 }
 
+// Files that each include the next twice double the work at every step, so
+// the includes of a load are bounded in number as well as in depth.
+TEST_F(LoaderTest, IncludesAreBoundedInNumber) {
+    // scene.lms includes f0 once, f0 includes f1 twice, ... f4 includes f5
+    // twice: 1 + 2 + 4 + 8 + 16 + 32 = 63 includes.
+    for (int i = 0; i < 5; i++) {
+        std::string next = "include \"f" + std::to_string(i + 1) + ".inc\"\n";
+        WriteFile("f" + std::to_string(i) + ".inc", next + next);
+    }
+    WriteFile("f5.inc", "");
+    WriteFile("scene.lms", std::string(kRequiredBlocks) + "include \"f0.inc\"\n");
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            n++;
+        return n;
+    };
+
+    EXPECT_EQ(scene.settings.maxIncludes, 10000);
+    scene.settings.maxIncludes = 63;
+    int loaded = 1;
+    RunResult run = LoadFile("scene.lms", &loaded);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(count(run.output, "\n Parsing f5.inc"), 32);
+
+    // One fewer: the last include is refused, before its file is opened.
+    ResetLexer();
+    scene.settings.maxIncludes = 62;
+    run = LoadFile("scene.lms");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(count(run.output, "\n Parsing f5.inc"), 31);
+    std::string report = ThroughReport(run.output);
+    EXPECT_TRUE(
+        EndsWith(report, " -  more than 62 includes in one run (raise the limit with -inc)\n"))
+        << report.substr(report.size() - 200);
+    EXPECT_EQ(loader.depth, 0);
+    EXPECT_EQ(AfterReport(run.output).rfind(" in f4.inc, line 2\n included from f3.inc", 0), 0u)
+        << AfterReport(run.output);
+}
+
 TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
     RunResult run = Load(std::string(kRequiredBlocks) +
                          "surface { color 1 0 0 }\nsurface { color 0 1 0 }\n"

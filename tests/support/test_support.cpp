@@ -107,6 +107,8 @@ RunResult RunCommand(const std::string& command, const std::string& directory) {
     return result;
 }
 
+bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool).status == 0; }
+
 RunResult RunInProcess(const std::function<void()>& body) {
     RunResult result{0, "", ""};
     testing::internal::CaptureStdout();

@@ -40,6 +40,8 @@ std::vector<std::string> Files3ds(const std::string& dir);
 // Runs `command` through /bin/sh in `directory` (the current one when empty)
 // and collects its exit status and both output streams.
 RunResult RunCommand(const std::string& command, const std::string& directory = "");
+// True when `tool` is a command the shell finds.
+bool HaveTool(const std::string& tool);
 
 // Runs `body` in this process, catching ProgramExit; returns the status it
 // ended with (0 when it returned) and what it printed on standard output.
