@@ -56,7 +56,8 @@ std::size_t NameLimit(const char* name, std::size_t folder) {
     return limit > 0 ? std::size_t(limit) : 255;
 }
 
-// Writes "<folder>/.<file name>.XXXXXX" for mkstemp; false if it does not fit.
+// Writes "<folder>/.<file name>.XXXXXX" for mkostemp; false if it does not
+// fit.
 bool TemplateFor(const char* name, char* out) {
     const char* slash = std::strrchr(name, '/');
     const std::size_t folder = slash == nullptr ? 0 : std::size_t(slash - name) + 1;
@@ -115,7 +116,8 @@ bool CreateAtomicFile(AtomicFile& file, const char* name) {
         return false;
     }
     std::strcpy(entry.finalName, name);
-    const int fd = mkstemp(entry.tempName);
+    // Not inherited by the programs a run may start (the message box).
+    const int fd = mkostemp(entry.tempName, O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         Release(file);
