@@ -2,9 +2,12 @@
 #include <new>
 
 #include "3ds2lms/converter.h"
+#include "common/atomic_file.h"
 #include "common/out_of_memory.h"
 
 int main(int argc, char** argv) {
+    // An interrupted write leaves the file that was there.
+    RemoveAtomicFilesOnSignals();
     try {
         return RunConverter(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 // jpeglib.h needs size_t and FILE declared before it (image_codecs.h has them).
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -147,4 +148,22 @@ int WriteTiffRows(TIFF* tiff, const unsigned char* pixels, int width, int height
         if (TIFFWriteScanline(tiff, row, static_cast<std::uint32_t>(y), 0) < 0) return y;
     }
     return -1;
+}
+
+int WriteTiffImage(std::FILE* file, const char* name, const unsigned char* pixels, int width,
+                   int height, RowOrder rowOrder, const char* description) {
+    if (std::fflush(file) != 0) return kTiffNotStarted;
+    const int descriptor = dup(fileno(file));
+    if (descriptor < 0) return kTiffNotStarted;
+    TIFF* tiff = TIFFFdOpen(descriptor, name, "w");
+    if (tiff == nullptr) {
+        close(descriptor);
+        return kTiffNotStarted;
+    }
+    SetRgbTiffFields(tiff, width, height, description);
+    int result = WriteTiffRows(tiff, pixels, width, height, rowOrder);
+    // The directory goes out with the flush; a failure there loses the file.
+    if (result == kTiffWritten && TIFFFlush(tiff) == 0) result = kTiffNotFlushed;
+    TIFFClose(tiff);
+    return result;
 }

@@ -38,3 +38,14 @@ void SetRgbTiffFields(TIFF* tiff, int width, int height, const char* description
 // when every row went out, otherwise the image row that failed.
 int WriteTiffRows(TIFF* tiff, const unsigned char* pixels, int width, int height,
                   RowOrder rowOrder);
+
+// A whole TIFF (SetRgbTiffFields, then WriteTiffRows) into an open stream,
+// through a copy of its descriptor, so that the caller still closes the
+// stream. `name` is the file's name for libtiff's messages. Returns
+// kTiffWritten, kTiffNotStarted when libtiff could not start, the image row
+// that failed, or kTiffNotFlushed when the directory did not go out.
+constexpr int kTiffWritten = -1;
+constexpr int kTiffNotStarted = -2;
+constexpr int kTiffNotFlushed = -3;
+int WriteTiffImage(std::FILE* file, const char* name, const unsigned char* pixels, int width,
+                   int height, RowOrder rowOrder, const char* description);

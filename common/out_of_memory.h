@@ -2,6 +2,7 @@
 // tracer's display thread) when memory runs out.
 #pragma once
 
-// Prints that memory ran out, flushes every stream and returns the exit
-// status for it (1, as for any other failure).
+// Removes the files left unfinished (atomic_file.h), prints that memory ran
+// out, flushes every stream and returns the exit status for it (1, as for
+// any other failure).
 int ReportOutOfMemory();

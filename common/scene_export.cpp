@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/atomic_file.h"
 #include "common/default_lights.h"
 
 namespace {
@@ -16,11 +17,11 @@ void OpenError(const char* path, ExportLayout layout) {
                 path);
 }
 
-// Closes a written file; false, after saying so, when some of it did not
-// reach the disk (a full disk shows only here).
-bool CloseWritten(std::FILE* file, const char* path, ExportLayout layout) {
-    bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0) written = false;
+// Puts a written file in place of `path`; false, after saying so, when some
+// of it did not reach the disk (a full disk shows only here), and then the
+// file that was there stays.
+bool CloseWritten(AtomicFile& file, const char* path, ExportLayout layout) {
+    const bool written = CommitAtomicFile(file);
     if (!written) {
         std::printf(layout == ExportLayout::Previewer
                         ? " There was an error when writing the file: %s\n"
@@ -81,11 +82,12 @@ void WarnIfUnreadableName(const char* name) {
 
 int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                      ExportLayout layout) {
-    std::FILE* file = std::fopen(path, "w+");
-    if (file == nullptr) {
+    AtomicFile output;
+    if (!CreateAtomicFile(output, path)) {
         OpenError(path, layout);
         return -1;
     }
+    std::FILE* file = output.stream;
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         // Each mesh starts with the surface of its first face; a face of
@@ -127,18 +129,19 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }
-    if (!CloseWritten(file, path, layout)) return -1;
+    if (!CloseWritten(output, path, layout)) return -1;
     std::printf(" All objects successfully dumped to: %s\n", path);
     return written;
 }
 
 bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
                          const char* objectsPath, const char* outputName, ExportLayout layout) {
-    std::FILE* file = std::fopen(path, "w+");
-    if (file == nullptr) {
+    AtomicFile output;
+    if (!CreateAtomicFile(output, path)) {
         OpenError(path, layout);
         return false;
     }
+    std::FILE* file = output.stream;
     bool previewer = layout == ExportLayout::Previewer;
     double factor = previewer ? kPreviewerLensFactor : kConverterLensFactor;
 
@@ -194,7 +197,7 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
             double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
-    if (!CloseWritten(file, path, layout)) return false;
+    if (!CloseWritten(output, path, layout)) return false;
     std::printf(" All parameters successfully dumped to: %s\n", path);
     return true;
 }

@@ -3,7 +3,6 @@
 #include "gl3ds2lms/capture.h"
 
 #include <sys/stat.h>
-#include <tiffio.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "common/atomic_file.h"
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
 #include "common/input_file.h"
@@ -28,134 +28,64 @@ unsigned char* AllocatePixels(int width, int height) {
     return static_cast<unsigned char*>(std::malloc(bytes));
 }
 
-// BMP, TGA and PPM share the ray tracer's layouts; only the block they are
-// given differs (bottom row first, red, green, blue).
-int WriteLayoutCapture(CaptureKind kind, const char* fileName, int width, int height,
-                       const PixelSource& source) {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
-        std::fputs(kOpenFailed, stdout);
-        return 1;
+// Writes the block (bottom row first, red, green, blue) in the format of
+// `kind`: BMP, TGA and PPM share the ray tracer's layouts, PNG, JPEG and
+// TIFF go to image_codecs.h. False when it did not all go out.
+bool WriteBlock(CaptureKind kind, std::FILE* file, const char* fileName,
+                const unsigned char* pixels, int width, int height) {
+    switch (kind) {
+        case CaptureKind::Bmp:
+            return WriteBmpImage(file, pixels, width, height, PixelOrder::Rgb,
+                                 RowOrder::BottomFirst);
+        case CaptureKind::Tga:
+            return WriteTgaImage(file, pixels, width, height, PixelOrder::Rgb,
+                                 RowOrder::BottomFirst, TgaOrigin::BottomLeft);
+        case CaptureKind::Ppm:
+            return WritePpmImage(file, pixels, width, height, PixelOrder::Rgb,
+                                 RowOrder::BottomFirst);
+        case CaptureKind::Png: {
+            PngWriter* writer = StartPngImage(file, width, height);
+            if (writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst))
+                return true;
+            std::printf(" PNG routine failed for screen capture.\n");
+            return false;
+        }
+        case CaptureKind::Jpeg:
+            return WriteJpegImage(file, pixels, width, height, RowOrder::BottomFirst, 90);
+        case CaptureKind::Tiff:
+            return WriteTiffImage(file, fileName, pixels, width, height, RowOrder::BottomFirst,
+                                  "earth") == kTiffWritten;
+        case CaptureKind::None:
+            break;
     }
-    unsigned char* pixels = AllocatePixels(width, height);
-    if (pixels == nullptr) {
-        std::fputs(kNoMemory, stdout);
-        std::fclose(file);
-        return 1;
-    }
-    bool ok;
-    if (kind == CaptureKind::Bmp) {
-        unsigned char header[kBmpHeaderSize];
-        MakeBmpHeader(header, width, height);
-        ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-        source(pixels, width, height);
-        ok = ok &&
-             WriteBmpPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
-    } else if (kind == CaptureKind::Tga) {
-        unsigned char header[kTgaHeaderSize];
-        MakeTgaHeader(header, width, height, TgaOrigin::BottomLeft);
-        ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-        source(pixels, width, height);
-        ok = ok && WriteTgaPixels(file, pixels, width, height, PixelOrder::Rgb,
-                                  RowOrder::BottomFirst, TgaOrigin::BottomLeft);
-    } else {
-        std::string header = MakePpmHeader(width, height);
-        ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-        source(pixels, width, height);
-        ok = ok &&
-             WritePpmPixels(file, pixels, width, height, PixelOrder::Rgb, RowOrder::BottomFirst);
-    }
-    std::free(pixels);
-    if (std::fclose(file) != 0) ok = false;
-    return ok ? 0 : 1;
-}
-
-// The picture of a library format: the block goes to image_codecs.h.
-int WritePngCapture(const char* fileName, int width, int height, const PixelSource& source) {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
-        std::fputs(kOpenFailed, stdout);
-        return 1;
-    }
-    unsigned char* pixels = AllocatePixels(width, height);
-    if (pixels == nullptr) {
-        std::fputs(kNoMemory, stdout);
-        std::fclose(file);
-        return 1;
-    }
-    source(pixels, width, height);
-    PngWriter* writer = StartPngImage(file, width, height);
-    const bool written = writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst);
-    std::free(pixels);
-    if (!written) {
-        std::printf(" PNG routine failed for screen capture.\n");
-        std::fclose(file);
-        return 1;
-    }
-    return std::fclose(file) == 0 ? 0 : 1;
-}
-
-int WriteJpegCapture(const char* fileName, int width, int height, const PixelSource& source) {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
-        std::fputs(kOpenFailed, stdout);
-        return 1;
-    }
-    unsigned char* pixels = AllocatePixels(width, height);
-    if (pixels == nullptr) {
-        std::fputs(kNoMemory, stdout);
-        std::fclose(file);
-        return 1;
-    }
-    source(pixels, width, height);
-    const bool written = WriteJpegImage(file, pixels, width, height, RowOrder::BottomFirst, 90);
-    std::free(pixels);
-    if (!written) {
-        std::fclose(file);
-        return 1;
-    }
-    return std::fclose(file) == 0 ? 0 : 1;
-}
-
-int WriteTiffCapture(const char* fileName, int width, int height, const PixelSource& source) {
-    TIFF* tiff = TIFFOpen(fileName, "w");
-    if (tiff == nullptr) {
-        std::fputs(kOpenFailed, stdout);
-        return 1;
-    }
-    unsigned char* pixels = AllocatePixels(width, height);
-    if (pixels == nullptr) {
-        std::fputs(kNoMemory, stdout);
-        TIFFClose(tiff);
-        return 1;
-    }
-    source(pixels, width, height);
-    SetRgbTiffFields(tiff, width, height, "earth");
-    const int failedRow = WriteTiffRows(tiff, pixels, width, height, RowOrder::BottomFirst);
-    std::free(pixels);
-    TIFFClose(tiff);
-    return failedRow >= 0 ? 1 : 0;
+    return false;
 }
 
 }  // namespace
 
 int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
                  const PixelSource& source) {
-    switch (kind) {
-        case CaptureKind::Bmp:
-        case CaptureKind::Tga:
-        case CaptureKind::Ppm:
-            return WriteLayoutCapture(kind, fileName, width, height, source);
-        case CaptureKind::Png:
-            return WritePngCapture(fileName, width, height, source);
-        case CaptureKind::Jpeg:
-            return WriteJpegCapture(fileName, width, height, source);
-        case CaptureKind::Tiff:
-            return WriteTiffCapture(fileName, width, height, source);
-        case CaptureKind::None:
-            break;
+    if (kind == CaptureKind::None) return 1;
+    // The picture replaces the file of that name only once it is whole.
+    AtomicFile file;
+    if (!CreateAtomicFile(file, fileName)) {
+        std::fputs(kOpenFailed, stdout);
+        return 1;
     }
-    return 1;
+    unsigned char* pixels = AllocatePixels(width, height);
+    if (pixels == nullptr) {
+        std::fputs(kNoMemory, stdout);
+        DiscardAtomicFile(file);
+        return 1;
+    }
+    source(pixels, width, height);
+    const bool written = WriteBlock(kind, file.stream, fileName, pixels, width, height);
+    std::free(pixels);
+    if (!written) {
+        DiscardAtomicFile(file);
+        return 1;
+    }
+    return CommitAtomicFile(file) ? 0 : 1;
 }
 
 int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height) {

@@ -1,5 +1,7 @@
 #include "lumra/driver/render_loop.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -7,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/atomic_file.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/long_render.h"
@@ -70,6 +73,37 @@ const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
 // The body of render thread `band`.
 void RenderBand(RowRenderer renderer, int band) {
     renderer(band_start[band], band_end[band], kCameraRowIo);
+}
+
+// The first SIGINT or SIGTERM asks the render threads to stop; a second one
+// ends the run at once, leaving the output file as it was.
+extern "C" void AskToStop(int signo) {
+    int none = 0;
+    if (stopSignal.compare_exchange_strong(none, signo)) return;
+    RemovePendingAtomicFiles();
+    signal(signo, SIG_DFL);
+    raise(signo);
+}
+
+void CatchStopSignals() {
+    stopSignal.store(0);
+    RemoveAtomicFilesOnSignals();
+    struct sigaction action {};
+    action.sa_handler = AskToStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// A stopped render keeps what it has (StopOutput) and ends with the status
+// of the signal, as if it had ended the program.
+void EndIfStopped() {
+    const int signo = stopSignal.load();
+    if (signo == 0) return;
+    StopRenderWatch();
+    StopOutput();
+    FatalExit(128 + signo);
 }
 
 }  // namespace
@@ -147,6 +181,7 @@ void RenderScene() {
     if (count < 1) count = 1;
     if (count > kMaxThreads) count = kMaxThreads;
     ComputeBands(count);
+    CatchStopSignals();
     OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
     ProgressHeader();
 
@@ -172,6 +207,7 @@ void RenderScene() {
         }
     }
     for (int i = 0; i < count; ++i) threads[i].join();
+    EndIfStopped();
     StopRenderWatch();
     const auto stop = std::chrono::steady_clock::now();
     const long long milliseconds =
@@ -180,4 +216,7 @@ void RenderScene() {
 
     CloseOutput();
     ReleaseRecords();
+    // A signal while the picture was written leaves it whole, and still ends
+    // the run as a signal does.
+    if (const int signo = stopSignal.load()) FatalExit(128 + signo);
 }

@@ -8,56 +8,37 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
-#include <tiffio.h>
 
+#include "common/atomic_file.h"
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
 #include "lumra/scene/scene.h"
 
 namespace {
 
-// ---- State of the open writer (one at a time). Set by open on the main
+// ---- State of the open writer (one at a time). Set by OpenImage on the main
 // thread before the render threads start; while rows arrive only the rows of
 // frameBuffer are written, each by the thread that rendered it.
 
 constexpr std::size_t kFileNameSize = 2048;
 
+struct Format;
+const Format* format = nullptr;
 unsigned char* frameBuffer = nullptr;
 int frameWidth = 0;
 int frameHeight = 0;
-std::FILE* outputFile = nullptr;
+AtomicFile outputFile;
 char outputFileName[kFileNameSize];
-TIFF* tiffFile = nullptr;
 
 std::size_t RowBytes() { return static_cast<std::size_t>(frameWidth) * 3; }
 
 unsigned char* FrameRow(int y) { return frameBuffer + static_cast<std::size_t>(y) * RowBytes(); }
 
-void Remember(const char* fileName, int width, int height) {
-    std::snprintf(outputFileName, sizeof outputFileName, "%s", fileName);
-    frameWidth = width;
-    frameHeight = height;
-}
-
-// Creates the output file for raw bytes; prints why when it cannot.
-bool CreateFile() {
-    outputFile = std::fopen(outputFileName, "wb");
-    if (outputFile != nullptr) return true;
-    std::printf(" Cannot create output file %s: %s\n", outputFileName, std::strerror(errno));
+// Creates the temporary file of `name`; prints why when it cannot.
+bool CreateFile(AtomicFile& file, const char* name) {
+    if (CreateAtomicFile(file, name)) return true;
+    std::printf(" Cannot create output file %s: %s\n", name, std::strerror(errno));
     return false;
-}
-
-// Gives up an open that went wrong part way: closes and removes the file made
-// so far so that no half-written picture is left behind.
-int AbandonOpen() {
-    std::free(frameBuffer);
-    frameBuffer = nullptr;
-    if (outputFile != nullptr) {
-        std::fclose(outputFile);
-        outputFile = nullptr;
-        std::remove(outputFileName);
-    }
-    return -1;
 }
 
 // The frame buffer starts cleared: a row that never arrives is written black.
@@ -68,6 +49,12 @@ bool AllocateFrameBuffer() {
     std::printf(" Memory allocation for the frame buffer of %s (%d x %d) failed.\n", outputFileName,
                 frameWidth, frameHeight);
     return false;
+}
+
+void ReleaseFrameBuffer() {
+    std::free(frameBuffer);
+    frameBuffer = nullptr;
+    format = nullptr;
 }
 
 bool RowInFrame(int y) { return frameBuffer != nullptr && y >= 0 && y < frameHeight; }
@@ -89,143 +76,90 @@ void SwapAndCopyRow(unsigned char* row, int y) {
     std::memcpy(FrameRow(y), row, bytes);
 }
 
-void ReleaseFrameBuffer() {
-    std::free(frameBuffer);
-    frameBuffer = nullptr;
+// A failure of the stdio writers, naming the file; false.
+bool WriteFailed(const char* name) {
+    std::printf(" Writing output file %s failed: %s\n", name, std::strerror(errno));
+    return false;
 }
 
-// Closes the stdio file of the BMP, TGA, PPM and JPEG writers; `written`
-// tells whether every byte went out. Reports a failure naming the file.
-int FinishFile(bool written) {
-    int error = written ? 0 : errno;
-    bool closed = std::fclose(outputFile) == 0;
-    if (!closed) error = errno;
-    outputFile = nullptr;
-    if (written && closed) return 0;
-    std::printf(" Writing output file %s failed: %s\n", outputFileName, std::strerror(error));
-    return -1;
+// ---- The formats. Each checks at open whether the picture fits the format
+// (printing why not) and writes the whole frame buffer to an open file at
+// close (false after printing why not).
+
+struct Format {
+    bool (*fits)(int width, int height);
+    void (*row)(unsigned char* row, int y);
+    bool (*write)(std::FILE* file, const char* name);
+};
+
+bool AnySize(int, int) { return true; }
+
+bool BmpFits(int width, int height) {
+    if (BmpRowSize(width) * static_cast<std::uint64_t>(height) <= 0xFFFFFFFFu - kBmpHeaderSize)
+        return true;
+    std::printf(" Output file %s: a BMP file cannot hold %d x %d pixels.\n", outputFileName, width,
+                height);
+    return false;
 }
 
-// ---- BMP: header written at open, rows bottom row first at close.
-
-int OpenBmp(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    if (BmpRowSize(width) * static_cast<std::uint64_t>(height) > 0xFFFFFFFFu - kBmpHeaderSize) {
-        std::printf(" Output file %s: a BMP file cannot hold %d x %d pixels.\n", outputFileName,
-                    width, height);
-        return -1;
-    }
-    if (!CreateFile()) return -1;
-    unsigned char header[kBmpHeaderSize];
-    MakeBmpHeader(header, width, height);
-    std::fwrite(header, 1, kBmpHeaderSize, outputFile);  // errors show at close
-    if (!AllocateFrameBuffer()) return AbandonOpen();
-    return 0;
+// Rows bottom row first, blue, green, red (as stored).
+bool WriteBmp(std::FILE* file, const char* name) {
+    return WriteBmpImage(file, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
+                         RowOrder::TopFirst) ||
+           WriteFailed(name);
 }
 
-int CloseBmp() {
-    if (frameBuffer == nullptr) return 0;
-    bool written = WriteBmpPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
-                                  RowOrder::TopFirst);
-    written = written && std::ferror(outputFile) == 0;
-    ReleaseFrameBuffer();
-    return FinishFile(written);
+bool TgaFits(int width, int height) {
+    if (width <= kTgaMaxSize && height <= kTgaMaxSize) return true;
+    std::printf(" Output file %s: a TGA file cannot hold %d x %d pixels (at most %d each way).\n",
+                outputFileName, width, height, kTgaMaxSize);
+    return false;
 }
 
-// ---- TGA: header at open, rows top row first at close.
-
-int OpenTga(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    if (width > kTgaMaxSize || height > kTgaMaxSize) {
-        std::printf(
-            " Output file %s: a TGA file cannot hold %d x %d pixels (at most %d each way).\n",
-            outputFileName, width, height, kTgaMaxSize);
-        return -1;
-    }
-    if (!CreateFile()) return -1;
-    unsigned char header[kTgaHeaderSize];
-    MakeTgaHeader(header, width, height, TgaOrigin::TopLeft);
-    std::fwrite(header, 1, kTgaHeaderSize, outputFile);
-    if (!AllocateFrameBuffer()) return AbandonOpen();
-    return 0;
+bool WriteTga(std::FILE* file, const char* name) {
+    return WriteTgaImage(file, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
+                         RowOrder::TopFirst, TgaOrigin::TopLeft) ||
+           WriteFailed(name);
 }
 
-int CloseTga() {
-    if (frameBuffer == nullptr) return 0;
-    bool written = WriteTgaPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Bgr,
-                                  RowOrder::TopFirst, TgaOrigin::TopLeft);
-    written = written && std::ferror(outputFile) == 0;
-    ReleaseFrameBuffer();
-    return FinishFile(written);
+bool WritePpm(std::FILE* file, const char* name) {
+    return WritePpmImage(file, frameBuffer, frameWidth, frameHeight, PixelOrder::Rgb,
+                         RowOrder::TopFirst) ||
+           WriteFailed(name);
 }
 
-// ---- PPM: header at open, rows top row first at close.
-
-int OpenPpm(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    if (!CreateFile()) return -1;
-    std::fputs(MakePpmHeader(width, height).c_str(), outputFile);
-    if (!AllocateFrameBuffer()) return AbandonOpen();
-    return 0;
-}
-
-int ClosePpm() {
-    if (frameBuffer == nullptr) return 0;
-    bool written = WritePpmPixels(outputFile, frameBuffer, frameWidth, frameHeight, PixelOrder::Rgb,
-                                  RowOrder::TopFirst);
-    written = written && std::ferror(outputFile) == 0;
-    ReleaseFrameBuffer();
-    return FinishFile(written);
-}
-
-// ---- PNG, JPEG and TIFF through their libraries (image_codecs.h), all of
-// the picture at close.
-
+// The output file's PNG writer is started at open, where the library says
+// whether it takes the size; a partial picture starts its own at close.
 PngWriter* pngWriter = nullptr;
 
-int OpenPng(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    if (!CreateFile()) return -1;
-    pngWriter = StartPngImage(outputFile, width, height);
-    if (pngWriter == nullptr) {
-        std::printf(" Cannot start the PNG library for output file %s\n", outputFileName);
-        return AbandonOpen();
-    }
-    if (!AllocateFrameBuffer()) {
-        AbandonPngImage(pngWriter);
-        pngWriter = nullptr;
-        return AbandonOpen();
-    }
-    return 0;
+bool StartPng(std::FILE* file, const char* name) {
+    pngWriter = StartPngImage(file, frameWidth, frameHeight);
+    if (pngWriter != nullptr) return true;
+    std::printf(" Cannot start the PNG library for output file %s\n", name);
+    return false;
 }
 
-int ClosePng() {
-    if (frameBuffer == nullptr) return 0;
-    // A library error while the rows go out (a full disk, say) loses the
-    // picture, and the caller must hear of it.
-    const bool written = FinishPngImage(pngWriter, frameBuffer, RowOrder::TopFirst);
+void AbandonPng() {
+    if (pngWriter != nullptr) AbandonPngImage(pngWriter);
     pngWriter = nullptr;
-    ReleaseFrameBuffer();
-    if (!written) {
-        std::fclose(outputFile);
-        outputFile = nullptr;
-        std::printf(" Writing output file %s failed: PNG library error\n", outputFileName);
-        return -1;
-    }
-    return FinishFile(std::ferror(outputFile) == 0);
 }
 
-int OpenJpeg(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
-        std::printf(
-            " Output file %s: a JPEG file cannot hold %d x %d pixels (at most %d each way).\n",
-            outputFileName, width, height, static_cast<int>(JPEG_MAX_DIMENSION));
-        return -1;
-    }
-    if (!CreateFile()) return -1;
-    if (!AllocateFrameBuffer()) return AbandonOpen();
-    return 0;
+// A library error while the rows go out (a full disk, say) loses the
+// picture, and the caller must hear of it.
+bool WritePng(std::FILE* file, const char* name) {
+    if (pngWriter == nullptr && !StartPng(file, name)) return false;
+    PngWriter* writer = pngWriter;
+    pngWriter = nullptr;
+    if (FinishPngImage(writer, frameBuffer, RowOrder::TopFirst)) return true;
+    std::printf(" Writing output file %s failed: PNG library error\n", name);
+    return false;
+}
+
+bool JpegFits(int width, int height) {
+    if (width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION) return true;
+    std::printf(" Output file %s: a JPEG file cannot hold %d x %d pixels (at most %d each way).\n",
+                outputFileName, width, height, static_cast<int>(JPEG_MAX_DIMENSION));
+    return false;
 }
 
 // 0 or less means "not given": 90; above 100 is 100.
@@ -235,71 +169,85 @@ int JpegQuality(int quality) {
     return quality;
 }
 
-int CloseJpeg() {
-    if (frameBuffer == nullptr) return 0;
+// A library error (a full disk, say) is reported like the other formats,
+// naming the file, after the library's own message.
+bool WriteJpeg(std::FILE* file, const char* name) {
     const int quality = JpegQuality(scene.settings.jpeg_quality);
-    // A library error (a full disk, say) is reported like the other formats,
-    // naming the file, after the library's own message.
-    const bool written = WriteJpegImage(outputFile, frameBuffer, frameWidth, frameHeight,
-                                        RowOrder::TopFirst, quality);
-    ReleaseFrameBuffer();
-    if (!written) {
-        std::fclose(outputFile);
-        outputFile = nullptr;
-        std::printf(" Writing output file %s failed: JPEG library error\n", outputFileName);
-        return -1;
-    }
-    return FinishFile(std::ferror(outputFile) == 0);
+    if (WriteJpegImage(file, frameBuffer, frameWidth, frameHeight, RowOrder::TopFirst, quality))
+        return true;
+    std::printf(" Writing output file %s failed: JPEG library error\n", name);
+    return false;
 }
 
 // Uncompressed RGB, one row per strip.
-int OpenTiff(const char* fileName, int width, int height) {
-    Remember(fileName, width, height);
-    tiffFile = TIFFOpen(outputFileName, "w");
-    if (tiffFile == nullptr) {
-        std::printf(" Cannot create output file %s\n", outputFileName);
-        return -1;
-    }
-    SetRgbTiffFields(tiffFile, width, height, "lumra pic!");
-    if (!AllocateFrameBuffer()) {
-        TIFFClose(tiffFile);
-        tiffFile = nullptr;
-        std::remove(outputFileName);
-        return -1;
-    }
-    return 0;
+bool WriteTiff(std::FILE* file, const char* name) {
+    const int result = WriteTiffImage(file, name, frameBuffer, frameWidth, frameHeight,
+                                      RowOrder::TopFirst, "lumra pic!");
+    if (result == kTiffNotStarted)
+        std::printf(" Cannot create output file %s\n", name);
+    else if (result == kTiffNotFlushed)
+        std::printf(" Writing output file %s failed\n", name);
+    else if (result != kTiffWritten)
+        std::printf(" Writing output file %s failed at row %d\n", name, result);
+    return result == kTiffWritten;
 }
 
-int CloseTiff() {
-    if (frameBuffer == nullptr) return 0;
-    const int failedRow =
-        WriteTiffRows(tiffFile, frameBuffer, frameWidth, frameHeight, RowOrder::TopFirst);
-    if (failedRow >= 0) {
-        ReleaseFrameBuffer();
-        TIFFClose(tiffFile);
-        tiffFile = nullptr;
-        std::printf(" Writing output file %s failed at row %d\n", outputFileName, failedRow);
+const Format kFormats[] = {
+    {TgaFits, SwapAndCopyRow, WriteTga},  // kOutputTga
+    {BmpFits, SwapAndCopyRow, WriteBmp},  // kOutputBmp
+    {AnySize, CopyRow, WritePpm},         // kOutputPpm
+    {AnySize, CopyRow, WritePng},         // kOutputPng
+    {JpegFits, CopyRow, WriteJpeg},       // kOutputJpeg
+    {AnySize, CopyRow, WriteTiff},        // kOutputTiff
+};
+
+// Writes the frame buffer to `file` (created for `name`) and puts it in
+// place; on any failure the file is removed and the old one stays.
+int Save(AtomicFile& file, const char* name) {
+    if (!format->write(file.stream, name)) {
+        DiscardAtomicFile(file);
         return -1;
     }
-    // The directory goes out with the flush; a failure there loses the file.
-    bool flushed = TIFFFlush(tiffFile) != 0;
-    TIFFClose(tiffFile);
-    tiffFile = nullptr;
-    ReleaseFrameBuffer();
-    if (flushed) return 0;
-    std::printf(" Writing output file %s failed\n", outputFileName);
+    if (CommitAtomicFile(file)) return 0;
+    std::printf(" Writing output file %s failed: %s\n", name, std::strerror(errno));
     return -1;
 }
 
-const ImageWriter kWriters[] = {
-    {OpenTga, SwapAndCopyRow, CloseTga},  // kOutputTga
-    {OpenBmp, SwapAndCopyRow, CloseBmp},  // kOutputBmp
-    {OpenPpm, CopyRow, ClosePpm},         // kOutputPpm
-    {OpenPng, CopyRow, ClosePng},         // kOutputPng
-    {OpenJpeg, CopyRow, CloseJpeg},       // kOutputJpeg
-    {OpenTiff, CopyRow, CloseTiff},       // kOutputTiff
-};
-
 }  // namespace
 
-const ImageWriter& FileWriterFor(int outputType) { return kWriters[outputType]; }
+int OpenImage(int type, const char* fileName, int width, int height) {
+    std::snprintf(outputFileName, sizeof outputFileName, "%s", fileName);
+    frameWidth = width;
+    frameHeight = height;
+    const Format& chosen = kFormats[type];
+    if (!chosen.fits(width, height) || !CreateFile(outputFile, outputFileName)) return -1;
+    if ((type == kOutputPng && !StartPng(outputFile.stream, outputFileName)) ||
+        !AllocateFrameBuffer()) {
+        AbandonPng();
+        DiscardAtomicFile(outputFile);
+        return -1;
+    }
+    format = &chosen;
+    return 0;
+}
+
+void StoreImageRow(unsigned char* row, int y) {
+    if (format != nullptr) format->row(row, y);
+}
+
+int CloseImage() {
+    if (frameBuffer == nullptr) return 0;
+    const int result = Save(outputFile, outputFileName);
+    ReleaseFrameBuffer();
+    return result;
+}
+
+int SavePartialImage(const char* fileName) {
+    if (frameBuffer == nullptr) return 0;
+    AbandonPng();
+    DiscardAtomicFile(outputFile);
+    AtomicFile partial;
+    const int result = CreateFile(partial, fileName) ? Save(partial, fileName) : -1;
+    ReleaseFrameBuffer();
+    return result;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/atomic_file.h"
 #include "common/file_names.h"
 #include "lumra/output/image_writers.h"
 #include "lumra/output/screen.h"
@@ -23,6 +24,8 @@ const char* const kExtensions[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif
 // only read while rows arrive.
 int activeType = -1;
 int activeWidth = 0;
+// Where the rows of a stopped render go: NAME.partial.EXT beside the output.
+char partialName[kNameBufferSize + sizeof ".partial"];
 
 bool IsFileType(int type) { return type >= kOutputTga && type <= kOutputTiff; }
 
@@ -32,6 +35,9 @@ int OpenOutput(const char* name, int width, int height) {
     const int type = scene.settings.output_type;
     activeType = -1;
     activeWidth = width;
+    // A fatal end (a render thread out of memory, say) removes the
+    // unfinished output file.
+    SetFatalExitCleanup(RemovePendingAtomicFiles);
     if (type != kOutputScreen && !IsFileType(type)) {
         std::printf(" Unknown output type %d.\n", type);
         ExitProgram(-1);
@@ -55,8 +61,11 @@ int OpenOutput(const char* name, int width, int height) {
         }
         std::memcpy(shownName, name, std::strlen(name));
         std::strcpy(shownName + std::strlen(name), extension);
+        const std::size_t stem = std::strlen(shownName) - std::strlen(kExtensions[type]);
+        std::snprintf(partialName, sizeof partialName, "%.*s.partial%s", static_cast<int>(stem),
+                      shownName, shownName + stem);
         // Nothing is rendered for an output that cannot take the picture.
-        if (FileWriterFor(type).open(shownName, width, height) != 0) ExitProgram(-1);
+        if (OpenImage(type, shownName, width, height) != 0) ExitProgram(-1);
     }
     activeType = type;
     std::printf(" Rendering to: %s\n", shownName);
@@ -71,7 +80,7 @@ void WriteRow(unsigned char* row, int y) {
             ScreenSetPixel(x, y, pixel[0], pixel[1], pixel[2]);
         }
     } else if (IsFileType(activeType)) {
-        FileWriterFor(activeType).row(row, y);
+        StoreImageRow(row, y);
     }
 }
 
@@ -81,6 +90,18 @@ void CloseOutput() {
     if (type == kOutputScreen) {
         ScreenClose();
     } else if (IsFileType(type)) {
-        if (FileWriterFor(type).close() != 0) ExitProgram(-1);
+        if (CloseImage() != 0) ExitProgram(-1);
     }
+}
+
+void StopOutput() {
+    const int type = activeType;
+    activeType = -1;
+    if (IsFileType(type)) {
+        if (SavePartialImage(partialName) == 0)
+            std::printf("\n Stopped: the rows rendered so far are in %s\n", partialName);
+    } else {
+        std::printf("\n Stopped before the end of the render.\n");
+    }
+    std::fflush(stdout);
 }

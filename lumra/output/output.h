@@ -12,3 +12,8 @@ void WriteRow(unsigned char* row, int y);
 
 // Writes out and closes what OpenOutput prepared.
 void CloseOutput();
+
+// Ends the output of a render stopped early, without the "Finished...." box
+// of the screen: an image file stays as it was, and the rows delivered so far
+// (the others black) go to NAME.partial.EXT beside it. Prints where they went.
+void StopOutput();

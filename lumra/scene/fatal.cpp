@@ -3,12 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+std::atomic<int> stopSignal{0};
+
+namespace {
+
+std::atomic<void (*)()> fatalCleanup{nullptr};
+
+}  // namespace
+
 void ExitProgram(int status) {
     std::fflush(stdout);
     throw ProgramExit{status};
 }
 
 void FatalExit(int status) {
+    if (void (*cleanup)() = fatalCleanup.load()) cleanup();
     std::fflush(nullptr);
     std::_Exit(status);
 }
+
+void SetFatalExitCleanup(void (*cleanup)()) { fatalCleanup.store(cleanup); }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/vector.h"
 #include "lumra/shading/trace.h"
@@ -83,7 +84,7 @@ void SampleCamera(const Ray& ray, Color& color, int& depth) {
     Color sum = {0, 0, 0};
     Ray sample;
     Color c;
-    for (int i = 0; i < camera.camera_samples; ++i) {
+    for (int i = 0; i < camera.camera_samples && !StopRequested(); ++i) {
         double r1 = NextRandom() / 32767.0;
         double r2 = NextRandom() / 32767.0;
         double s1 = r2 > 0.5 ? -r1 : r1;

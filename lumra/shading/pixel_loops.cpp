@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/shading/camera.h"
 
@@ -34,7 +35,7 @@ void StoreBytes(unsigned char* to, const Color& c) {
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
                int& depth) {
     const bool jitter = scene.settings.jitter == 1;
-    for (int j = 0; j < count; ++j) {
+    for (int j = 0; j < count && !StopRequested(); ++j) {
         double sx = j + 0.5, sy = y + 0.5;
         if (jitter) {
             double r1 = Random01();  // vertical
@@ -67,6 +68,7 @@ void RenderRowsPlain(int first, int end, const RowIo& io) {
     int depth = 0;
     for (int y = first; y < end; ++y) {
         SampleRow(row, width, y, io, ray, color, depth);
+        if (StopRequested()) break;
         Deliver(io, row, y);
     }
     std::free(row);
@@ -102,6 +104,7 @@ void RenderRowsQuick(int first, int end, const RowIo& io) {
             int sum = previous[k] + previous[k + 3] + current[k] + current[k + 3];
             output[k] = static_cast<unsigned char>(sum / 4);
         }
+        if (StopRequested()) break;
         Deliver(io, output, y);
         std::swap(previous, current);
     }
@@ -195,7 +198,7 @@ void RenderRowsAdaptive(int first, int end, const RowIo& io) {
 
     for (int y = first; y < end; ++y) {
         for (int j = 0; j <= 4; ++j) cell->present[j][0] = 0;
-        for (int col = 0; col < width; ++col) {
+        for (int col = 0; col < width && !StopRequested(); ++col) {
             const int base = 4 * col;
             for (int i = 1; i <= 4; ++i) {
                 cell->present[0][i] = edgePresent[base + i];
@@ -230,6 +233,7 @@ void RenderRowsAdaptive(int first, int end, const RowIo& io) {
                 }
             }
         }
+        if (StopRequested()) break;
         Deliver(io, output, y);
     }
     std::free(output);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lumra/accel/traversal.h"
+#include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/vector.h"
 
@@ -142,7 +143,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
             Color sum = {0, 0, 0};
             Ray sample;
             sample.origin = P;
-            for (int i = 0; i < S.reflection_samples; ++i) {
+            for (int i = 0; i < S.reflection_samples && !StopRequested(); ++i) {
                 Vector3 v = RandomUnitOffset();
                 sample.direction = Normalized(AddScaled(R, k, v));
                 TraceRay(sample, A, depth);
@@ -215,7 +216,7 @@ Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& li
     Color sum = {0, 0, 0};
     Ray sample;
     sample.origin = lightRay.origin;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !StopRequested(); ++i) {
         Vector3 v = RandomUnitOffset();
         sample.direction = Normalized(AddScaled(lightRay.direction, k, v));
         Color c = ShadowSharp(light, primitive, sample, distance);

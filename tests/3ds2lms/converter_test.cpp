@@ -441,14 +441,37 @@ TEST_F(ConverterRun, UnwritableOutputEndsWithStatusOne) {
               std::string::npos);
     EXPECT_NE(run.output.find("    Number of faces:\t\t0\n"), std::string::npos);
 
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.inc").c_str()), 0);
-    RunResult full = Run("-i three.3ds -o full");
-    EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.output.find(" All parameters successfully dumped to: full.lms\n"
-                               "There was an error when writing the file: full.inc\n"),
+    // A full disk (here: no file may grow): the files already there keep
+    // their bytes, and no temporary file is left.
+    WriteFile(dir_ + "/full.lms", "old scene");
+    WriteFile(dir_ + "/full.inc", "old objects");
+    // (The limit holds for the converter only; its output goes through a pipe.)
+    RunResult full = RunCommand("(trap '' XFSZ; ulimit -f 0; '" + ProgramPath("3ds2lms") +
+                                    "' -i three.3ds -o full; echo \"status=$?\") | cat",
+                                dir_);
+    EXPECT_NE(full.output.find("status=1\n"), std::string::npos) << full.output;
+    EXPECT_NE(full.output.find("There was an error when writing the file: full.lms\n"),
               std::string::npos)
         << full.output;
+    EXPECT_NE(full.output.find("There was an error when writing the file: full.inc\n"),
+              std::string::npos)
+        << full.output;
+    EXPECT_EQ(ReadFile(dir_ + "/full.lms"), "old scene");
+    EXPECT_EQ(ReadFile(dir_ + "/full.inc"), "old objects");
+    EXPECT_EQ(RunCommand("ls -A | grep '^[.]' || true", dir_).output, "");
+}
+
+// Output names that are symbolic links are replaced; the files they point
+// to keep their bytes.
+TEST_F(ConverterRun, LinkedOutputsAreReplacedNotFollowed) {
+    WriteModel();
+    WriteFile(dir_ + "/target", "keep");
+    ASSERT_EQ(symlink("target", (dir_ + "/car.lms").c_str()), 0);
+    ASSERT_EQ(symlink("target", (dir_ + "/car.inc").c_str()), 0);
+    ASSERT_EQ(Run("-i three.3ds -o car").status, 0);
+    EXPECT_EQ(ReadFile(dir_ + "/target"), "keep");
+    EXPECT_NE(ReadFile(dir_ + "/car.lms").find("include \"car.inc\""), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ + "/car.inc").find("triangle"), std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "common/scene_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -437,6 +439,37 @@ TEST_F(ExportTest, FullDiskIsAWriteFailure) {
         EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" +
                                   lead + "There was an error when writing the file: /dev/full\n");
     }
+}
+
+// A write that fails part way (here: a file size limit, as a full disk)
+// leaves the files already there as they were, and no temporary file.
+TEST_F(ExportTest, FailedWriteKeepsTheOldFiles) {
+    Model3ds model = SmallModel();
+    const std::string objects = dir_ + "/model.inc", parameters = dir_ + "/model.lms";
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
+        WriteFile(objects, "old objects");
+        WriteFile(parameters, "old parameters");
+        int faces = 0;
+        bool written = true;
+        RunResult run = RunInProcess([&] {
+            struct rlimit limited = saved;
+            limited.rlim_cur = 50;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            faces = WriteObjectsFile(model, objects.c_str(), 0, layout);
+            written = WriteParametersFile(model, parameters.c_str(), InitialView(model, 0), "a",
+                                          "b", layout);
+            setrlimit(RLIMIT_FSIZE, &saved);
+        });
+        EXPECT_EQ(faces, -1);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadFile(objects), "old objects");
+        EXPECT_EQ(ReadFile(parameters), "old parameters");
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(RunCommand("ls -A", dir_).output, "model.inc\nmodel.lms\n");
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include "gl3ds2lms/capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +157,38 @@ TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
             EXPECT_NE(result, 0) << int(kind);
         }
     }
+}
+
+// A capture that cannot be written whole (here: a file size limit, as a full
+// disk) leaves the file there before as it was, and no temporary file; a
+// capture over a symbolic link replaces the link, not what it points to.
+TEST_F(CaptureFiles, FailedCaptureKeepsTheOldFileAndLinksAreReplaced) {
+    auto big = Block(64, 64, Quad);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (CaptureKind kind : {CaptureKind::Bmp, CaptureKind::Tga, CaptureKind::Ppm, CaptureKind::Png,
+                             CaptureKind::Jpeg, CaptureKind::Tiff}) {
+        WriteFile(Path("old"), "old capture");
+        struct rlimit limited = saved;
+        limited.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int result = WriteCapture(kind, Path("old").c_str(), 64, 64, From(big));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(result, 0) << int(kind);
+        EXPECT_EQ(ReadFile(Path("old")), "old capture") << int(kind);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(RunCommand("ls -A", dir).output, "old\n");
+
+    ASSERT_EQ(symlink("old", Path("link.ppm").c_str()), 0);
+    const std::string ppm = Write(CaptureKind::Ppm, "link.ppm", 64, 64, big);
+    EXPECT_EQ(ppm.rfind("P6\n64 64\n255\n", 0), 0u);
+    EXPECT_EQ(ReadFile(Path("old")), "old capture");
 }
 
 // ---- TGA textures

@@ -374,17 +374,22 @@ TEST_F(ImageOutput, FrameBufferThatCannotBeAllocated) {
     }
 }
 
-// A file that cannot be written completely (here: the disk is full) ends
-// the run with -1 and a message naming the file, JPEG (whose library would
-// end the process on its own) like the others.
+// A file that cannot be written completely (here: a file size limit, as a
+// full disk) ends the run with -1 and a message naming the file, JPEG (whose
+// library would end the process on its own) like the others; the file
+// already there keeps its bytes and no temporary file is left.
 TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    for (int type : {kOutputTga, kOutputBmp, kOutputPpm, kOutputPng, kOutputJpeg}) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (int type = kOutputTga; type <= kOutputTiff; ++type) {
         SCOPED_TRACE(type);
         const std::string file = "full" + std::string(kExtension[type]);
-        std::remove((dir_ + "/" + file).c_str());
-        ASSERT_EQ(symlink("/dev/full", (dir_ + "/" + file).c_str()), 0);
+        WriteFile(dir_ + "/" + file, "old");
         scene.settings.output_type = type;
+        struct rlimit limited = saved;
+        limited.rlim_cur = 20000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         // Rows of noise, so that even compressed data overflows every buffer.
         RunResult result = RunInProcess([&] {
             OpenOutput((dir_ + "/full").c_str(), 300, 200);
@@ -396,11 +401,15 @@ TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
             }
             CloseOutput();
         });
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(result.status, -1);
         EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"),
                   std::string::npos)
             << result.output;
+        EXPECT_EQ(ReadFile(dir_ + "/" + file), "old");
     }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(RunCommand("ls -A | grep '^[.]' || true", dir_).output, "");
 }
 
 // libtiff writes its header when the file is opened, so a full disk already

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/lumra-parallel on this machine (-S :): a still in 3 strips stacked
 # and compared byte for byte with a whole run, and two frames; names with
-# blanks. Exits 77 (skipped) when GNU parallel or netpbm is missing.
+# blanks, and names that a shell or parallel would read as code. Exits 77 (skipped) when GNU parallel or netpbm is missing.
 #
 #   parallel_test.sh LUMRA SOURCE_DIR
 set -uo pipefail
@@ -40,3 +40,15 @@ timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "-turn" frames "a sc
 [ -s ./-turn.frame0000.ppm ] && [ -s ./-turn.frame0001.ppm ] || fail "frames missing: $(ls)"
 ! cmp -s ./-turn.frame0000.ppm ./-turn.frame0001.ppm || fail "the two frames are the same picture"
 echo "strips stack to the whole picture in every mode; frames rendered"
+
+. "$source_dir/tests/scripts/hostile_names.sh"
+mkdir hostile && cd hostile || exit 1
+make_hostile_scenes
+timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "$hostile_out" frames \
+  "${hostile_scenes[@]}" -- -r 24 18 > ../run.log 2>&1 ||
+  fail "lumra-parallel frames with hostile names: $(tail -n 5 ../run.log)"
+timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "$hostile_out" still 3 24 18 \
+  "${hostile_scenes[1]}" > ../run.log 2>&1 ||
+  fail "lumra-parallel still with hostile names: $(tail -n 5 ../run.log)"
+check_hostile_results 24 18
+echo "names with {}, {= =}, \$(), backticks, quotes, blanks and a leading - ran no code"

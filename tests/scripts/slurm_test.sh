@@ -2,7 +2,8 @@
 # Starts a private single-node Slurm cluster (munge, controller and node
 # daemon on localhost, all in a temporary folder, free ports) and renders
 # through scripts/lumra-slurm: a still in 4 strips, stacked and compared byte
-# for byte with a whole run, and a 6-frame turntable of a 3DS model of tests/data.
+# for byte with a whole run, frames and a still of names that a shell would
+# read as code, and a 6-frame turntable of a 3DS model of tests/data.
 # Exits 77 (skipped) with the reason when the cluster cannot start.
 #
 #   slurm_test.sh LUMRA 3DS2LMS SOURCE_DIR
@@ -124,6 +125,21 @@ for k in 0000-0015 0015-0030 0030-0045 0045-0061; do
 done
 cmp "whole.ppm" "my still.ppm" || fail "the stacked still differs from the whole run"
 echo "stacked still matches the whole run"
+
+. "$source_dir/tests/scripts/hostile_names.sh"
+mkdir hostile && cd hostile || exit 1
+make_hostile_scenes
+ids=$(submit --out "$hostile_out" frames "${hostile_scenes[@]}" -- -r 24 18) ||
+  fail "lumra-slurm frames with hostile names: $ids"
+frames_job=$(echo "$ids" | awk '/^frames job/ {print $3}')
+ids=$(submit --out "$hostile_out" still 3 24 18 "${hostile_scenes[1]}") ||
+  fail "lumra-slurm still with hostile names: $ids"
+array=$(echo "$ids" | awk '/^strips job/ {print $3}'); stack=$(echo "$ids" | awk '/^stack job/ {print $3}')
+[ -n "$frames_job" ] && [ -n "$array" ] && [ -n "$stack" ] || fail "no job ids in: $ids"
+wait_for 240 jobs_gone "$frames_job,$array,$stack" || fail "the hostile names' jobs did not end in 240 s"
+check_hostile_results 24 18
+echo "names with {}, {= =}, \$(), backticks, quotes, blanks and a leading - ran no code"
+cd .. || exit 1
 
 model=$source_dir/tests/data/3ds/jeep1.3ds
 [ -f "$model" ] || fail "$model is missing"
