@@ -50,13 +50,15 @@ Frame FrameLookingAlong(const double toEye[3]) {
     return f;
 }
 
-ExportView FittedView(const Model3ds& model) {
+}  // namespace
+
+ExportView FitViewToBounds(const float boundsMin[3], const float boundsMax[3], double ratio) {
     ExportView view;
     view.fov = kFittedFov;
     double center[3], half[3];
     for (int k = 0; k < 3; k++) {
-        center[k] = (double(model.boundsMin[k]) + model.boundsMax[k]) / 2;
-        half[k] = (double(model.boundsMax[k]) - model.boundsMin[k]) / 2;
+        center[k] = (double(boundsMin[k]) + boundsMax[k]) / 2;
+        half[k] = (double(boundsMax[k]) - boundsMin[k]) / 2;
     }
     // A model of a single point or a single line still needs some size.
     double size = std::max({half[0], half[1], half[2]});
@@ -73,14 +75,18 @@ ExportView FittedView(const Model3ds& model) {
     // seen from distance d, lies at depth d + q.forward; it is inside when
     // |q.right| <= (d + q.forward) tan(h) kFill, likewise upwards.
     double tanAcross = std::tan(Radians(kFittedFov / 2)) * kFill;
-    double tanUp = std::tan(Radians(kFittedFov / 2) / kFramingRatio) * kFill;
+    // A vertical angle of 90 degrees or more (a tall picture's) sets no
+    // bound upwards.
+    const double halfUp = Radians(kFittedFov / 2) / ratio;
+    const bool boundUp = halfUp < M_PI / 2;
+    double tanUp = boundUp ? std::tan(halfUp) * kFill : 0;
     double distance = 0;
     for (int corner = 0; corner < 8; corner++) {
         double q[3];
         for (int k = 0; k < 3; k++) q[k] = (corner >> k & 1) ? half[k] : -half[k];
         double depth = Dot(q, frame.forward);
         distance = std::max(distance, std::fabs(Dot(q, frame.right)) / tanAcross - depth);
-        distance = std::max(distance, std::fabs(Dot(q, frame.up)) / tanUp - depth);
+        if (boundUp) distance = std::max(distance, std::fabs(Dot(q, frame.up)) / tanUp - depth);
     }
     for (int k = 0; k < 3; k++) {
         view.lookAt[k] = center[k];
@@ -88,8 +94,6 @@ ExportView FittedView(const Model3ds& model) {
     }
     return view;
 }
-
-}  // namespace
 
 double LensToFov(float lens, double factor) {
     // A lens that is not a number is taken as the shortest one.
@@ -126,7 +130,8 @@ ExportView InitialView(const Model3ds& model, int cameraIndex, double factor) {
     int count = int(model.cameras.size());
     if (model.cameraCount < count) count = model.cameraCount;
     if (count <= 0) {
-        if (ModelHasBounds(model)) return FittedView(model);
+        if (ModelHasBounds(model))
+            return FitViewToBounds(model.boundsMin, model.boundsMax, kFramingRatio);
         view.position[0] = view.position[1] = view.position[2] = 20;
         view.fov = 40;
         return view;

@@ -18,9 +18,10 @@ struct ExportView {
 inline constexpr double kConverterLensFactor = double(0.85106385f);
 inline constexpr double kPreviewerLensFactor = 40.0 / 47.0;
 
-// The ratio a fitted view is framed for, and the previewer's window shows:
-// lumra's ratio for a 4:3 picture, 1.3333 as a float as scene files once
-// wrote it.
+// The ratio a fitted view is framed for when the picture's shape is not
+// known (the converter's and the previewer's parameters files), and the
+// previewer's window shows: lumra's ratio for a 4:3 picture, 1.3333 as a
+// float as scene files once wrote it.
 inline constexpr double kFramingRatio = double(1.3333f);
 
 // Field of view of a fitted view, degrees.
@@ -36,11 +37,18 @@ bool ModelHasCamera(const Model3ds& model);
 // True when the model's bounds (set by the reader) hold at least one point.
 bool ModelHasBounds(const Model3ds& model);
 
+// The view fitted to the box from `boundsMin` to `boundsMax` (finite, min <=
+// max): seen from the front right and above, up +z, fov kFittedFov, placed
+// so that every corner of the box lies within 90 % of the half width and
+// half height of a picture rendered with lumra's `ratio` (the vertical half
+// angle is the horizontal one divided by it; a ratio that makes it 90
+// degrees or more bounds the width only).
+ExportView FitViewToBounds(const float boundsMin[3], const float boundsMax[3], double ratio);
+
 // The view a program starts with: camera `cameraIndex` of the model (an
 // index outside the model's cameras is clamped into range); without a
-// camera, a view fitted to the model's bounds: seen from the front right
-// and above, up +z, fov kFittedFov, placed so that every corner of the box
-// lies inside the picture of ratio kFramingRatio with a margin. A model
+// camera, the view fitted to the model's bounds (FitViewToBounds) for the
+// ratio kFramingRatio. A model
 // without bounds gets a view from (20, 20, 20) at the origin.
 ExportView InitialView(const Model3ds& model, int cameraIndex,
                        double factor = kConverterLensFactor);

@@ -27,14 +27,16 @@ int Run(int argc, const char* const* argv) {
     // set, without repeating those reports.
     ParseCommandLine(argc, argv);
     const char* input = scene.settings.input_name;
-    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(input)
-                 : IsModelFile(input)         ? LoadModelScene(input)
+    ModelViewFit fit;
+    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(input, &fit)
+                 : IsModelFile(input)         ? LoadModelScene(input, &fit)
                                               : LoadScene(input);
     // A model that cannot be read ends with 1, any other failure with -1.
     if (loaded != 0) return loaded == 1 ? 1 : -1;
     ParseCommandLine(argc, argv, true);
     CheckRowRange();
     FitCameraToPicture();
+    FrameFittedView(fit);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     BuildHierarchy();
     RenderScene();

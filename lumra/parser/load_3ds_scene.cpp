@@ -238,11 +238,20 @@ bool AddModelPatches(const Model3ds& model) {
 
 // Loads the model and makes it the scene; `label` names the file the
 // camera and light notes speak of.
-int BuildModelScene(const char* path, const char* label, const Options3ds& options) {
+int BuildModelScene(const char* path, const char* label, const Options3ds& options,
+                    ModelViewFit* fit) {
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
     if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) return 1;
     ExportView view = SetModelCamera(model, label, options);
+    if (fit != nullptr) {
+        *fit = ModelViewFit{};
+        fit->fitted = !ModelHasCamera(model) && ModelHasBounds(model);
+        std::copy(model.boundsMin, model.boundsMin + 3, fit->boundsMin);
+        std::copy(model.boundsMax, model.boundsMax + 3, fit->boundsMax);
+        fit->focalPointGiven = options.focalPointGiven != 0;
+        fit->focalPoint = options.focalPoint;
+    }
     AddModelLights(model, label, options, view);
     PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
     if (!AddModelPatches(model)) {
@@ -256,7 +265,7 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
 
 }  // namespace
 
-int Load3dsScene(const char* name) {
+int Load3dsScene(const char* name, ModelViewFit* fit) {
     Settings& s = scene.settings;
     // The settings file's name without its extension is the default output
     // name; a name too long for the field is cut at its end.
@@ -287,10 +296,10 @@ int Load3dsScene(const char* name) {
         return 1;
     }
     const std::string modelPath = FindNextTo(options.modelName, name);
-    return BuildModelScene(modelPath.c_str(), name, options);
+    return BuildModelScene(modelPath.c_str(), name, options, fit);
 }
 
-int LoadModelScene(const char* path) {
+int LoadModelScene(const char* path, ModelViewFit* fit) {
     Settings& s = scene.settings;
     SetSettingsDefaults();
     s.width = 640;
@@ -302,5 +311,20 @@ int LoadModelScene(const char* path) {
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
     SetCameraDefaults(camera, 40);
-    return BuildModelScene(path, path, DefaultOptions3ds());
+    return BuildModelScene(path, path, DefaultOptions3ds(), fit);
+}
+
+void FrameFittedView(const ModelViewFit& fit) {
+    Camera& camera = scene.camera;
+    // Ratios this close frame alike; keeping the loaded view keeps a 4:3
+    // picture as it always was.
+    if (!fit.fitted || !(camera.ratio > 0) || std::fabs(camera.ratio - kFramingRatio) < 1e-4)
+        return;
+    ExportView view = FitViewToBounds(fit.boundsMin, fit.boundsMax, camera.ratio);
+    camera.position = {view.position[0], view.position[1], view.position[2]};
+    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    if (fit.focalPointGiven) FocusOn(camera, fit.focalPoint);
+    const Settings& s = scene.settings;
+    std::printf(" View: framed for the %d x %d picture, position <%g %g %g>\n", s.width, s.height,
+                view.position[0], view.position[1], view.position[2]);
 }

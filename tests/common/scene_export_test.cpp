@@ -339,9 +339,11 @@ TEST(InitialView, CameraIndexIsClampedIntoRange) {
 }
 
 TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
-    // Boxes of all shapes and places: every corner must fall inside lumra's
-    // picture (horizontal half angle h, vertical h / ratio) and the fit must
-    // be tight, some corner near the 90 % margin.
+    // Boxes of all shapes and places, framed for pictures of every shape
+    // (the converter's 4:3, wide, tall, and so tall that the vertical angle
+    // bounds nothing): every corner must fall inside lumra's picture
+    // (horizontal half angle h, vertical h / ratio) and the fit must be
+    // tight, some corner near the 90 % margin.
     struct Box {
         float lo[3], hi[3];
     };
@@ -354,46 +356,55 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
         {{-2e5f, -1e5f, 0}, {2e5f, 1e5f, 5e4f}},
         {{3, 3, 3}, {3, 3, 3}},  // a single point still gets a view
     };
-    for (const Box& box : boxes) {
-        Model3ds model;
-        for (int k = 0; k < 3; k++) model.boundsMin[k] = box.lo[k], model.boundsMax[k] = box.hi[k];
-        ExportView view = InitialView(model, 0);
-        EXPECT_EQ(view.fov, 40);
-        EXPECT_EQ(std::vector<double>(view.up, view.up + 3), std::vector<double>({0, 0, 1}));
-        double d[3], right[3], up[3];
-        for (int k = 0; k < 3; k++) {
-            EXPECT_DOUBLE_EQ(view.lookAt[k], (double(box.lo[k]) + box.hi[k]) / 2);
-            d[k] = view.lookAt[k] - view.position[k];
-        }
-        // Seen from the front right (+x, -y) and above.
-        EXPECT_LT(d[0], 0);
-        EXPECT_GT(d[1], 0);
-        EXPECT_LT(d[2], 0);
-        double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (double& c : d) c /= length;
-        right[0] = d[1], right[1] = -d[0], right[2] = 0;  // d x z
-        double r = std::hypot(right[0], right[1]);
-        right[0] /= r, right[1] /= r;
-        up[0] = right[1] * d[2] - right[2] * d[1];
-        up[1] = right[2] * d[0] - right[0] * d[2];
-        up[2] = right[0] * d[1] - right[1] * d[0];
-        double tanAcross = std::tan(20 * M_PI / 180), tanUp = std::tan(20 * M_PI / 180 / 1.3333);
-        double fullest = 0;
-        for (int corner = 0; corner < 8; corner++) {
-            double q[3];
+    for (const double ratio : {double(kFramingRatio), 16.0 / 9, 3.0, 0.75, 0.2}) {
+        for (const Box& box : boxes) {
+            SCOPED_TRACE(ratio);
+            Model3ds model;
             for (int k = 0; k < 3; k++)
-                q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
-            double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
-            ASSERT_GT(depth, 0);
-            double x =
-                std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth / tanAcross;
-            double y = std::fabs(q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth / tanUp;
-            EXPECT_LE(x, 0.9 + 1e-6);
-            EXPECT_LE(y, 0.9 + 1e-6);
-            fullest = std::max({fullest, x, y});
-        }
-        if (box.lo[0] < box.hi[0]) {
-            EXPECT_GT(fullest, 0.89) << box.lo[0];
+                model.boundsMin[k] = box.lo[k], model.boundsMax[k] = box.hi[k];
+            ExportView view = ratio == kFramingRatio ? InitialView(model, 0)
+                                                     : FitViewToBounds(box.lo, box.hi, ratio);
+            EXPECT_EQ(view.fov, 40);
+            EXPECT_EQ(std::vector<double>(view.up, view.up + 3), std::vector<double>({0, 0, 1}));
+            double d[3], right[3], up[3];
+            for (int k = 0; k < 3; k++) {
+                EXPECT_DOUBLE_EQ(view.lookAt[k], (double(box.lo[k]) + box.hi[k]) / 2);
+                d[k] = view.lookAt[k] - view.position[k];
+            }
+            // Seen from the front right (+x, -y) and above.
+            EXPECT_LT(d[0], 0);
+            EXPECT_GT(d[1], 0);
+            EXPECT_LT(d[2], 0);
+            double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (double& c : d) c /= length;
+            right[0] = d[1], right[1] = -d[0], right[2] = 0;  // d x z
+            double r = std::hypot(right[0], right[1]);
+            right[0] /= r, right[1] /= r;
+            up[0] = right[1] * d[2] - right[2] * d[1];
+            up[1] = right[2] * d[0] - right[0] * d[2];
+            up[2] = right[0] * d[1] - right[1] * d[0];
+            const bool boundUp = 20 * M_PI / 180 / ratio < M_PI / 2;
+            double tanAcross = std::tan(20 * M_PI / 180);
+            double tanUp = boundUp ? std::tan(20 * M_PI / 180 / ratio) : 0;
+            double fullest = 0;
+            for (int corner = 0; corner < 8; corner++) {
+                double q[3];
+                for (int k = 0; k < 3; k++)
+                    q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+                double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
+                ASSERT_GT(depth, 0);
+                double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth /
+                           tanAcross;
+                double y =
+                    boundUp ? std::fabs(q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth / tanUp
+                            : 0;
+                EXPECT_LE(x, 0.9 + 1e-6);
+                EXPECT_LE(y, 0.9 + 1e-6);
+                fullest = std::max({fullest, x, y});
+            }
+            if (box.lo[0] < box.hi[0]) {
+                EXPECT_GT(fullest, 0.89) << box.lo[0];
+            }
         }
     }
 }

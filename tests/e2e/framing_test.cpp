@@ -271,4 +271,62 @@ TEST_F(Framing, SyntheticModelsAreInFrameAndLit) {
     }
 }
 
+// lumra given the model itself (-3ds, or the model file as the input)
+// frames it for the final picture's shape: wide, tall or 4:3, the model
+// touches no edge and spans most of the picture one way or the other.
+TEST_F(Framing, ModelViewFitsEveryPictureShape) {
+    std::vector<std::pair<std::string, std::string>> models = {
+        {"cube.3ds", File({Box("cube", -1, -1, -1, 1, 1, 1)})},
+        {"tower.3ds", File({Box("tower", 0, 0, 0, 1, 1, 6)})},
+        {"slab.3ds", File({Box("slab", 0, 0, 0, 8, 3, 0.5f)})},
+    };
+    for (const auto& [file, bytes] : models) WriteFile(dir_ + "/" + file, bytes);
+    const std::string spider = SourcePath("tests/data/models/obj/spider.obj");
+    if (FileExists(spider)) {
+        ASSERT_EQ(symlink(spider.c_str(), (dir_ + "/spider.obj").c_str()), 0);
+        models.push_back({"spider.obj", ""});
+    }
+    const struct { int width, height; } shapes[] = {{80, 60}, {96, 54}, {60, 80}, {120, 40}};
+    for (const auto& model : models) {
+        const std::string& file = model.first;
+        WriteFile(dir_ + "/settings.txt", "{ input_name \"" + file + "\" }\n");
+        for (const auto& shape : shapes) {
+            const std::string size =
+                std::to_string(shape.width) + " " + std::to_string(shape.height);
+            for (const std::string& input : {std::string("-3ds settings.txt"), file}) {
+                SCOPED_TRACE(input + " -r " + size);
+                RunResult run = RunCommand(
+                    "'" + ProgramPath("lumra") + "' " + input + " -r " + size + " -ppm -o shape",
+                    dir_);
+                ASSERT_EQ(run.status, 0) << run.output;
+                const bool fourByThree = shape.width * 3 == shape.height * 4;
+                EXPECT_EQ(
+                    run.output.find(" View: framed for the " + std::to_string(shape.width) + " x " +
+                                    std::to_string(shape.height) + " picture") != std::string::npos,
+                    !fourByThree)
+                    << run.output;
+                Picture picture = ReadPpm(dir_ + "/shape.ppm");
+                ASSERT_EQ(picture.width, shape.width);
+                ASSERT_EQ(picture.height, shape.height);
+                Measure m = MeasurePicture(picture);
+                EXPECT_FALSE(m.touchesEdge);
+                EXPECT_GE(m.span, 0.5);
+                // A spider's thin legs fill little of a 3:1 picture.
+                EXPECT_GE(m.coverage, 0.03);
+            }
+        }
+    }
+
+    // A strip of rows is framed as the whole picture is.
+    WriteFile(dir_ + "/settings.txt", "{ input_name \"tower.3ds\" }\n");
+    const std::string lumra = "'" + ProgramPath("lumra") + "' -3ds settings.txt -r 96 54 -ppm ";
+    ASSERT_EQ(RunCommand(lumra + "-o whole", dir_).status, 0);
+    RunResult strip = RunCommand(lumra + "-rows 10 30 -o strip", dir_);
+    ASSERT_EQ(strip.status, 0) << strip.output;
+    Picture whole = ReadPpm(dir_ + "/whole.ppm"), part = ReadPpm(dir_ + "/strip.rows0010-0030.ppm");
+    ASSERT_EQ(part.width, 96);
+    ASSERT_EQ(part.height, 20);
+    EXPECT_TRUE(std::equal(part.rgb.begin(), part.rgb.end(), whole.rgb.begin() + 10 * 96 * 3));
+}
+
 }  // namespace
