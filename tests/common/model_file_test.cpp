@@ -20,10 +20,10 @@ namespace {
 // The model files kept with the tests (copied from assimp's test models).
 std::string ModelsDir() { return SourcePath("tests/data/models"); }
 
-#define REQUIRE_MODELS()                          \
-    if (!FileExists(ModelsDir() + "/SOURCES.md")) \
-    GTEST_SKIP() << "tests/data/models "          \
-                    "is not in this tree"
+// The repository holds them: a missing one is a fault of the tree, not a skip.
+#define REQUIRE_MODELS()                                     \
+    ASSERT_TRUE(FileExists(ModelsDir() + "/obj/spider.obj")) \
+        << "tests/data/models is not in this tree"
 
 int FaceCount(const Model3ds& model) {
     int faces = 0;
