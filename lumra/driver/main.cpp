@@ -28,9 +28,14 @@ int Run(int argc, const char* const* argv) {
     ParseCommandLine(argc, argv);
     const char* input = scene.settings.input_name;
     ModelViewFit fit;
-    int loaded = scene.settings.mode_3ds == 1 ? Load3dsScene(input, &fit)
-                 : IsModelFile(input)         ? LoadModelScene(input, &fit)
-                                              : LoadScene(input);
+    // A model named after -3ds is what the user wants rendered; read as a
+    // settings file it would only give a parse error.
+    const bool model = IsModelFile(input);
+    if (model && scene.settings.mode_3ds == 1)
+        std::printf(" %s is a model, not a settings file: rendering the model itself\n", input);
+    int loaded = model                          ? LoadModelScene(input, &fit)
+                 : scene.settings.mode_3ds == 1 ? Load3dsScene(input, &fit)
+                                                : LoadScene(input);
     // A model that cannot be read ends with 1, any other failure with -1.
     if (loaded != 0) return loaded == 1 ? 1 : -1;
     ParseCommandLine(argc, argv, true);

@@ -96,6 +96,11 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void EndAtOnceOnStopSignals() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+}
+
 // A stopped render keeps what it has (StopOutput) and ends with the status
 // of the signal, as if it had ended the program.
 void EndIfStopped() {
@@ -207,6 +212,9 @@ void RenderScene() {
         }
     }
     for (int i = 0; i < count; ++i) threads[i].join();
+    // The window then waits for the user, for as long as it takes, with
+    // nothing left to save: a signal ends the run at once.
+    if (settings.output_type == kOutputScreen) EndAtOnceOnStopSignals();
     EndIfStopped();
     StopRenderWatch();
     const auto stop = std::chrono::steady_clock::now();

@@ -89,12 +89,18 @@ TEST(ModelFile, EveryRealFileGivesItsCounts) {
         EXPECT_TRUE(ModelHasBounds(model));
         for (const Mesh3ds& mesh : model.meshes) {
             // Every face names a vertex of its mesh and has its normals: one
-            // per vertex, then the corners split off at creases.
+            // per vertex, then the extra ones of corners split at creases.
             EXPECT_EQ(mesh.vertexCount * 3, int(mesh.vertices.size()));
             EXPECT_GE(mesh.normals.size(), mesh.vertices.size());
+            EXPECT_EQ(mesh.normals.size() % 3, 0u);
             EXPECT_GE(mesh.texCoords.size(), size_t(mesh.vertexCount) * 2);
-            for (const Face3ds& face : mesh.faces)
+            for (const Face3ds& face : mesh.faces) {
                 for (uint32_t index : face.index) ASSERT_LT(index, uint32_t(mesh.vertexCount));
+                for (uint32_t normal : face.normal) {
+                    if (normal != kVertexNormal)
+                        ASSERT_LT(size_t(normal) * 3 + 2, mesh.normals.size());
+                }
+            }
         }
     }
 }

@@ -59,6 +59,13 @@ TEST_F(ModelFormats, LumraRendersAModelFile) {
     EXPECT_NE(run.output.find(" Lights: the model's 1"), std::string::npos) << run.output;
     EXPECT_TRUE(FileExists(dir_ + "/box.ppm"));
 
+    // A model named after -3ds is rendered as the model, not parsed as a
+    // settings file.
+    run = Lumra("-3ds '" + Models() + "/off/tetrahedron.off' -r 8 6 -o m3ds");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("is a model, not a settings file"), std::string::npos) << run.output;
+    EXPECT_EQ(PngSize(dir_ + "/m3ds.png"), std::make_pair(8, 6));
+
     // -up turns the model: the tetrahedron's bounds follow.
     run = Lumra("'" + Models() + "/off/tetrahedron.off' -up z -r 8 6 -o z");
     ASSERT_EQ(run.status, 0) << run.output;

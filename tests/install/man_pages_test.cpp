@@ -44,6 +44,24 @@ std::set<std::string> UsageOptions(const ManualPage& page) {
     return options;
 }
 
+// The lines of a rendered section at its outermost indent: the terms of its
+// entries, without their descriptions.
+std::string EntryHeadings(const std::string& section) {
+    std::istringstream lines(section);
+    std::string line, headings;
+    std::size_t outermost = std::string::npos;
+    while (std::getline(lines, line)) {
+        std::size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string::npos && indent < outermost) outermost = indent;
+    }
+    lines.clear();
+    lines.seekg(0);
+    while (std::getline(lines, line)) {
+        if (line.find_first_not_of(' ') == outermost) headings += line + "\n";
+    }
+    return headings;
+}
+
 TEST(ManPages, DocumentEveryOptionOfTheUsageText) {
     // Accepted but missing from today's usage texts.
     const std::vector<std::pair<std::string, std::string>> unlisted = {
@@ -62,9 +80,14 @@ TEST(ManPages, DocumentEveryOptionOfTheUsageText) {
         }
         std::string described = PageSection(RenderedPage(PagePath(page)), "OPTIONS");
         ASSERT_FALSE(described.empty()) << "no OPTIONS section";
+        // Each option heads an entry of its own: it stands on a line of the
+        // section's outermost indent, not inside another option's text.
+        std::string headings = EntryHeadings(described);
         for (const std::string& option : options) {
             EXPECT_TRUE(ContainsWord(described, option))
                 << option << " is not in the OPTIONS section";
+            EXPECT_TRUE(ContainsWord(headings, option))
+                << option << " does not head an entry of the OPTIONS section";
         }
     }
 }
