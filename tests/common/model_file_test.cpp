@@ -97,8 +97,9 @@ TEST(ModelFile, EveryRealFileGivesItsCounts) {
             for (const Face3ds& face : mesh.faces) {
                 for (uint32_t index : face.index) ASSERT_LT(index, uint32_t(mesh.vertexCount));
                 for (uint32_t normal : face.normal) {
-                    if (normal != kVertexNormal)
+                    if (normal != kVertexNormal) {
                         ASSERT_LT(size_t(normal) * 3 + 2, mesh.normals.size());
+                    }
                 }
             }
         }
