@@ -102,8 +102,9 @@ void ReleaseRecords() {
 
 const Surface* BlankSurface() { return &noSurface; }
 
-void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print) {
-    kindFunctions[type] = {intersect, normal, print};
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print,
+                  CoordinatesFn coordinates) {
+    kindFunctions[type] = {intersect, normal, print, coordinates};
 }
 
 void ResetScene() {

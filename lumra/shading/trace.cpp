@@ -53,11 +53,9 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
         return kMissDistance;
     }
 
-    const Vector3 P = AddScaled(ray.origin, hit.distance, ray.direction);
-    Vector3 N = NormalAt(hit.primitive, P);
-    if (Dot(N, ray.direction) > 0) N = Negate(N);
-
-    ShadePoint(hit.primitive, ray, N, P, color, depth, hit);
+    SurfacePoint at;
+    SurfaceAt(ray, hit, at);
+    ShadePoint(ray, at, color, depth, hit);
 
     // The only clamp: nothing above 1, no lower bound.
     if (color.red > 1) color.red = 1;
@@ -66,9 +64,11 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
     return hit.distance;
 }
 
-void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, const Vector3& P,
-                Color& color, int& depth, const Hit& hit) {
+void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit) {
+    const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
+    const Vector3& N = at.normal;
+    const Vector3& P = at.point;
     const Vector3& D = ray.direction;
     const Settings& settings = scene.settings;
 
