@@ -60,7 +60,10 @@ enum PrimitiveKind : int {
     kPolygon = 7,
     kCone = 8,
     kPatch = 9,
-    // Kinds above kPatch are free for kinds made by tests.
+    // A triangle or smooth triangle that carries texture coordinates.
+    kTexturedTriangle = 10,
+    kTexturedPatch = 11,
+    // Kinds above kTexturedPatch are free for kinds made by tests.
     kKindSlots = 16,
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lumra/scene/shared_normals.h"
+#include "lumra/scene/texture.h"
 
 Scene scene;
 KindFunctions kindFunctions[kKindSlots];
@@ -97,6 +98,7 @@ void ReleaseRecords() {
     records.Release();
     groups.Release();
     ReleaseSharedNormals();
+    ReleaseTextures();
     lastSurface = nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "lumra/accel/traversal.h"
 #include "lumra/scene/random.h"
+#include "lumra/scene/texture.h"
 #include "lumra/scene/vector.h"
 
 namespace {
@@ -78,7 +79,13 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     if (S.specular > 0 || S.reflection > 0) reflected.direction = MirrorDirection(D, N);
     const Vector3& R = reflected.direction;
 
-    color = S.ambient * S.color;
+    // The colour of the ambient and diffuse terms: the surface's, times its
+    // texture's where it has one.
+    Color base = S.color;
+    if (S.texture != nullptr)
+        base = base * TextureColor(*S.texture, at.u / S.texture_scale, at.v / S.texture_scale);
+
+    color = S.ambient * base;
 
     // The haze weight uses the distance to the last light visited, which is
     // the first light of the scene file (the list holds lights newest first).
@@ -116,7 +123,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
             }
             if (L->light_type == 1) Lc = Lc * f;
             if (S.brilliance > 1) n = std::pow(n, S.brilliance);
-            color += Lc * S.color * n * S.diffuse;
+            color += Lc * base * n * S.diffuse;
         }
         // The highlight uses the light color as the diffuse step left it:
         // attenuated and spot-weighted only when that step ran.
