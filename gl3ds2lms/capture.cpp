@@ -1,4 +1,4 @@
-// The six capture writers and the TGA texture reader.
+// The six capture writers and the loading of TGA texture files.
 
 #include "gl3ds2lms/capture.h"
 
@@ -14,6 +14,7 @@
 #include "common/atomic_file.h"
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
+#include "common/image_readers.h"
 #include "common/input_file.h"
 
 namespace {
@@ -113,49 +114,10 @@ int CaptureTiff(const char* fileName, int width, int height) {
 
 // ---- TGA textures
 
-namespace {
-
-constexpr std::size_t kTgaHeader = 18;
-
-unsigned Little16(const unsigned char* at) { return unsigned(at[0]) | (unsigned(at[1]) << 8); }
-
-}  // namespace
-
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TexturePicture& picture) {
-    if (size < kTgaHeader) return TgaStatus::Incomplete;
-    const int width = int(Little16(data + 12));
-    const int height = int(Little16(data + 14));
-    const unsigned depth = data[16];
-    const unsigned descriptor = data[17];
-    if (depth != 24) return TgaStatus::NotType24;
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    const std::size_t bytes = rowBytes * std::size_t(height);
-    if (size - kTgaHeader < bytes) return TgaStatus::Incomplete;
-    try {
-        picture.pixels.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return TgaStatus::NoMemory;
-    }
-    picture.width = width;
-    picture.height = height;
-    const bool topFirst = (descriptor & 0x20) != 0;
-    for (int r = 0; r < height; r++) {
-        const unsigned char* in = data + kTgaHeader + std::size_t(r) * rowBytes;
-        const int pictureRow = topFirst ? r : height - 1 - r;
-        unsigned char* out = picture.pixels.data() + std::size_t(pictureRow) * rowBytes;
-        for (std::size_t p = 0; p < rowBytes; p += 3) {
-            out[p] = in[p + 2];
-            out[p + 1] = in[p + 1];
-            out[p + 2] = in[p];
-        }
-    }
-    return TgaStatus::Ok;
-}
-
 int LoadTgaTexture(const char* fileName, int* width, int* height,
                    std::vector<unsigned char>* pixels) {
     // Map names of 3DS files often come from systems that separate folders
-    // with '\'; the messages keep the name as given.
+    // with '\\'; the messages keep the name as given.
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -166,30 +128,12 @@ int LoadTgaTexture(const char* fileName, int* width, int* height,
         if (!refused) std::printf(" Texture File Not Found.\n");
         return 0;
     }
-    // Only the header and the pixel rows it announces are read, and never
-    // more than the file holds.
-    std::vector<unsigned char> data(kTgaHeader);
-    std::size_t got = std::fread(data.data(), 1, kTgaHeader, file);
-    TexturePicture picture;
-    TgaStatus status = DecodeTgaTexture(data.data(), got, picture);
-    if (status == TgaStatus::Incomplete && got == kTgaHeader) {
-        const std::size_t bytes =
-            std::size_t(Little16(data.data() + 12)) * Little16(data.data() + 14) * 3;
-        struct stat info;
-        bool fits =
-            fstat(fileno(file), &info) == 0 && std::uint64_t(info.st_size) >= kTgaHeader + bytes;
-        if (fits) {
-            try {
-                data.resize(kTgaHeader + bytes);
-                got += std::fread(data.data() + kTgaHeader, 1, bytes, file);
-                status = DecodeTgaTexture(data.data(), got, picture);
-            } catch (const std::bad_alloc&) {
-                status = TgaStatus::NoMemory;
-            }
-        }
-    }
+    std::vector<unsigned char> data;
+    const bool read = ReadInputFile(file, path.c_str(), data);
     std::fclose(file);
-    switch (status) {
+    if (!read) return 0;
+    Image picture;
+    switch (DecodeTgaTexture(data.data(), data.size(), picture)) {
         case TgaStatus::Ok:
             break;
         case TgaStatus::NotType24:

@@ -1,5 +1,6 @@
 // Screen captures: the window's pixels written as BMP, TGA, PPM, PNG, JPEG or
-// TIFF files, and the reader of TGA texture pictures.
+// TIFF files, and the loading of TGA texture files (the pictures are decoded
+// by common/image_readers.h).
 #pragma once
 
 #include <cstddef>
@@ -31,22 +32,8 @@ int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height)
 // Reads the window's back buffer into `pixels` (defined in gl_display.cpp).
 void ReadWindowPixels(unsigned char* pixels, int width, int height);
 
-// A decoded texture picture: red, green, blue per pixel, top row first.
-struct TexturePicture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-};
-
-enum class TgaStatus { Ok, NotType24, Incomplete, NoMemory };
-
-// Decodes an uncompressed 24-bit TGA picture held in memory. Rows are stored
-// bottom row first unless bit 5 of the descriptor is set; either way the
-// result holds the top row first. Data shorter than the header says gives
-// Incomplete (nothing is read past `size`).
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, TexturePicture& picture);
-
-// Reads a TGA texture file. Returns 1 with the picture filled, or 0 after
+// Reads an uncompressed or run-length encoded 24-bit TGA texture file.
+// Returns 1 with the picture filled, or 0 after
 // printing why it could not be read.
 int LoadTgaTexture(const char* fileName, int* width, int* height,
                    std::vector<unsigned char>* pixels);

@@ -1,5 +1,7 @@
+#include <string>
 #include <vector>
 
+#include "common/image_readers.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "gl3ds2lms/capture.h"
@@ -9,7 +11,9 @@ int FuzzTgaTexture(const std::uint8_t* data, std::size_t size) {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;
     LoadTgaTexture(input.Write(data, size), &width, &height, &pixels);
-    TexturePicture picture;
+    Image picture;
     DecodeTgaTexture(data, size, picture);
+    std::string reason;
+    DecodeImage(data, size, picture, reason);
     return 0;
 }

@@ -36,7 +36,8 @@ struct Loader {
 extern Loader loader;
 
 // The surface of an empty `surface` block: black, every coefficient 0,
-// sharp reflection with 10 samples and radius 1, refraction index 1. It is
+// sharp reflection with 10 samples and radius 1, refraction index 1, no
+// texture and a texture scale of 1. It is
 // also the current surface before the first `surface` block.
 Surface DefaultSurface();
 

@@ -60,6 +60,9 @@ const Keyword kKeywords[] = {
     {"reflection_type", kKwReflectionType},
     {"reflection_samples", kKwReflectionSamples},
     {"reflection_radius", kKwReflectionRadius},
+    {"texture", kKwTexture},
+    {"texture_scale", kKwTextureScale},
+    {"checker", kKwChecker},
     {"plane", kKwPlane},
     {"normal", kKwNormal},
     {"distance", kKwDistance},
@@ -77,6 +80,7 @@ const Keyword kKeywords[] = {
     {"disc", kKwDisc},
     {"polygon", kKwPolygon},
     {"vertex", kKwVertex},
+    {"uv", kKwUv},
     {"cylinder", kKwCylinder},
     {"triangle", kKwTriangle},
     {"patch", kKwPatch},
@@ -90,7 +94,7 @@ namespace {
 // Keyword lookup by a small open-addressing hash table, built once.
 constexpr unsigned kSlots = 256;  // power of two, well above the keyword count
 
-// A cheap hash from the length and three characters; it spreads the 79
+// A cheap hash from the length and three characters; it spreads the 83
 // keywords over the slots with few collisions, and probing resolves those.
 unsigned HashWord(const char* word, std::size_t length) {
     auto byte = [word](std::size_t i) {

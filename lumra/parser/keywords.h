@@ -77,6 +77,9 @@ enum TokenCode : int {
     kKwReflectionType = 310,
     kKwReflectionSamples = 311,
     kKwReflectionRadius = 312,
+    kKwTexture = 313,
+    kKwTextureScale = 314,
+    kKwChecker = 315,
 
     kKwPlane = 400,
     kKwNormal = 401,
@@ -95,6 +98,7 @@ enum TokenCode : int {
     kKwDisc = 704,
     kKwPolygon = 800,
     kKwVertex = 801,
+    kKwUv = 802,
     kKwCylinder = 900,
     kKwTriangle = 901,
     kKwPatch = 902,
@@ -108,6 +112,6 @@ struct Keyword {
 };
 // The keyword table, in the order of the language reference.
 extern const Keyword kKeywords[];
-extern const int kKeywordCount;  // 79
+extern const int kKeywordCount;  // 83
 // Code of a word: its keyword code, or kTokenWord.
 int KeywordCode(const char* word, std::size_t length);

@@ -1,6 +1,7 @@
 // The object blocks: each reads its parameters, checks them, builds the
 // primitive, gives it the current surface and counts it.
 #include <cstdlib>
+#include <string>
 
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
@@ -41,6 +42,24 @@ struct VertexArray {
         return taken;
     }
 };
+
+// The rest of `uv U V`: the coordinates of vertex `count`.
+void ReadUv(SceneFile& file, double uv[6], int& count) {
+    if (count == 3) ParserError(" Too many uv in a face");
+    for (int k = 0; k < 2; ++k) {
+        ReadDecimal(file);
+        uv[2 * count + k] = lexer.decimalValue;
+    }
+    ++count;
+}
+
+// Either every vertex of a face has uv or none.
+void CheckUvCount(int count, const char* structure) {
+    if (count != 0 && count != 3)
+        ParserError((std::string(" uv on some vertices only in ") + structure +
+                     " structure (give all three or none)")
+                        .c_str());
+}
 
 }  // namespace
 
@@ -265,24 +284,41 @@ void ParseTriangle(SceneFile& file) {
     VertexArray vertices(3);
     if (vertices.data == nullptr) AllocationFailed();
     ExpectOpenBrace(file);
-    int read = 0;
+    int read = 0, uvs = 0;
+    double uv[6];
     while (NextToken(file) != kTokenCloseBrace) {
+        if (lexer.token == kKwUv) {
+            if (uvs == read) ParserError(" uv without its vertex in triangle structure");
+            ReadUv(file, uv, uvs);
+            continue;
+        }
         if (lexer.token != kKwVertex)
             ParserError(" Unkown parameter in triangle structure", UnexpectedTokenDetail());
         if (read == 3) ParserError(" Too many vertices in triangle structure");
         vertices.data[read++] = ReadVectorValue(file);
     }
     if (read < 3) ParserError(" Too few vertices in triangle structure");
-    Finish(NewTriangle(vertices.Release()), loader.counts.triangles);
+    CheckUvCount(uvs, "triangle");
+    if (uvs == 3)
+        Finish(NewTexturedTriangle(vertices.Release(), uv), loader.counts.triangles);
+    else
+        Finish(NewTriangle(vertices.Release()), loader.counts.triangles);
 }
 
 void ParsePatch(SceneFile& file) {
     // Vertex i and normal i form pair i, however the two are interleaved.
     Vector3 pairs[6];
     ExpectOpenBrace(file);
-    int vertices = 0, normals = 0;
+    int vertices = 0, normals = 0, uvs = 0;
+    double uv[6];
     while (NextToken(file) != kTokenCloseBrace) {
         switch (lexer.token) {
+            case kKwUv:
+                // After the vertex and its normal.
+                if (uvs == vertices || uvs == normals)
+                    ParserError(" uv without its vertex and normal in patch structure");
+                ReadUv(file, uv, uvs);
+                break;
             case kKwNormal:
                 if (normals == 3) ParserError(" Too many normals in patch structure");
                 pairs[2 * normals++ + 1] = ReadVectorValue(file);
@@ -297,5 +333,9 @@ void ParsePatch(SceneFile& file) {
     }
     if (vertices < 3) ParserError(" Too few vertices in patch structure");
     if (normals < 3) ParserError(" Too few normals in patch structure");
-    Finish(NewPatch(pairs), loader.counts.patches);
+    CheckUvCount(uvs, "patch");
+    if (uvs == 3)
+        Finish(NewTexturedPatch(pairs, uv), loader.counts.patches);
+    else
+        Finish(NewPatch(pairs), loader.counts.patches);
 }

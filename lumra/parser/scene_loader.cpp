@@ -17,6 +17,7 @@ Surface DefaultSurface() {
     s.reflection_samples = 10;
     s.reflection_radius = 1.0;
     s.refraction_index = 1.0;
+    s.texture_scale = 1.0;
     return s;
 }
 

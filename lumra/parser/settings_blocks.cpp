@@ -1,10 +1,14 @@
 // The surface, light, camera and settings blocks.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/image_readers.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/scene/texture.h"
 
 const EnumWord kReflectionTypes[2] = {{"sharp", 0}, {"fuzzy", 1}};
 const EnumWord kLightTypes[2] = {{"point", 0}, {"spot", 1}};
@@ -54,6 +58,47 @@ void CheckViewDirection(const Camera& camera) {
         ParserError(
             " camera view direction is parallel to the up vector",
             " the camera looks from position to look_at; give an up that is not along that line");
+}
+
+// The rest of `texture "file"`: the picture, found as an include is. A
+// picture that cannot be read ends the run naming it.
+const Texture* ReadTexture(SceneFile& file) {
+    ReadString(file);
+    char path[kTokenSize];
+    CopyFileName(path, sizeof path, lexer.stringValue);
+    const std::string found = FindNextTo(path, CurrentSourceName());
+    Image picture;
+    std::string reason;
+    if (!ReadImageFile(found.c_str(), picture, reason)) {
+        ParserError(
+            (std::string(" texture \"") + lexer.stringValue + "\" cannot be read: " + reason)
+                .c_str());
+    }
+    Texture* texture = NewTexture();
+    if (texture == nullptr) ParserError(" memory allocation failed");
+    texture->width = picture.width;
+    texture->height = picture.height;
+    // The texture keeps the bottom row first, as v runs up.
+    const std::size_t rowBytes = std::size_t(picture.width) * 3;
+    texture->texels.resize(picture.pixels.size());
+    for (int row = 0; row < picture.height; ++row)
+        std::copy_n(picture.pixels.data() + std::size_t(picture.height - 1 - row) * rowBytes,
+                    rowBytes, texture->texels.data() + std::size_t(row) * rowBytes);
+    return texture;
+}
+
+// The rest of `checker COLOR COLOR SIZE`.
+const Texture* ReadChecker(SceneFile& file) {
+    Texture* texture = NewTexture();
+    if (texture == nullptr) ParserError(" memory allocation failed");
+    ReadColor(file);
+    texture->first = lexer.colorValue;
+    ReadColor(file);
+    texture->second = lexer.colorValue;
+    ReadDecimal(file);
+    texture->squareSize = lexer.decimalValue;
+    if (!(texture->squareSize > 0)) ParserError(" a checker's square size must be above 0");
+    return texture;
 }
 
 }  // namespace
@@ -119,6 +164,17 @@ void ParseSurface(SceneFile& file) {
                     std::printf(" indice of refraction cannot be lower than 1.0");
                     s.refraction_index = 1.0;
                 }
+                break;
+            case kKwTexture:
+                s.texture = ReadTexture(file);
+                break;
+            case kKwChecker:
+                s.texture = ReadChecker(file);
+                break;
+            case kKwTextureScale:
+                ReadDecimal(file);
+                s.texture_scale = lexer.decimalValue;
+                if (!(s.texture_scale > 0)) ParserError(" texture_scale must be above 0");
                 break;
             default:
                 ParserError(" Unkown parameter in surface structure", UnexpectedTokenDetail());

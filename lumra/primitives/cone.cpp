@@ -53,7 +53,7 @@ Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, 
         if (ti - r1 * s < c->slabMin[i]) c->slabMin[i] = ti - r1 * s;
         if (ti + r1 * s > c->slabMax[i]) c->slabMax[i] = ti + r1 * s;
     }
-    RegisterPrimitive(c, kCone, ConeIntersect, ConeNormal, ConePrint);
+    RegisterPrimitive(c, kCone, ConeIntersect, ConeNormal, ConePrint, ConeCoordinates);
     return c;
 }
 
@@ -136,4 +136,13 @@ void ConePrint(const Primitive* primitive) {
     const Cone* c = static_cast<const Cone*>(primitive);
     std::printf("Cone: %g %g %g %g %g %g %g %g\n", c->base.x, c->base.y, c->base.z, c->base_radius,
                 c->cap.x, c->cap.y, c->cap.z, c->cap_radius);
+}
+
+// Around and along the axis: u turns once around it, starting from crossU
+// towards crossV; v is 0 at the base circle and 1 at the cap circle.
+void ConeCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    const Cone* c = static_cast<const Cone*>(primitive);
+    const Vector3 q = Sub(point, c->base);
+    u = 0.5 + std::atan2(-Dot(q, c->crossV), -Dot(q, c->crossU)) / (2 * M_PI);
+    v = Dot(q, c->axis) / c->length;
 }

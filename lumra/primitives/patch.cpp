@@ -5,19 +5,53 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewPatch(Vector3* data) {
+namespace {
+
+// Fills a new patch record of kind `type` from `data` (as NewPatch reads
+// it); false when the shared normals cannot grow.
+bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates);
+
+// Turns every vertex normal of `data` to the side the face's own normal
+// points to.
+void OrientNormals(Vector3* data) {
     const Vector3& v0 = data[0];
     const Vector3& v1 = data[2];
     const Vector3& v2 = data[4];
-    // Turn every vertex normal to the side the face's own normal points to.
     Vector3 f = Cross(Sub(v0, v1), Sub(v0, v2));
     for (int k = 1; k < 6; k += 2) {
         Vector3& nk = data[k];
         if (Dot(f, nk) <= 0) nk = {-nk.x, -nk.y, -nk.z};
     }
+}
 
+}  // namespace
+
+Primitive* NewPatch(Vector3* data) {
+    OrientNormals(data);
     Patch* p = AllocRecord<Patch>();
     if (p == nullptr) return nullptr;
+    if (!BuildPatch(p, data, kPatch, PatchCoordinates)) return nullptr;
+    return p;
+}
+
+Primitive* NewTexturedPatch(Vector3* data, const double uv[6]) {
+    OrientNormals(data);
+    TexturedPatch* p = AllocRecord<TexturedPatch>();
+    if (p == nullptr) return nullptr;
+    for (int k = 0; k < 3; ++k) {
+        p->corners.uv[k][0] = uv[2 * k];
+        p->corners.uv[k][1] = uv[2 * k + 1];
+    }
+    if (!BuildPatch(p, data, kTexturedPatch, TexturedPatchCoordinates)) return nullptr;
+    return p;
+}
+
+namespace {
+
+bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
+    const Vector3& v0 = data[0];
+    const Vector3& v1 = data[2];
+    const Vector3& v2 = data[4];
     p->corner0 = v0;
     Vector3 normals[3] = {data[1], data[3], data[5]};
     bool finite = true;
@@ -25,7 +59,7 @@ Primitive* NewPatch(Vector3* data) {
         Normalize(nk);
         finite = finite && IsFinite(nk);
     }
-    if (!ShareNormals(normals, 3, p->cornerNormals)) return nullptr;
+    if (!ShareNormals(normals, 3, p->cornerNormals)) return false;
 
     Vector3 e1 = Sub(v1, v0);
     Vector3 e2 = Sub(v2, v0);
@@ -58,8 +92,32 @@ Primitive* NewPatch(Vector3* data) {
     p->usable = finite ? 1 : 0;
 
     TriangleExtents(p, v0, v1, v2);
-    RegisterPrimitive(p, kPatch, PatchIntersect, PatchNormal, PatchPrint);
-    return p;
+    RegisterPrimitive(p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
+    return true;
+}
+
+// The point's weights of V1 and V2 (the rows of `barycentric`).
+void PatchWeights(const Patch* p, const Vector3& point, double& w1, double& w2) {
+    const Vector3 q = Sub(point, p->corner0);
+    const double* r0 = p->barycentric[0];
+    const double* r1 = p->barycentric[1];
+    w1 = q.x * r0[0] + q.y * r0[1] + q.z * r0[2];
+    w2 = q.x * r1[0] + q.y * r1[1] + q.z * r1[2];
+}
+
+}  // namespace
+
+void PatchCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    const double* n = static_cast<const Patch*>(primitive)->barycentric[2];
+    PlanarCoordinates({n[0], n[1], n[2]}, point, u, v);
+}
+
+void TexturedPatchCoordinates(const Primitive* primitive, const Vector3& point, double& u,
+                              double& v) {
+    const TexturedPatch* p = static_cast<const TexturedPatch*>(primitive);
+    double w1 = 0, w2 = 0;
+    PatchWeights(p, point, w1, w2);
+    InterpolateCorners(p->corners, w1, w2, u, v);
 }
 
 int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {

@@ -15,7 +15,7 @@ Primitive* NewPlane(const Vector3& normal, double offset) {
         p->slabMin[i] = -kUnbounded;
         p->slabMax[i] = kUnbounded;
     }
-    RegisterPrimitive(p, kPlane, PlaneIntersect, PlaneNormal, PlanePrint);
+    RegisterPrimitive(p, kPlane, PlaneIntersect, PlaneNormal, PlanePrint, PlaneCoordinates);
     return p;
 }
 
@@ -45,4 +45,8 @@ void PlanePrint(const Primitive* primitive) {
     const Plane* p = static_cast<const Plane*>(primitive);
     std::printf("Plane: Nx = %g, Ny = %g, Nz = %g, D = %g\n", p->planeNormal.x, p->planeNormal.y,
                 p->planeNormal.z, p->planeOffset);
+}
+
+void PlaneCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    PlanarCoordinates(static_cast<const Plane*>(primitive)->planeNormal, point, u, v);
 }

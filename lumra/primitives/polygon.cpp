@@ -42,7 +42,7 @@ Primitive* NewPolygon(Vector3* vertices, int count) {
         }
     }
     std::free(vertices);
-    RegisterPrimitive(p, kPolygon, PolygonIntersect, PolygonNormal, PolygonPrint);
+    RegisterPrimitive(p, kPolygon, PolygonIntersect, PolygonNormal, PolygonPrint, FaceCoordinates);
     return p;
 }
 
@@ -73,3 +73,7 @@ Vector3 PolygonNormal(const Primitive* primitive, const Vector3&) {
 }
 
 void PolygonPrint(const Primitive*) { std::printf("polygon\n"); }
+
+void FaceCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    PlanarCoordinates(static_cast<const FlatFace*>(primitive)->faceNormal, point, u, v);
+}

@@ -22,3 +22,7 @@ Primitive* NewTriangle(Vector3* vertices);
 // side of the face normal (V0 - V1) x (V0 - V2), even when nullptr is
 // returned.
 Primitive* NewPatch(Vector3* data);
+// As NewTriangle and NewPatch, for faces with texture coordinates: uv holds
+// U0 V0 U1 V1 U2 V2.
+Primitive* NewTexturedTriangle(Vector3* vertices, const double uv[6]);
+Primitive* NewTexturedPatch(Vector3* data, const double uv[6]);

@@ -28,7 +28,7 @@ Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRad
         r->slabMin[i] = ci - re * s;
         r->slabMax[i] = ci + re * s;
     }
-    RegisterPrimitive(r, kRing, RingIntersect, RingNormal, RingPrint);
+    RegisterPrimitive(r, kRing, RingIntersect, RingNormal, RingPrint, RingCoordinates);
     return r;
 }
 
@@ -62,4 +62,8 @@ void RingPrint(const Primitive* primitive) {
     const Ring* r = static_cast<const Ring*>(primitive);
     std::printf("Ring: Nx = %g, Ny = %g, Nz = %g\n Cx = %g, Cy = %g, Cz = %g\n", r->ringNormal.x,
                 r->ringNormal.y, r->ringNormal.z, r->center.x, r->center.y, r->center.z);
+}
+
+void RingCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    PlanarCoordinates(static_cast<const Ring*>(primitive)->ringNormal, point, u, v);
 }

@@ -2,12 +2,30 @@
 #include "lumra/primitives/shapes.h"
 
 void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
-                       PrintFn print) {
+                       PrintFn print, CoordinatesFn coordinates) {
     primitive->type = type;
-    RegisterKind(type, intersect, normal, print);
+    RegisterKind(type, intersect, normal, print, coordinates);
     primitive->surface = BlankSurface();
     ListPush(scene.primitives, primitive);
     scene.primitiveCount += 1;
+}
+
+void PlanarCoordinates(const Vector3& normal, const Vector3& point, double& u, double& v) {
+    const double ax = std::fabs(normal.x);
+    const double ay = std::fabs(normal.y);
+    const double az = std::fabs(normal.z);
+    const bool alongX = ax >= ay && ax >= az;
+    const bool alongY = !alongX && ay >= az;
+    u = alongX ? point.z : point.x;
+    v = alongY ? point.z : point.y;
+}
+
+void InterpolateCorners(const CornerCoordinates& corners, double w1, double w2, double& u,
+                        double& v) {
+    const double w0 = 1 - w1 - w2;
+    const auto& c = corners.uv;
+    u = w0 * c[0][0] + w1 * c[1][0] + w2 * c[2][0];
+    v = w0 * c[0][1] + w1 * c[1][1] + w2 * c[2][1];
 }
 
 void ProjectionAxes(const Vector3& n, int& axisU, int& axisV) {

@@ -88,6 +88,43 @@ struct Patch : Primitive {
 // One record per triangle of a smooth mesh: kept this small.
 static_assert(sizeof(Patch) == 184);
 
+// Texture coordinates (u, v) of the three corners, only in the records of
+// the faces that have them.
+struct CornerCoordinates {
+    double uv[3][2];
+};
+
+struct TexturedTriangle : Triangle {
+    Vector3 corner0;
+    Vector3 edge1, edge2;  // V1 - V0, V2 - V0
+    CornerCoordinates corners;
+};
+
+struct TexturedPatch : Patch {
+    CornerCoordinates corners;
+};
+
+// The default mappings of the shapes without texture coordinates of their own.
+void SphereCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+void PlaneCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+void ConeCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+void RingCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+void FaceCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+void PatchCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
+// Interpolated from the corners.
+void TexturedTriangleCoordinates(const Primitive* primitive, const Vector3& point, double& u,
+                                 double& v);
+void TexturedPatchCoordinates(const Primitive* primitive, const Vector3& point, double& u,
+                              double& v);
+
+// The planar mapping: u is x, or z where the normal is mostly along x; v is
+// y, or z where the normal is mostly along y.
+void PlanarCoordinates(const Vector3& normal, const Vector3& point, double& u, double& v);
+
+// (u, v) = w0 uv0 + w1 uv1 + w2 uv2 with w0 = 1 - w1 - w2.
+void InterpolateCorners(const CornerCoordinates& corners, double w1, double w2, double& u,
+                        double& v);
+
 int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
 Vector3 SphereNormal(const Primitive* primitive, const Vector3& point);
 void SpherePrint(const Primitive* primitive);
@@ -118,7 +155,7 @@ void PatchPrint(const Primitive* primitive);
 
 // Sets the common head of a new record and puts it on the scene list.
 void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
-                       PrintFn print);
+                       PrintFn print, CoordinatesFn coordinates);
 
 // Box of a triangle or patch: its vertices' extents widened by the tolerance.
 void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2);

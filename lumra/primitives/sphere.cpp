@@ -16,7 +16,7 @@ Primitive* NewSphere(const Vector3& center, double radius) {
         s->slabMin[i] = p - extent;
         s->slabMax[i] = p + extent;
     }
-    RegisterPrimitive(s, kSphere, SphereIntersect, SphereNormal, SpherePrint);
+    RegisterPrimitive(s, kSphere, SphereIntersect, SphereNormal, SpherePrint, SphereCoordinates);
     return s;
 }
 
@@ -48,6 +48,17 @@ Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
     Vector3 n = Sub(point, s->center);
     Normalize(n);
     return n;
+}
+
+// Longitude and latitude about the z axis (the up axis of the examples
+// and of converted models): u turns once around it from the -x side
+// (u = 0) through -y, +x (u = 0.5) and +y; v runs from 0 at the bottom pole
+// to 1 at the top.
+void SphereCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
+    const Vector3 d = SphereNormal(primitive, point);
+    u = 0.5 + std::atan2(d.y, d.x) / (2 * M_PI);
+    const double z = d.z < -1 ? -1 : (d.z > 1 ? 1 : d.z);
+    v = 1 - std::acos(z) / M_PI;
 }
 
 void SpherePrint(const Primitive* primitive) {

@@ -36,10 +36,9 @@ void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, co
     FaceExtents(record, v0, v1, v2);
 }
 
-Primitive* NewTriangle(Vector3* vertices) {
-    Triangle* tr = AllocRecord<Triangle>();
-    // On failure the array stays with the caller.
-    if (tr == nullptr) return nullptr;
+namespace {
+// Fills a new triangle record of kind `type` from `vertices` and frees them.
+void BuildTriangle(Triangle* tr, Vector3* vertices, int type, CoordinatesFn coordinates) {
     const Vector3* v = vertices;
     tr->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
     Normalize(tr->faceNormal);
@@ -49,8 +48,46 @@ Primitive* NewTriangle(Vector3* vertices) {
     tr->edges = tr->edgeStore;
     FaceExtents(tr, v[0], v[1], v[2]);
     std::free(vertices);
-    RegisterPrimitive(tr, kTriangle, TriangleIntersect, PolygonNormal, TrianglePrint);
+    RegisterPrimitive(tr, type, TriangleIntersect, PolygonNormal, TrianglePrint, coordinates);
+}
+}  // namespace
+
+Primitive* NewTriangle(Vector3* vertices) {
+    Triangle* tr = AllocRecord<Triangle>();
+    // On failure the array stays with the caller.
+    if (tr == nullptr) return nullptr;
+    BuildTriangle(tr, vertices, kTriangle, FaceCoordinates);
     return tr;
+}
+
+Primitive* NewTexturedTriangle(Vector3* vertices, const double uv[6]) {
+    TexturedTriangle* tr = AllocRecord<TexturedTriangle>();
+    if (tr == nullptr) return nullptr;
+    tr->corner0 = vertices[0];
+    tr->edge1 = Sub(vertices[1], vertices[0]);
+    tr->edge2 = Sub(vertices[2], vertices[0]);
+    for (int k = 0; k < 3; ++k) {
+        tr->corners.uv[k][0] = uv[2 * k];
+        tr->corners.uv[k][1] = uv[2 * k + 1];
+    }
+    BuildTriangle(tr, vertices, kTexturedTriangle, TexturedTriangleCoordinates);
+    return tr;
+}
+
+// The point's weights of V1 and V2 from the projections on the two edges.
+void TexturedTriangleCoordinates(const Primitive* primitive, const Vector3& point, double& u,
+                                 double& v) {
+    const TexturedTriangle* tr = static_cast<const TexturedTriangle*>(primitive);
+    const Vector3 q = Sub(point, tr->corner0);
+    const double d11 = Dot(tr->edge1, tr->edge1);
+    const double d12 = Dot(tr->edge1, tr->edge2);
+    const double d22 = Dot(tr->edge2, tr->edge2);
+    const double q1 = Dot(q, tr->edge1);
+    const double q2 = Dot(q, tr->edge2);
+    const double det = d11 * d22 - d12 * d12;
+    const double w1 = (d22 * q1 - d12 * q2) / det;
+    const double w2 = (d11 * q2 - d12 * q1) / det;
+    InterpolateCorners(tr->corners, w1, w2, u, v);
 }
 
 int TriangleIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {

@@ -20,6 +20,8 @@ struct Hit {
     const Primitive* primitive;
 };
 
+struct Texture;
+
 struct Surface {
     Color color;
     double ambient;
@@ -33,6 +35,17 @@ struct Surface {
     double reflection_radius;
     double refraction;
     double refraction_index;
+    // What multiplies `color` in the ambient and diffuse terms: nullptr for
+    // a plain colour. Texture coordinates are divided by texture_scale.
+    const Texture* texture;
+    double texture_scale;
+};
+
+// What shading reads of the nearest hit, filled once the hit is known.
+struct SurfacePoint {
+    Vector3 point;
+    Vector3 normal;  // unit, turned against the ray
+    double u, v;     // texture coordinates; set only when the surface has a texture
 };
 
 // Kind codes. The traversal tells a bounding node from a primitive by
@@ -47,7 +60,10 @@ enum PrimitiveKind : int {
     kPolygon = 7,
     kCone = 8,
     kPatch = 9,
-    // Kinds above kPatch are free for kinds made by tests.
+    // A triangle or smooth triangle that carries texture coordinates.
+    kTexturedTriangle = 10,
+    kTexturedPatch = 11,
+    // Kinds above kTexturedPatch are free for kinds made by tests.
     kKindSlots = 16,
 };
 
@@ -56,6 +72,9 @@ struct NodeChildren;
 using IntersectFn = int (*)(const Primitive* primitive, const Ray& ray, Hit& hit);
 using NormalFn = Vector3 (*)(const Primitive* primitive, const Vector3& point);
 using PrintFn = void (*)(const Primitive* primitive);
+// The texture coordinates (u, v) of a point on the primitive.
+using CoordinatesFn = void (*)(const Primitive* primitive, const Vector3& point, double& u,
+                               double& v);
 
 // What every record of a kind does, kept once per kind instead of in each
 // record.
@@ -63,6 +82,7 @@ struct KindFunctions {
     IntersectFn intersect;
     NormalFn normal;
     PrintFn print;
+    CoordinatesFn coordinates;
 };
 
 // Indexed by `type`; an entry is written (RegisterKind) each time a record of
@@ -71,7 +91,8 @@ struct KindFunctions {
 extern KindFunctions kindFunctions[kKindSlots];
 
 // Sets the functions of a kind; type is below kKindSlots.
-void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print);
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print,
+                  CoordinatesFn coordinates = nullptr);
 
 // The common head of every record on the scene list, the light list and the
 // child lists of bounding nodes. Each kind extends it with its own data
@@ -103,6 +124,22 @@ inline int Intersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
 
 inline Vector3 NormalAt(const Primitive* primitive, const Vector3& point) {
     return kindFunctions[primitive->type].normal(primitive, point);
+}
+
+// Fills `at` for the nearest hit of `ray`: the point, the normal turned
+// against the ray and, when the surface has a texture, the kind's texture
+// coordinates.
+inline void SurfaceAt(const Ray& ray, const Hit& hit, SurfacePoint& at) {
+    const Primitive* primitive = hit.primitive;
+    at.point = AddScaled(ray.origin, hit.distance, ray.direction);
+    at.normal = NormalAt(primitive, at.point);
+    if (Dot(at.normal, ray.direction) > 0) at.normal = Negate(at.normal);
+    if (primitive->surface->texture != nullptr) {
+        CoordinatesFn coordinates = kindFunctions[primitive->type].coordinates;
+        at.u = 0;
+        at.v = 0;
+        if (coordinates != nullptr) coordinates(primitive, at.point, at.u, at.v);
+    }
 }
 
 inline void PrintRecord(const Primitive* primitive) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lumra/scene/shared_normals.h"
+#include "lumra/scene/texture.h"
 
 Scene scene;
 KindFunctions kindFunctions[kKindSlots];
@@ -97,13 +98,15 @@ void ReleaseRecords() {
     records.Release();
     groups.Release();
     ReleaseSharedNormals();
+    ReleaseTextures();
     lastSurface = nullptr;
 }
 
 const Surface* BlankSurface() { return &noSurface; }
 
-void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print) {
-    kindFunctions[type] = {intersect, normal, print};
+void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print,
+                  CoordinatesFn coordinates) {
+    kindFunctions[type] = {intersect, normal, print, coordinates};
 }
 
 void ResetScene() {

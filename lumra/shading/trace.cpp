@@ -11,6 +11,7 @@
 #include "lumra/accel/traversal.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
+#include "lumra/scene/texture.h"
 #include "lumra/scene/vector.h"
 
 namespace {
@@ -54,11 +55,9 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
         return kMissDistance;
     }
 
-    const Vector3 P = AddScaled(ray.origin, hit.distance, ray.direction);
-    Vector3 N = NormalAt(hit.primitive, P);
-    if (Dot(N, ray.direction) > 0) N = Negate(N);
-
-    ShadePoint(hit.primitive, ray, N, P, color, depth, hit);
+    SurfacePoint at;
+    SurfaceAt(ray, hit, at);
+    ShadePoint(ray, at, color, depth, hit);
 
     // The only clamp: nothing above 1, no lower bound.
     if (color.red > 1) color.red = 1;
@@ -67,9 +66,11 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
     return hit.distance;
 }
 
-void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, const Vector3& P,
-                Color& color, int& depth, const Hit& hit) {
+void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit) {
+    const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
+    const Vector3& N = at.normal;
+    const Vector3& P = at.point;
     const Vector3& D = ray.direction;
     const Settings& settings = scene.settings;
 
@@ -79,7 +80,13 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
     if (S.specular > 0 || S.reflection > 0) reflected.direction = MirrorDirection(D, N);
     const Vector3& R = reflected.direction;
 
-    color = S.ambient * S.color;
+    // The colour of the ambient and diffuse terms: the surface's, times its
+    // texture's where it has one.
+    Color base = S.color;
+    if (S.texture != nullptr)
+        base = base * TextureColor(*S.texture, at.u / S.texture_scale, at.v / S.texture_scale);
+
+    color = S.ambient * base;
 
     // The haze weight uses the distance to the last light visited, which is
     // the first light of the scene file (the list holds lights newest first).
@@ -117,7 +124,7 @@ void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& N, co
             }
             if (L->light_type == 1) Lc = Lc * f;
             if (S.brilliance > 1) n = std::pow(n, S.brilliance);
-            color += Lc * S.color * n * S.diffuse;
+            color += Lc * base * n * S.diffuse;
         }
         // The highlight uses the light color as the diffuse step left it:
         // attenuated and spot-weighted only when that step ran.

@@ -8,10 +8,9 @@
 // the hit (1e10 on a miss, 0 when refused by depth).
 double TraceRay(const Ray& ray, Color& color, int& depth);
 
-// The color at a hit: `normal` is the unit normal turned towards the
-// incoming ray, `point` the hit point, `hit` what FindNearest reported.
-void ShadePoint(const Primitive* primitive, const Ray& ray, const Vector3& normal,
-                const Vector3& point, Color& color, int& depth, const Hit& hit);
+// The color at a hit: `at` is what SurfaceAt filled for it, `hit` what
+// FindNearest reported.
+void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit);
 
 // Sets lightRay to start at `point` and point at the light; returns the
 // distance from the point to the light's position.

@@ -28,7 +28,7 @@ int NeverHit(const Primitive* primitive, const Ray& ray, Hit& hit);
 // The kinds of the stand-in records: the logging block (what AddBlock makes),
 // and two more the tests may switch a record to, which answer through
 // HitBlock or are never hit.
-enum TestKind : int { kLoggedBlock = kPatch + 1, kQuietBlock, kHollowBlock };
+enum TestKind : int { kLoggedBlock = kTexturedPatch + 1, kQuietBlock, kHollowBlock };
 
 class AccelTest : public testing::Test {
   protected:

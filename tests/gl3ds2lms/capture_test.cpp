@@ -211,38 +211,6 @@ std::string Tga(int width, int height, int depth, int descriptor,
     return data;
 }
 
-TexturePicture Decode(const std::string& data, TgaStatus expected) {
-    TexturePicture picture;
-    EXPECT_EQ(
-        DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
-        expected);
-    return picture;
-}
-
-TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
-    const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
-    TexturePicture bottomUp =
-        Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
-    TexturePicture topDown =
-        Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
-    EXPECT_EQ(bottomUp.width, 2);
-    EXPECT_EQ(bottomUp.height, 2);
-    EXPECT_EQ(bottomUp.pixels, topDown.pixels);
-    EXPECT_EQ(topDown.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-}
-
-TEST(TgaTexture, RefusedPictures) {
-    Decode(Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
-    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
-           TgaStatus::Incomplete);  // one pixel short
-    Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
-    // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
-    Decode(Tga(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
-    // Trailing bytes after the pixels are ignored.
-    TexturePicture picture = Decode(Tga(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
-    EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
-}
-
 TEST(TgaTexture, LoadMessages) {
     std::string dir = MakeTempDir();
     struct Case {

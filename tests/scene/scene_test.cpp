@@ -101,7 +101,7 @@ TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
 TEST(SceneModel, CopySurfaceCopiesEveryFieldAndSharesEqualSurfaces) {
     ResetScene();
     Primitive first{}, second{}, third{}, fourth{};
-    Surface s{{0.1, 0.2, 0.3}, 0.4, 0.5, 2, 0.6, 20, 0.7, 1, 9, 0.25, 0.8, 1.5};
+    Surface s{{0.1, 0.2, 0.3}, 0.4, 0.5, 2, 0.6, 20, 0.7, 1, 9, 0.25, 0.8, 1.5, nullptr, 1};
     ASSERT_TRUE(CopySurface(&first, s));
     EXPECT_EQ(first.surface->color.blue, 0.3);
     EXPECT_EQ(first.surface->reflection_samples, 9);

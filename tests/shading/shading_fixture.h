@@ -42,7 +42,7 @@ inline Vector3 TestPlaneNormal(const Primitive* p, const Vector3&) {
 }
 
 // The kind code of the test plane.
-constexpr int kTestPlane = kPatch + 1;
+constexpr int kTestPlane = kTexturedPatch + 1;
 
 inline Surface MatteSurface(Color color, double ambient, double diffuse) {
     Surface s{};

@@ -190,7 +190,8 @@ TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     Hit hit = {1, 0, plane};
     Color c;
     int depth = 0;
-    ShadePoint(plane, {{-1, 0, 0}, {1, 0, 0}}, {0, 1, 0}, {0, 0, 0}, c, depth, hit);
+    SurfacePoint at = {{0, 0, 0}, {0, 1, 0}, 0, 0};
+    ShadePoint({{-1, 0, 0}, {1, 0, 0}}, at, c, depth, hit);
     // No diffuse (n = 0); the highlight sees the light straight along the
     // continued ray (s = 1); the reflection continues to the background.
     ExpectColor(c, 0.1 + 1 + 0.5 * 0.2, 0.1 + 1 + 0.5 * 0.4, 0.1 + 1 + 0.5 * 0.6);

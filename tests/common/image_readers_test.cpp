@@ -1,0 +1,216 @@
+#include "common/image_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/image_codecs.h"
+#include "common/image_layouts.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Rgb = std::array<unsigned char, 3>;
+
+// A 3 x 2 picture of distinct colours, top row first.
+const std::vector<unsigned char> kPixels = {255, 0,   0,   0,  255, 0,  0,   0,   255,
+                                            255, 255, 255, 10, 20,  30, 200, 100, 50};
+
+// Writes kPixels in `format` with the package's own writers.
+std::string Written(ImageFormat format, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    const unsigned char* p = kPixels.data();
+    switch (format) {
+        case ImageFormat::Png: {
+            PngWriter* writer = StartPngImage(file, 3, 2);
+            EXPECT_TRUE(FinishPngImage(writer, p, RowOrder::TopFirst));
+            break;
+        }
+        case ImageFormat::Jpeg:
+            EXPECT_TRUE(WriteJpegImage(file, p, 3, 2, RowOrder::TopFirst, 100));
+            break;
+        case ImageFormat::Bmp:
+            EXPECT_TRUE(WriteBmpImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
+            break;
+        case ImageFormat::Ppm:
+            EXPECT_TRUE(WritePpmImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
+            break;
+        case ImageFormat::Tga:
+            EXPECT_TRUE(WriteTgaImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst,
+                                      TgaOrigin::BottomLeft));
+            break;
+    }
+    std::fclose(file);
+    return ReadFile(path);
+}
+
+const ImageFormat kFormats[] = {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Bmp,
+                                ImageFormat::Ppm, ImageFormat::Tga};
+
+TEST(ImageReaders, ReadWhatTheWritersWrite) {
+    std::string dir = MakeTempDir();
+    for (ImageFormat format : kFormats) {
+        std::string path = dir + "/p." + ImageFormatName(format);
+        std::string data = Written(format, path);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        EXPECT_EQ(ImageFormatOf(bytes, data.size()), format);
+        Image picture;
+        std::string reason;
+        ASSERT_TRUE(ReadImageFile(path.c_str(), picture, reason)) << reason;
+        EXPECT_EQ(picture.width, 3);
+        EXPECT_EQ(picture.height, 2);
+        ASSERT_EQ(picture.pixels.size(), kPixels.size());
+        if (format != ImageFormat::Jpeg) {
+            EXPECT_EQ(picture.pixels, kPixels) << ImageFormatName(format);
+            continue;
+        }
+        // JPEG shares colour between neighbouring pixels: each channel's
+        // mean survives.
+        for (int channel = 0; channel < 3; channel++) {
+            int written = 0, read = 0;
+            for (std::size_t i = std::size_t(channel); i < kPixels.size(); i += 3) {
+                written += kPixels[i];
+                read += picture.pixels[i];
+            }
+            EXPECT_NEAR(read / 6, written / 6, 12) << "channel " << channel;
+        }
+    }
+}
+
+// Every prefix of every format is refused with a reason, and never read
+// past (the sanitizer builds prove the second half).
+TEST(ImageReaders, TruncatedPicturesAreRefused) {
+    std::string dir = MakeTempDir();
+    for (ImageFormat format : kFormats) {
+        std::string data = Written(format, dir + "/t");
+        for (std::size_t size = 0; size < data.size(); size++) {
+            std::vector<unsigned char> prefix(data.begin(), data.begin() + long(size));
+            Image picture;
+            std::string reason;
+            bool ok = DecodeImage(prefix.data(), size, picture, reason);
+            // A JPEG cut short still decodes (libjpeg pads it, as viewers
+            // do); a PNG cut after its pixel data has every pixel.
+            if (ok && format == ImageFormat::Jpeg) continue;
+            if (ok && format == ImageFormat::Png && picture.pixels == kPixels) continue;
+            EXPECT_FALSE(ok) << ImageFormatName(format) << " prefix " << size;
+            EXPECT_FALSE(reason.empty());
+            EXPECT_TRUE(picture.pixels.empty());
+        }
+    }
+}
+
+TEST(ImageReaders, OtherLayouts) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<unsigned char> pixels;  // empty: refused
+    } cases[] = {
+        {"plain PPM with comments, maximum 15",
+         "P3 # c\n2 1\n15\n15 0 0  0 15 7\n",
+         {255, 0, 0, 0, 255, 119}},
+        {"16-bit PPM",
+         std::string("P6 1 1 65535\n\xFF\xFF\x00\x00\x80\x00", 13 + 6),
+         {255, 0, 128}},
+        {"PPM maximum 0", "P6 1 1 0\n\1\2\3", {}},
+        {"run-length TGA, top row first",
+         std::string("\0\0\12\0\0\0\0\0\0\0\0\0\2\0\2\0\30\40"
+                     "\x81\3\2\1"           // two pixels of one colour
+                     "\x01\6\5\4\11\10\7",  // two literal pixels
+                     18 + 4 + 7),
+         {1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"grey TGA with an image id",
+         std::string("\2\0\3\0\0\0\0\0\0\0\0\0\1\0\1\0\10\0ab\x7f", 21),
+         {127, 127, 127}},
+        {"colour-mapped TGA", std::string("\0\1\1\0\0\0\0\0\0\0\0\0\1\0\1\0\10\0\0", 19), {}},
+        {"16-bit BMP",
+         [] {
+             unsigned char header[kBmpHeaderSize];
+             MakeBmpHeader(header, 1, 1);
+             header[28] = 16;
+             return std::string(reinterpret_cast<char*>(header), sizeof header) + "\0\0\0\0";
+         }(),
+         {}},
+        {"not a picture", "hello", {}},
+    };
+    for (const Case& c : cases) {
+        Image picture;
+        std::string reason;
+        bool ok = DecodeImage(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size(),
+                              picture, reason);
+        EXPECT_EQ(ok, !c.pixels.empty()) << c.name << ": " << reason;
+        EXPECT_EQ(picture.pixels, c.pixels) << c.name;
+        if (!ok) {
+            EXPECT_FALSE(reason.empty()) << c.name;
+        }
+    }
+}
+
+TEST(ImageReaders, FilesThatCannotBeRead) {
+    std::string dir = MakeTempDir();
+    Image picture;
+    std::string reason;
+    EXPECT_FALSE(ReadImageFile((dir + "/missing.png").c_str(), picture, reason));
+    EXPECT_EQ(reason, "not found");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadImageFile(dir.c_str(), picture, reason));  // a folder
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason, "refused");
+}
+
+// ---- The previewer's 24-bit TGA textures
+
+std::string Tga(int width, int height, int depth, int descriptor,
+                const std::vector<Rgb>& fileRows) {
+    std::string data(18, '\0');
+    data[2] = 2;
+    data[12] = char(width & 0xFF);
+    data[13] = char(width >> 8);
+    data[14] = char(height & 0xFF);
+    data[15] = char(height >> 8);
+    data[16] = char(depth);
+    data[17] = char(descriptor);
+    for (const Rgb& p : fileRows) {  // stored blue, green, red
+        data += char(p[2]);
+        data += char(p[1]);
+        data += char(p[0]);
+    }
+    return data;
+}
+
+Image Decode(const std::string& data, TgaStatus expected) {
+    Image picture;
+    EXPECT_EQ(
+        DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
+        expected);
+    return picture;
+}
+
+TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
+    const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
+    Image bottomUp = Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
+    Image topDown = Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    EXPECT_EQ(bottomUp.width, 2);
+    EXPECT_EQ(bottomUp.height, 2);
+    EXPECT_EQ(bottomUp.pixels, topDown.pixels);
+    EXPECT_EQ(topDown.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(TgaTexture, RefusedPictures) {
+    Decode(Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
+    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
+           TgaStatus::Incomplete);  // one pixel short
+    Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
+    // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
+    Decode(Tga(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
+    // Trailing bytes after the pixels are ignored.
+    Image picture = Decode(Tga(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
+    EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
+}
+
+}  // namespace
