@@ -54,7 +54,7 @@ struct Material3ds {
     bool hasSpecular = false;
     float specular[3] = {0, 0, 0};  // highlight colour (0xA030)
     float specularStrength = 1;     // scales the highlight (0xA041 percent / 100)
-    float shininess = 0;            // highlight exponent; 0xA040 percent p gives 2^(p / 10)
+    float shininess = 0;            // highlight exponent; 0xA040 percent p gives 5.12 p
     float opacity = 1;              // 1 - 0xA050 percent / 100
 };
 

@@ -16,7 +16,6 @@
 // walkers could not follow without running out of stack.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,6 +67,10 @@ struct ChunkHeader {
     size_t start = 0;
     size_t End() const { return start + length; }
 };
+
+// A 3DS shininess percentage p is the highlight exponent 5.12 p: 100 % gives
+// 512, the tightest highlight of the modellers that write the format.
+constexpr float kShininessScale = 5.12f;
 
 // Real files nest about six levels; the limit leaves ample room above that.
 constexpr int kMaxNesting = 64;
@@ -490,7 +493,7 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
                 break;
             case kShininess: {
                 float percent = 0;
-                if (FirstPercent(chunk, percent)) material.shininess = std::exp2(percent / 10);
+                if (FirstPercent(chunk, percent)) material.shininess = percent * kShininessScale;
                 break;
             }
             case kShininessStrength: {

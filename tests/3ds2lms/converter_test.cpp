@@ -320,9 +320,9 @@ TEST_F(ConverterRun, SpecularMaterialsGetAHighlight) {
                                                                    FaceGroup("dull", {1})})})})}));
     ASSERT_EQ(Run("-i shiny.3ds -o shiny").status, 0);
     std::string objects = ReadFile(dir_ + "/shiny.inc");
-    // Strength 0.5 times the brightest specular channel; exponent 2^(25 / 10).
+    // Strength 0.5 times the brightest specular channel; exponent 5.12 * 25.
     EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75 "
-                           "specular 0.5 roughness 5.65685}\n"),
+                           "specular 0.5 roughness 128}\n"),
               0u)
         << objects;
     EXPECT_NE(objects.find("surface{color 0.000000 1.000000 0.000000 ambient 0.5 diffuse 0.75}\n"),

@@ -309,7 +309,7 @@ TEST_F(Reader3dsTest, MaterialHighlightAndTransparencyAreRead) {
     EXPECT_TRUE(shiny.hasSpecular);
     EXPECT_EQ(std::vector<float>(shiny.specular, shiny.specular + 3),
               std::vector<float>({1, 0.5f, 0.25f}));
-    EXPECT_FLOAT_EQ(shiny.shininess, 32);  // 2^(50 / 10)
+    EXPECT_FLOAT_EQ(shiny.shininess, 256);  // 5.12 per cent
     EXPECT_FLOAT_EQ(shiny.specularStrength, 0.4f);
     EXPECT_FLOAT_EQ(shiny.opacity, 0.75f);
     for (const Material3ds* plain : {&m.materials[1], &m.materials[2]}) {
@@ -319,7 +319,7 @@ TEST_F(Reader3dsTest, MaterialHighlightAndTransparencyAreRead) {
     }
     EXPECT_EQ(m.materials[1].shininess, 0);
     EXPECT_EQ(m.materials[1].specularStrength, 1);
-    EXPECT_FLOAT_EQ(m.materials[2].shininess, 1024);
+    EXPECT_FLOAT_EQ(m.materials[2].shininess, 512);
     EXPECT_EQ(m.materials[2].specularStrength, 0);
 
     // A file cut inside the shininess chunk keeps the colours read before it.

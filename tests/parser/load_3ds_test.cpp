@@ -298,7 +298,7 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
         direct.insert(direct.begin(), *p->surface);
     ASSERT_EQ(direct.size(), 2u);
     EXPECT_FLOAT_EQ(direct[0].specular, 0.4);
-    EXPECT_EQ(direct[0].roughness, 32);
+    EXPECT_FLOAT_EQ(direct[0].roughness, 256);
     // No highlight, and no see-through term, as before.
     EXPECT_EQ(direct[1].specular, 0);
     EXPECT_EQ(direct[1].roughness, 0);
