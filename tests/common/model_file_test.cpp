@@ -23,9 +23,9 @@ namespace {
 // The model files kept with the tests (copied from assimp's test models).
 std::string ModelsDir() { return SourcePath("tests/data/models"); }
 
-#define REQUIRE_MODELS()                           \
-    if (!FileExists(ModelsDir() + "/obj/box.obj")) \
-    GTEST_SKIP() << "tests/data/models "           \
+#define REQUIRE_MODELS()                          \
+    if (!FileExists(ModelsDir() + "/SOURCES.md")) \
+    GTEST_SKIP() << "tests/data/models "          \
                     "is not in this tree"
 
 int FaceCount(const Model3ds& model) {

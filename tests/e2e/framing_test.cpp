@@ -229,7 +229,7 @@ TEST_F(Framing, EveryRealModelIsInFrameAndLit) {
 // loader's tests.
 TEST_F(Framing, EveryModelFormatIsInFrameAndLit) {
     const std::string models = SourcePath("tests/data/models");
-    if (!FileExists(models + "/obj/box.obj"))
+    if (!FileExists(models + "/SOURCES.md"))
         GTEST_SKIP() << "tests/data/models is not in this tree";
     const char* const files[] = {
         "obj/spider.obj",        "obj/box.obj",

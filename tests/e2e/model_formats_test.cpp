@@ -45,7 +45,7 @@ class ModelFormats : public testing::Test {
 // `lumra dir/model.off` renders a 640 x 480 PNG named after the model in the
 // working folder, with the fitted view and the added lights.
 TEST_F(ModelFormats, LumraRendersAModelFile) {
-    if (!FileExists(Models() + "/obj/box.obj")) GTEST_SKIP() << "tests/data/models is absent";
+    if (!FileExists(Models() + "/SOURCES.md")) GTEST_SKIP() << "tests/data/models is absent";
     RunResult run = Lumra("'" + Models() + "/off/tetrahedron.off' -t 2");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" View: fitted to the bounds"), std::string::npos) << run.output;
