@@ -47,6 +47,15 @@ struct Material3ds {
     char mapName[255] = {};          // chunk 0xA300; empty without a texture map
     unsigned char diffuse[26] = {};  // raw data of the first colour chunk in 0xA020;
                                      // bytes 0..2 are read as red, green, blue
+    // The rest of the material, colours 0..1. A value the file does not give
+    // keeps its default, which leaves the surface as the diffuse colour alone.
+    bool hasAmbient = false;
+    float ambient[3] = {0, 0, 0};  // 0xA010; read, not rendered (MaterialSurface)
+    bool hasSpecular = false;
+    float specular[3] = {0, 0, 0};  // highlight colour (0xA030)
+    float specularStrength = 1;     // scales the highlight (0xA041 percent / 100)
+    float shininess = 0;            // highlight exponent; 0xA040 percent p gives 5.12 p
+    float opacity = 1;              // 1 - 0xA050 percent / 100
 };
 
 struct Camera3ds {

@@ -196,6 +196,33 @@ Material3ds ConvertMaterial(const aiMaterial* material) {
     record.diffuse[0] = ColorByte(color.r);
     record.diffuse[1] = ColorByte(color.g);
     record.diffuse[2] = ColorByte(color.b);
+    aiColor3D other;
+    if (material->Get(AI_MATKEY_COLOR_AMBIENT, other) == aiReturn_SUCCESS) {
+        record.hasAmbient = true;
+        record.ambient[0] = other.r;
+        record.ambient[1] = other.g;
+        record.ambient[2] = other.b;
+    }
+    if (material->Get(AI_MATKEY_COLOR_SPECULAR, other) == aiReturn_SUCCESS) {
+        record.hasSpecular = true;
+        record.specular[0] = other.r;
+        record.specular[1] = other.g;
+        record.specular[2] = other.b;
+    }
+    float value = 0;
+    if (material->Get(AI_MATKEY_SHININESS_STRENGTH, value) == aiReturn_SUCCESS)
+        record.specularStrength = value;
+    // Diffuse-only shading models have no highlight: their specular colour
+    // is often only the importer's default (COLLADA's lambert has one), and
+    // an OBJ material takes a highlight only with `illum 2` or above.
+    int shading = aiShadingMode_Phong;
+    material->Get(AI_MATKEY_SHADING_MODEL, shading);
+    if (shading == aiShadingMode_Flat || shading == aiShadingMode_Gouraud ||
+        shading == aiShadingMode_NoShading || shading == aiShadingMode_OrenNayar ||
+        shading == aiShadingMode_Minnaert)
+        record.specularStrength = 0;
+    if (material->Get(AI_MATKEY_SHININESS, value) == aiReturn_SUCCESS) record.shininess = value;
+    if (material->Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS) record.opacity = value;
     return record;
 }
 

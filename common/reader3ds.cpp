@@ -42,10 +42,19 @@ enum : uint16_t {
     kCamera = 0x4700,
     kColorFloat = 0x0010,
     kColor24 = 0x0011,
+    kLinearColor24 = 0x0012,
+    kLinearColorFloat = 0x0013,
+    kPercentInt = 0x0030,
+    kPercentFloat = 0x0031,
     kSpotlight = 0x4610,
     kLightOff = 0x4620,
     kMaterialName = 0xA000,
+    kAmbient = 0xA010,
     kDiffuse = 0xA020,
+    kSpecular = 0xA030,
+    kShininess = 0xA040,
+    kShininessStrength = 0xA041,
+    kTransparency = 0xA050,
     kTextureMap = 0xA200,
     kMapFileName = 0xA300,
 };
@@ -58,6 +67,10 @@ struct ChunkHeader {
     size_t start = 0;
     size_t End() const { return start + length; }
 };
+
+// A 3DS shininess percentage p is the highlight exponent 5.12 p: 100 % gives
+// 512, the tightest highlight of the modellers that write the format.
+constexpr float kShininessScale = 5.12f;
 
 // Real files nest about six levels; the limit leaves ample room above that.
 constexpr int kMaxNesting = 64;
@@ -208,6 +221,44 @@ struct Reader {
             std::memcpy(&out[kept / 4], &bits, sizeof bits);
         }
         SkipRest(chunk);
+    }
+
+    // Reads the first sub-chunk of `chunk` when it is a whole colour (24-bit
+    // or float) into `rgb` (0..1) and returns true. Like the diffuse colour,
+    // the sub-chunks after it are met by the enclosing walker.
+    bool FirstColor(const ChunkHeader& chunk, float rgb[3]) {
+        if (pos >= chunk.End()) return false;
+        ChunkHeader sub;
+        if (!Header(chunk.End(), sub) || !Complete(sub)) return false;
+        bool read = false;
+        if ((sub.id == kColor24 || sub.id == kLinearColor24) && sub.length >= 9) {
+            for (int i = 0; i < 3; i++) rgb[i] = data[pos + size_t(i)] * (1.0f / 255);
+            read = true;
+        } else if ((sub.id == kColorFloat || sub.id == kLinearColorFloat) && sub.length >= 18) {
+            Floats(rgb, 3);
+            read = true;
+        }
+        SkipRest(sub);
+        return read;
+    }
+
+    // Reads the first sub-chunk of `chunk` when it is a whole percentage
+    // (integer or float) into `percent`, kept within 0..100.
+    bool FirstPercent(const ChunkHeader& chunk, float& percent) {
+        if (pos >= chunk.End()) return false;
+        ChunkHeader sub;
+        if (!Header(chunk.End(), sub) || !Complete(sub)) return false;
+        bool read = false;
+        if (sub.id == kPercentInt && sub.length >= 8) {
+            percent = float(int16_t(U16()));
+            read = true;
+        } else if (sub.id == kPercentFloat && sub.length >= 10) {
+            percent = Float();
+            read = percent == percent;  // NaN is no percentage
+        }
+        if (read) percent = std::clamp(percent, 0.0f, 100.0f);
+        SkipRest(sub);
+        return read;
     }
 
     void MainWalk(const ChunkHeader& parent);
@@ -432,6 +483,27 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
                     std::memcpy(material.diffuse, data + pos, std::min(n, sizeof material.diffuse));
                     SkipRest(color);
                 }
+                break;
+            }
+            case kAmbient:
+                if (FirstColor(chunk, material.ambient)) material.hasAmbient = true;
+                break;
+            case kSpecular:
+                if (FirstColor(chunk, material.specular)) material.hasSpecular = true;
+                break;
+            case kShininess: {
+                float percent = 0;
+                if (FirstPercent(chunk, percent)) material.shininess = percent * kShininessScale;
+                break;
+            }
+            case kShininessStrength: {
+                float percent = 0;
+                if (FirstPercent(chunk, percent)) material.specularStrength = percent / 100;
+                break;
+            }
+            case kTransparency: {
+                float percent = 0;
+                if (FirstPercent(chunk, percent)) material.opacity = 1 - percent / 100;
                 break;
             }
             case kTextureMap:

@@ -44,12 +44,14 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
                  lookAt[2], up[0], up[1], up[2], fov);
 }
 
-// The surface of a material: its diffuse colour with the converter's
-// ambient and diffuse weights, which lumra's 3DS mode uses too.
+// The surface of a material, as MaterialSurface maps it; the highlight
+// only when there is one, so that a plain material's line stays as it was.
 void WriteSurface(std::FILE* file, const Model3ds& model, int material) {
-    const unsigned char* color = MaterialDiffuse(model, material);
-    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g}\n", color[0] * (1.0 / 255),
-                 color[1] * (1.0 / 255), color[2] * (1.0 / 255), kModelAmbient, kModelDiffuse);
+    const MaterialSurfaceValues s = MaterialSurface(model, material);
+    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color[0], s.color[1],
+                 s.color[2], s.ambient, s.diffuse);
+    if (s.specular > 0) std::fprintf(file, " specular %g roughness %g", s.specular, s.roughness);
+    std::fprintf(file, "}\n");
 }
 
 }  // namespace

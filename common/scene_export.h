@@ -5,12 +5,8 @@
 #pragma once
 
 #include "common/initial_view.h"
+#include "common/material_surface.h"
 #include "common/model3ds.h"
-
-// The surface weights of every model face, in the scene files written and
-// in lumra's 3DS mode alike.
-constexpr double kModelAmbient = 0.5;
-constexpr double kModelDiffuse = 0.75;
 
 // The two programs write the parameters file in their own layout and scale
 // the lens table by their own factor.

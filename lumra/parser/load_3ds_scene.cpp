@@ -11,6 +11,7 @@
 #include "common/default_lights.h"
 #include "common/file_names.h"
 #include "common/initial_view.h"
+#include "common/material_surface.h"
 #include "common/model3ds.h"
 #include "common/model_file.h"
 #include "common/scene_export.h"
@@ -195,11 +196,13 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
 
 // The surface of a material, as the converter writes it.
 Surface ModelSurface(const Model3ds& model, int material) {
-    const unsigned char* diffuse = MaterialDiffuse(model, material);
+    const MaterialSurfaceValues values = MaterialSurface(model, material);
     Surface surface{};
-    surface.color = {diffuse[0] / 255.0, diffuse[1] / 255.0, diffuse[2] / 255.0};
-    surface.ambient = kModelAmbient;
-    surface.diffuse = kModelDiffuse;
+    surface.color = {values.color[0], values.color[1], values.color[2]};
+    surface.ambient = values.ambient;
+    surface.diffuse = values.diffuse;
+    surface.specular = values.specular;
+    surface.roughness = values.roughness;
     return surface;
 }
 

@@ -303,6 +303,33 @@ TEST_F(ConverterRun, CameraOptionChoosesTheNextCameraAndIsClamped) {
     }
 }
 
+// A material's specular colour, strength and shininess become a highlight
+// on its surface line; a material whose strength is 0 (as most 3DS files
+// write for a dull material) keeps the plain line.
+TEST_F(ConverterRun, SpecularMaterialsGetAHighlight) {
+    WriteFile(
+        dir_ + "/shiny.3ds",
+        File({Material({MaterialName("shiny"), Diffuse({Color24(255, 0, 0)}),
+                        Specular({Color24(255, 128, 0)}), Shininess(Percent(25)),
+                        ShininessStrength(Percent(50)), Transparency(Percent(30))}),
+              Material({MaterialName("dull"), Diffuse({Color24(0, 255, 0)}),
+                        Specular({Color24(255, 255, 255)}), Shininess(Percent(25)),
+                        ShininessStrength(Percent(0))}),
+              Object("parts", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                                        Faces({0, 1, 2, 1, 0, 3}, {FaceGroup("shiny", {0}),
+                                                                   FaceGroup("dull", {1})})})})}));
+    ASSERT_EQ(Run("-i shiny.3ds -o shiny").status, 0);
+    std::string objects = ReadFile(dir_ + "/shiny.inc");
+    // Strength 0.5 times the brightest specular channel; exponent 5.12 * 25.
+    EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000 ambient 0.5 diffuse 0.75 "
+                           "specular 0.5 roughness 128}\n"),
+              0u)
+        << objects;
+    EXPECT_NE(objects.find("surface{color 0.000000 1.000000 0.000000 ambient 0.5 diffuse 0.75}\n"),
+              std::string::npos)
+        << objects;
+}
+
 // One object in several material groups: the objects file switches the
 // surface where the face's material changes; the box's edges stay sharp
 // unless -crease says otherwise.

@@ -107,6 +107,15 @@ inline Chunk Color24(unsigned r, unsigned g, unsigned b) {
     return Chunk(0x0011, std::string{char(r), char(g), char(b)});
 }
 inline Chunk Diffuse(std::vector<Chunk> colors) { return Chunk(0xA020, "", std::move(colors)); }
+inline Chunk ColorFloat(float r, float g, float b) { return Chunk(0x0010, Floats({r, g, b})); }
+inline Chunk Percent(int value) { return Chunk(0x0030, U16(unsigned(value) & 0xFFFF)); }
+inline Chunk PercentFloat(float value) { return Chunk(0x0031, F32(value)); }
+// Material chunks holding a colour or a percentage sub-chunk.
+inline Chunk Ambient(std::vector<Chunk> colors) { return Chunk(0xA010, "", std::move(colors)); }
+inline Chunk Specular(std::vector<Chunk> colors) { return Chunk(0xA030, "", std::move(colors)); }
+inline Chunk Shininess(Chunk percent) { return Chunk(0xA040, "", {std::move(percent)}); }
+inline Chunk ShininessStrength(Chunk percent) { return Chunk(0xA041, "", {std::move(percent)}); }
+inline Chunk Transparency(Chunk percent) { return Chunk(0xA050, "", {std::move(percent)}); }
 inline Chunk TextureMap(const std::string& file) {
     return Chunk(0xA200, "", {Chunk(0xA353, F32(0)), Chunk(0xA300, Str(file))});
 }

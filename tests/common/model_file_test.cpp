@@ -5,11 +5,14 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/chunk_writer3ds.h"
 #include "common/initial_view.h"
@@ -123,6 +126,52 @@ TEST(ModelFile, MaterialColours) {
         differ = differ ||
                  std::memcmp(MeshDiffuse(cubes, mesh), MeshDiffuse(cubes, cubes.meshes[0]), 3) != 0;
     EXPECT_TRUE(differ) << "every usemtl group has the same colour";
+}
+
+// The rest of a material: FBX's Phong with every value, and an OBJ whose
+// MTL asks for a highlight only with `illum 2` (without it assimp gives a
+// diffuse-only model and the highlight is off).
+TEST(ModelFile, MaterialHighlightAndOpacity) {
+    REQUIRE_MODELS();
+    Model3ds phong;
+    ASSERT_TRUE(Load(&phong, ModelsDir() + "/fbx/phong_cube.fbx"));
+    ASSERT_EQ(phong.materials.size(), 1u);
+    const Material3ds& m = phong.materials[0];
+    EXPECT_TRUE(m.hasAmbient);
+    EXPECT_EQ(std::vector<float>(m.ambient, m.ambient + 3),
+              std::vector<float>({0.125f, 0.25f, 0.25f}));
+    EXPECT_TRUE(m.hasSpecular);
+    EXPECT_EQ(std::vector<float>(m.specular, m.specular + 3),
+              std::vector<float>({0.25f, 0.25f, 0.5f}));
+    EXPECT_EQ(m.specularStrength, 0.5f);
+    EXPECT_EQ(m.shininess, 10);
+    EXPECT_EQ(m.opacity, 0.5f);
+
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/lit.mtl",
+              "newmtl shiny\nKd 1 0 0\nKs 0.5 0.5 0.5\nNs 40\nd 0.25\nillum 2\n"
+              "newmtl matte\nKd 0 1 0\nKs 0.5 0.5 0.5\nNs 40\n");
+    WriteFile(dir + "/lit.obj",
+              "mtllib lit.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+              "usemtl shiny\nf 1 2 3\nusemtl matte\nf 1 2 4\n");
+    Model3ds lit;
+    ASSERT_TRUE(Load(&lit, dir + "/lit.obj"));
+    for (const char* name : {"lit.obj", "lit.mtl"}) std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());
+    const Material3ds* shiny = nullptr;
+    const Material3ds* matte = nullptr;
+    for (const Material3ds& material : lit.materials) {
+        if (std::string(material.name) == "shiny") shiny = &material;
+        if (std::string(material.name) == "matte") matte = &material;
+    }
+    ASSERT_TRUE(shiny != nullptr && matte != nullptr);
+    EXPECT_EQ(shiny->specular[0], 0.5f);
+    EXPECT_EQ(shiny->specularStrength, 1);
+    EXPECT_EQ(shiny->shininess, 40);
+    EXPECT_EQ(shiny->opacity, 0.25f);
+    EXPECT_EQ(matte->specular[0], 0.5f);
+    EXPECT_EQ(matte->specularStrength, 0);
+    EXPECT_EQ(matte->opacity, 1);
 }
 
 // Files with cameras and lights but no geometry: assimp sees them, but

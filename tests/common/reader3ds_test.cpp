@@ -282,6 +282,56 @@ TEST_F(Reader3dsTest, DiffuseKeepsTheFirstColourChunk) {
     EXPECT_EQ(m.materials[2].mapName[0], 0);
 }
 
+// Ambient, specular, shininess and transparency, in both colour and both
+// percentage forms; what a file leaves out keeps the plain-material default.
+TEST_F(Reader3dsTest, MaterialHighlightAndTransparencyAreRead) {
+    Chunk linear(0x0012, std::string{char(9), char(9), char(9)});
+    Loaded loaded = Load(
+        File({
+            Material({MaterialName("shiny"), Diffuse({Color24(200, 0, 0)}),
+                      Ambient({Color24(51, 102, 153)}),
+                      Specular({ColorFloat(1, 0.5f, 0.25f), linear}), Shininess(Percent(50)),
+                      ShininessStrength(PercentFloat(40)), Transparency(Percent(25))}),
+            Material({MaterialName("plain"), Diffuse({Color24(1, 2, 3)})}),
+            // Out of range percentages are kept within 0..100; a NaN one, an
+            // unknown colour form and a colour too short are not read.
+            Material({MaterialName("odd"), Specular({Chunk(0x0099, "abc")}),
+                      Ambient({Chunk(0x0011, "ab")}), Shininess(Percent(150)),
+                      ShininessStrength(Percent(-5)), Transparency(PercentFloat(std::nanf("")))}),
+        }),
+        0);
+    EXPECT_EQ(loaded.output, Reading());
+    const Model3ds& m = loaded.model;
+    ASSERT_EQ(m.materialCount, 3);
+    const Material3ds& shiny = m.materials[0];
+    EXPECT_TRUE(shiny.hasAmbient);
+    EXPECT_FLOAT_EQ(shiny.ambient[2], 153 / 255.0f);
+    EXPECT_TRUE(shiny.hasSpecular);
+    EXPECT_EQ(std::vector<float>(shiny.specular, shiny.specular + 3),
+              std::vector<float>({1, 0.5f, 0.25f}));
+    EXPECT_FLOAT_EQ(shiny.shininess, 256);  // 5.12 per cent
+    EXPECT_FLOAT_EQ(shiny.specularStrength, 0.4f);
+    EXPECT_FLOAT_EQ(shiny.opacity, 0.75f);
+    for (const Material3ds* plain : {&m.materials[1], &m.materials[2]}) {
+        EXPECT_FALSE(plain->hasAmbient);
+        EXPECT_FALSE(plain->hasSpecular);
+        EXPECT_EQ(plain->opacity, 1);
+    }
+    EXPECT_EQ(m.materials[1].shininess, 0);
+    EXPECT_EQ(m.materials[1].specularStrength, 1);
+    EXPECT_FLOAT_EQ(m.materials[2].shininess, 512);
+    EXPECT_EQ(m.materials[2].specularStrength, 0);
+
+    // A file cut inside the shininess chunk keeps the colours read before it.
+    std::string whole = File({Material(
+        {MaterialName("cut"), Specular({Color24(255, 255, 255)}), Shininess(Percent(50))})});
+    loaded = Load(whole.substr(0, whole.size() - 1), 0);
+    EXPECT_EQ(loaded.output, Reading() + Damaged());
+    ASSERT_EQ(loaded.model.materialCount, 1);
+    EXPECT_TRUE(loaded.model.materials[0].hasSpecular);
+    EXPECT_EQ(loaded.model.materials[0].shininess, 0);
+}
+
 TEST_F(Reader3dsTest, CountsAboveInt16AreUnsigned) {
     std::vector<float> xyz(40000 * 3, 1.0f);
     std::vector<unsigned> faces;

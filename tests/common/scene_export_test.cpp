@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/default_lights.h"
+#include "common/material_surface.h"
 #include "common/model3ds.h"
 #include "support/test_support.h"
 
@@ -498,3 +499,53 @@ TEST(SceneLanguageName, NamesTheRendererCanRead) {
 }
 
 }  // namespace
+
+// The mapping of a material's highlight: strength times the brightest
+// specular channel, at most 1; the shininess as the exponent within 1..1000.
+// A material without a specular colour, or with nothing to show, is the
+// plain surface; odd numbers from damaged files give no highlight.
+TEST(MaterialSurface, HighlightFromSpecularStrengthAndShininess) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        bool hasSpecular;
+        float specular[3];
+        float strength, shininess;
+        double expectSpecular, expectRoughness;
+    };
+    const Case cases[] = {
+        {"no specular colour", false, {1, 1, 1}, 1, 50, 0, 0},
+        {"strength times brightest channel", true, {0.25f, 0.5f, 0.125f}, 0.5f, 32, 0.25, 32},
+        {"strength 0", true, {1, 1, 1}, 0, 32, 0, 0},
+        {"black specular", true, {0, 0, 0}, 1, 32, 0, 0},
+        {"strength above 1", true, {1, 1, 1}, 9.99f, 10, 1, 10},
+        {"shininess 0", true, {1, 1, 1}, 0.5f, 0, 0.5, 1},
+        {"shininess above the cap", true, {1, 1, 1}, 0.5f, 1e6f, 0.5, 1000},
+        {"NaN strength", true, {1, 1, 1}, nan, 10, 0, 0},
+        {"NaN shininess", true, {1, 1, 1}, 0.5f, nan, 0.5, 1},
+        {"infinite strength", true, {1, 1, 1}, INFINITY, 10, 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model3ds model;
+        Material3ds material;
+        material.diffuse[0] = 51;
+        material.hasSpecular = c.hasSpecular;
+        std::copy(c.specular, c.specular + 3, material.specular);
+        material.specularStrength = c.strength;
+        material.shininess = c.shininess;
+        material.opacity = 0.5f;  // not rendered
+        model.materials.push_back(material);
+        model.materialCount = 1;
+        MaterialSurfaceValues s = MaterialSurface(model, 0);
+        EXPECT_EQ(s.color[0], 51 / 255.0);
+        EXPECT_EQ(s.ambient, 0.5);
+        EXPECT_EQ(s.diffuse, 0.75);
+        EXPECT_FLOAT_EQ(s.specular, c.expectSpecular);
+        EXPECT_FLOAT_EQ(s.roughness, c.expectRoughness);
+    }
+    // No such material: the default grey, no highlight.
+    MaterialSurfaceValues none = MaterialSurface(Model3ds{}, 3);
+    EXPECT_EQ(none.color[1], kDefaultMeshColor[1] / 255.0);
+    EXPECT_EQ(none.specular, 0);
+}

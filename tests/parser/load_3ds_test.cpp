@@ -276,6 +276,58 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
     }
 }
 
+// A shiny material and a plain one: the 3DS mode's patches carry the
+// surface values that lumra reads back from the converter's objects file.
+TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
+    using namespace test3ds;
+    WriteFile(
+        "shiny.3ds",
+        File({Material({MaterialName("shiny"), Diffuse({Color24(255, 0, 0)}),
+                        Specular({Color24(255, 255, 255)}), Shininess(Percent(50)),
+                        ShininessStrength(Percent(40)), Transparency(Percent(30))}),
+              Material({MaterialName("plain"), Diffuse({Color24(0, 255, 0)}),
+                        Specular({Color24(255, 255, 255)}), ShininessStrength(Percent(0))}),
+              Object("parts", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                                        Faces({0, 1, 2, 1, 0, 3}, {FaceGroup("shiny", {0}),
+                                                                   FaceGroup("plain", {1})})})})}));
+    int loaded = 1;
+    RunResult run = Run3ds("{ input_name \"shiny.3ds\" }", &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    std::vector<Surface> direct;  // in creation order
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        direct.insert(direct.begin(), *p->surface);
+    ASSERT_EQ(direct.size(), 2u);
+    EXPECT_FLOAT_EQ(direct[0].specular, 0.4);
+    EXPECT_FLOAT_EQ(direct[0].roughness, 256);
+    // No highlight, and no see-through term, as before.
+    EXPECT_EQ(direct[1].specular, 0);
+    EXPECT_EQ(direct[1].roughness, 0);
+    EXPECT_EQ(direct[0].refraction, 0);
+
+    Model3ds model;
+    ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
+    RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
+    ResetScene();
+    ResetLexer();
+    run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"), &loaded);
+    ASSERT_EQ(loaded, 0) << run.output;
+    std::vector<Surface> converted;
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        converted.insert(converted.begin(), *p->surface);
+    ASSERT_EQ(converted.size(), direct.size());
+    for (size_t i = 0; i < direct.size(); i++) {
+        SCOPED_TRACE(i);
+        // The objects file keeps six digits.
+        EXPECT_NEAR(converted[i].color.red, direct[i].color.red, 1e-6);
+        EXPECT_NEAR(converted[i].color.green, direct[i].color.green, 1e-6);
+        EXPECT_EQ(converted[i].ambient, direct[i].ambient);
+        EXPECT_EQ(converted[i].diffuse, direct[i].diffuse);
+        EXPECT_NEAR(converted[i].specular, direct[i].specular, 1e-6);
+        EXPECT_NEAR(converted[i].roughness, direct[i].roughness, 1e-6);
+        EXPECT_EQ(converted[i].refraction, direct[i].refraction);
+    }
+}
+
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
     if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
     int loaded = 1;
