@@ -10,6 +10,7 @@
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
 #include "support/test_support.h"
+#include "support/tga_bytes.h"
 
 namespace {
 
@@ -165,24 +166,6 @@ TEST(ImageReaders, FilesThatCannotBeRead) {
 
 // ---- The previewer's 24-bit TGA textures
 
-std::string Tga(int width, int height, int depth, int descriptor,
-                const std::vector<Rgb>& fileRows) {
-    std::string data(18, '\0');
-    data[2] = 2;
-    data[12] = char(width & 0xFF);
-    data[13] = char(width >> 8);
-    data[14] = char(height & 0xFF);
-    data[15] = char(height >> 8);
-    data[16] = char(depth);
-    data[17] = char(descriptor);
-    for (const Rgb& p : fileRows) {  // stored blue, green, red
-        data += char(p[2]);
-        data += char(p[1]);
-        data += char(p[0]);
-    }
-    return data;
-}
-
 Image Decode(const std::string& data, TgaStatus expected) {
     Image picture;
     EXPECT_EQ(
@@ -193,8 +176,8 @@ Image Decode(const std::string& data, TgaStatus expected) {
 
 TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
     const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
-    Image bottomUp = Decode(Tga(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
-    Image topDown = Decode(Tga(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    Image bottomUp = Decode(TgaBytes(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
+    Image topDown = Decode(TgaBytes(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
     EXPECT_EQ(bottomUp.width, 2);
     EXPECT_EQ(bottomUp.height, 2);
     EXPECT_EQ(bottomUp.pixels, topDown.pixels);
@@ -202,14 +185,14 @@ TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
 }
 
 TEST(TgaTexture, RefusedPictures) {
-    Decode(Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
-    Decode(Tga(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
+    Decode(TgaBytes(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
+    Decode(TgaBytes(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
            TgaStatus::Incomplete);  // one pixel short
     Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
     // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
-    Decode(Tga(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
+    Decode(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
     // Trailing bytes after the pixels are ignored.
-    Image picture = Decode(Tga(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
+    Image picture = Decode(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
     EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
 }
 

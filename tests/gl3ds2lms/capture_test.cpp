@@ -15,6 +15,7 @@
 
 #include "support/image_reader.h"
 #include "support/test_support.h"
+#include "support/tga_bytes.h"
 
 namespace {
 
@@ -193,24 +194,6 @@ TEST_F(CaptureFiles, FailedCaptureKeepsTheOldFileAndLinksAreReplaced) {
 
 // ---- TGA textures
 
-std::string Tga(int width, int height, int depth, int descriptor,
-                const std::vector<Rgb>& fileRows) {
-    std::string data(18, '\0');
-    data[2] = 2;
-    data[12] = char(width & 0xFF);
-    data[13] = char(width >> 8);
-    data[14] = char(height & 0xFF);
-    data[15] = char(height >> 8);
-    data[16] = char(depth);
-    data[17] = char(descriptor);
-    for (const Rgb& p : fileRows) {  // stored blue, green, red
-        data += char(p[2]);
-        data += char(p[1]);
-        data += char(p[0]);
-    }
-    return data;
-}
-
 TEST(TgaTexture, LoadMessages) {
     std::string dir = MakeTempDir();
     struct Case {
@@ -219,9 +202,9 @@ TEST(TgaTexture, LoadMessages) {
         const char* message;
     } cases[] = {
         {"", 0, " Texture File Not Found.\n"},
-        {Tga(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", 0, " TGA File: Not Type 24.\n"},
-        {Tga(4, 4, 24, 0, {{1, 2, 3}}), 0, " TGA File: Shorter than its header says.\n"},
-        {Tga(1, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}}), 1, ""},
+        {TgaBytes(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", 0, " TGA File: Not Type 24.\n"},
+        {TgaBytes(4, 4, 24, 0, {{1, 2, 3}}), 0, " TGA File: Shorter than its header says.\n"},
+        {TgaBytes(1, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}}), 1, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
