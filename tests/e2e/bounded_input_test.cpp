@@ -11,14 +11,6 @@
 
 namespace {
 
-// The address-space limit below does not mix with the sanitizers' shadow
-// memory.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 struct TimedRun {
     RunResult result;
     double seconds;

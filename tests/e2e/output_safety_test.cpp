@@ -14,12 +14,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const char kOldPicture[] = "the old picture, which must stay\n";
 
 // Spheres and a plane with fuzzy reflection: a few seconds for 800 x 600.

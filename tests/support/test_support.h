@@ -11,6 +11,14 @@ struct RunResult {
     std::string errors;  // standard error
 };
 
+// True in the sanitizer builds, whose shadow memory does not fit in an
+// address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // Path of a built program (lumra, 3ds2lms, gl3ds2lms).
 std::string ProgramPath(const std::string& name);
 // Path below the source tree (examples, fixtures).
