@@ -75,7 +75,9 @@ void PrintUsage() {
         "  -r/--resolution    int int     specify width and height of the output image\n",
         "  -rows/--rows       int int     render only rows first to end-1 of the image\n",
         "  -t/--thread        int         threads to use, 1 to 64 (0: one per processor)\n",
-        "  -pqs/--pqsize      integer     priority queue size of each thread (over 100)\n",
+        "  -pqs/--pqsize      integer     priority queue size of each thread (over 100;\n",
+        "                                 exact engine only)\n",
+        "  -engine/--engine   exact|fast  the renderer: exact (default) or fast\n",
         "  -inc/--includes    integer     most includes read in one run (default 10000)\n",
         "  -j/--jitter                    activate jittering\n",
         "  -aaa/--aaadaptive  integer     activate adaptive anti-aliasing (colour distance)\n",
@@ -168,6 +170,12 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
                 if (!quiet) std::printf("\n Defaulting priority queue size to 100\n");
                 s.queueSize = 100;
             }
+        } else if (Is(arg, "-engine", "--engine")) {
+            const char* name = value();
+            bool known = false;
+            for (int e = 0; e < 2; ++e)
+                if (std::strcmp(name, kEngineNames[e]) == 0) s.engine = Engine(e), known = true;
+            if (!known) UsageExit("Unknown engine (valid: exact, fast): ", name);
         } else if (Is(arg, "-inc", "--includes")) {
             const char* limit = value();
             s.maxIncludes = ParseInt(limit);

@@ -84,6 +84,7 @@ extern const EnumWord kProjectionTypes[2];
 extern const EnumWord kOutputTypes[7];
 extern const EnumWord kJitterWords[2];
 extern const EnumWord kAntialiasingTypes[3];
+extern const EnumWord kEngineWords[2];
 
 // The settings-block entries that the scene's settings block and the 3DS
 // settings block share: reads the value of `keyword` into scene.settings

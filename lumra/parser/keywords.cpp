@@ -47,6 +47,7 @@ const Keyword kKeywords[] = {
     {"brightness", kKwBrightness},
     {"hammersley", kKwHammersley},
     {"halton", kKwHalton},
+    {"engine", kKwEngine},
     {"surface", kKwSurface},
     {"reflection", kKwReflection},
     {"refraction", kKwRefraction},

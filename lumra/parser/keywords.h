@@ -63,6 +63,7 @@ enum TokenCode : int {
     kKwBrightness = 214,
     kKwHammersley = 215,
     kKwHalton = 216,
+    kKwEngine = 217,
 
     kKwSurface = 300,
     kKwReflection = 301,

@@ -19,6 +19,7 @@ const EnumWord kOutputTypes[7] = {{"tga", 0},  {"bmp", 1},  {"ppm", 2},   {"png"
                                   {"jpeg", 4}, {"tiff", 5}, {"screen", 6}};
 const EnumWord kJitterWords[2] = {{"yes", 1}, {"no", 0}};
 const EnumWord kAntialiasingTypes[3] = {{"none", 0}, {"quick", 1}, {"adaptive", 2}};
+const EnumWord kEngineWords[2] = {{kEngineNames[0], 0}, {kEngineNames[1], 1}};
 
 void ExpectOpenBrace(SceneFile& file) {
     if (NextToken(file) != kTokenOpenBrace)
@@ -401,6 +402,9 @@ bool ReadCommonSetting(SceneFile& file, int keyword) {
         case kKwHazeFactor:
             ReadDecimal(file);
             s.haze_factor = lexer.decimalValue;
+            return true;
+        case kKwEngine:
+            s.engine = Engine(ReadEnum(file, kEngineWords, " invalid engine specified"));
             return true;
         case kKwJpegQuality:
             ReadInteger(file);

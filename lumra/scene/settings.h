@@ -16,6 +16,14 @@ enum OutputType : int {
     kOutputScreen = 6,
 };
 
+// Which renderer traces the rays: the exact engine (the bounding hierarchy,
+// static bands of rows, per-thread random sequences) or the fast engine
+// (a ray-tracing kernel, rows handed out as threads free up, random
+// sequences keyed by the pixel). Zero is the exact engine, the default.
+enum class Engine : int { Exact = 0, Fast = 1 };
+// Their names in the settings block and on the command line, by value.
+inline constexpr const char* kEngineNames[] = {"exact", "fast"};
+
 constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
 constexpr std::size_t kInputNameSize = 512;
 constexpr int kDefaultMaxIncludes = 10000;
@@ -46,4 +54,5 @@ struct Settings {
     int strip;
     int strip_first;
     int strip_end;
+    Engine engine;
 };

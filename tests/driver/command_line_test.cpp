@@ -46,6 +46,8 @@ TEST_F(CommandLine, UsageErrorsNameTheFaultAndEndWithMinusOne) {
         {{"-i", "a.lms", "-aaa", "x"}, "\n Invalid anti-aliasing distance: x\n"},  // no digits: 0
         {{"-i", "a.lms", "-inc", "0"}, "\n Invalid include limit: 0\n"},
         {{"-i", "a.lms", "-o", ""}, "\n Empty output name after -o\n"},
+        {{"-i", "a.lms", "-engine", "Fast"}, "\n Unknown engine (valid: exact, fast): Fast\n"},
+        {{"-i", "a.lms", "--engine"}, "\n Missing value after --engine\n"},
         {{"-i", "a.lms", "--output", ""}, "\n Empty output name after --output\n"},
         {{"-i"}, "\n Missing value after -i\n"},
         {{"-t", "4"}, "\n No scene file given\n"},
@@ -104,6 +106,7 @@ TEST_F(CommandLine, UsageListsEveryOption) {
         {"-t", "--thread", {"4"}},
         {"-pqs", "--pqsize", {"200"}},
         {"-inc", "--includes", {"20000"}},
+        {"-engine", "--engine", {"fast"}},
         {"-j", "--jitter", {}},
         {"-aaa", "--aaadaptive", {"9"}},
         {"-aaq", "--aaquick", {}},
@@ -187,6 +190,16 @@ TEST_F(CommandLine, AppliesEveryOption) {
     EXPECT_EQ(s.camera_index, 3);
     EXPECT_EQ(s.output_type, kOutputTiff);
     EXPECT_EQ(s.mode_3ds, 0);
+}
+
+TEST_F(CommandLine, EngineIsExactUnlessFastIsAsked) {
+    EXPECT_EQ(Parse({"-i", "a.lms"}).status, 0);
+    EXPECT_EQ(scene.settings.engine, Engine::Exact);
+    EXPECT_EQ(Parse({"-i", "a.lms", "-engine", "fast"}).status, 0);
+    EXPECT_EQ(scene.settings.engine, Engine::Fast);
+    EXPECT_EQ(Parse({"-i", "a.lms", "--engine", "exact"}).status, 0);
+    EXPECT_EQ(scene.settings.engine, Engine::Exact);
+    EXPECT_NE(Parse({"--help"}).output.find("exact engine only"), std::string::npos);
 }
 
 TEST_F(CommandLine, OutputTypes) {

@@ -216,6 +216,11 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
         EXPECT_EQ(s.jpeg_quality, q.stored) << q.text;
         EXPECT_EQ(s.aa_type, 1);
     }
+    for (auto [word, engine] : {std::pair{"fast", Engine::Fast}, {"exact", Engine::Exact}}) {
+        run = ParseBlock(ParseSettings, std::string("{ engine \"") + word + "\" }");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(s.engine, engine) << word;
+    }
     const char* types[] = {"tga", "bmp", "ppm", "png", "jpeg", "tiff", "screen"};
     for (int code = 0; code < 7; ++code) {
         run = ParseBlock(ParseSettings,
@@ -285,6 +290,7 @@ TEST_F(BlocksTest, BlockErrors) {
         {"settings { output_type \"JPEG\" }", 1, " invalid output file type specified"},
         {"settings { jitter \"true\" }", 1, " jitter must be either 'yes' or 'no'"},
         {"settings { antialiasing \"full\" }", 1, " invalid anti-aliasing type specified"},
+        {"settings { engine \"embree\" }", 1, " invalid engine specified"},
         {"settings { input_name \"a.3ds\" }", 1, " Unkown parameter in settings structure"},
         {"settings { display 640 }", 1, " Integer value expected"},
         {"settings { background 1 1 }", 1, " Blue component expeced"},

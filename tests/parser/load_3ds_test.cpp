@@ -56,6 +56,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
         {"{ focal_length 3 focal_point <1 1 1> }", 1,
          " focal lenght OR focal point must be defined"},
         {"{ camera_samples 0 }", 1, " camera samples must be greater than 0"},
+        {"{ engine \"quick\" }", 1, " invalid engine specified"},
         {"{ ratio 0 }", 1, " camera ratio must be greater than 0"},
         {"{ light_samples 0 }", 1, " smooth light samples must be greater than 0"},
         {"{ radius -1 }", 1, " smooth light radius must be greater than 0"},
@@ -123,13 +124,15 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     Run3ds(
         "{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type "
         "\"adaptive\"\n"
-        "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2 }");
+        "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2\n"
+        "  engine \"fast\" }");
     EXPECT_EQ(s.output_type, kOutputPng);
     EXPECT_STREQ(s.output_name, "renders/car");
     EXPECT_EQ(s.width, 640);
     EXPECT_EQ(s.aa_type, 2);
     EXPECT_EQ(s.jpeg_quality, 100);
     EXPECT_EQ(s.camera_index, 2);
+    EXPECT_EQ(s.engine, Engine::Fast);
     EXPECT_EQ(scene.camera.camera_samples, 3);
     EXPECT_EQ(scene.camera.aperture, 0.2);
     EXPECT_EQ(scene.camera.focal_length, 7);
