@@ -322,16 +322,6 @@ const char* ImageFormatName(ImageFormat format) {
     return "TGA";
 }
 
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, Image& picture) {
-    if (size < 18) return TgaStatus::Incomplete;
-    if (data[16] != 24) return TgaStatus::NotType24;
-    std::string reason;
-    if (DecodeTga(data, size, picture, reason)) return TgaStatus::Ok;
-    picture = Image();
-    return reason == "not enough memory for the picture" ? TgaStatus::NoMemory
-                                                         : TgaStatus::Incomplete;
-}
-
 bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
     bool ok = false;
     switch (ImageFormatOf(data, size)) {

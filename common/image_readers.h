@@ -30,14 +30,6 @@ ImageFormat ImageFormatOf(const unsigned char* data, std::size_t size);
 // The format's name as messages give it ("PNG", "JPEG", ...).
 const char* ImageFormatName(ImageFormat format);
 
-enum class TgaStatus { Ok, NotType24, Incomplete, NoMemory };
-
-// Decodes an uncompressed 24-bit TGA picture held in memory. Rows are stored
-// bottom row first unless bit 5 of the descriptor is set; either way the
-// result holds the top row first. Data shorter than the header says gives
-// Incomplete (nothing is read past `size`).
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, Image& picture);
-
 // Decodes a picture of any format held in memory. Returns true with
 // `picture` filled, or false with `reason` saying why it was refused (a
 // short phrase such as "not a picture this program reads").

@@ -1,4 +1,4 @@
-// The six capture writers and the loading of TGA texture files.
+// The six capture writers.
 
 #include "gl3ds2lms/capture.h"
 
@@ -14,8 +14,6 @@
 #include "common/atomic_file.h"
 #include "common/image_codecs.h"
 #include "common/image_layouts.h"
-#include "common/image_readers.h"
-#include "common/input_file.h"
 
 namespace {
 
@@ -110,44 +108,4 @@ int CaptureJpeg(const char* fileName, int width, int height) {
 }
 int CaptureTiff(const char* fileName, int width, int height) {
     return CaptureWindow(CaptureKind::Tiff, fileName, width, height);
-}
-
-// ---- TGA textures
-
-int LoadTgaTexture(const char* fileName, int* width, int* height,
-                   std::vector<unsigned char>* pixels) {
-    // Map names of 3DS files often come from systems that separate folders
-    // with '\\'; the messages keep the name as given.
-    std::string path = fileName;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    bool refused = false;
-    std::FILE* file = OpenInputFile(path.c_str(), &refused);
-    if (file == nullptr) {
-        // A refused file has had its own line; it is not missing.
-        if (!refused) std::printf(" Texture File Not Found.\n");
-        return 0;
-    }
-    std::vector<unsigned char> data;
-    const bool read = ReadInputFile(file, path.c_str(), data);
-    std::fclose(file);
-    if (!read) return 0;
-    Image picture;
-    switch (DecodeTgaTexture(data.data(), data.size(), picture)) {
-        case TgaStatus::Ok:
-            break;
-        case TgaStatus::NotType24:
-            std::printf(" TGA File: Not Type 24.\n");
-            return 0;
-        case TgaStatus::Incomplete:
-            std::printf(" TGA File: Shorter than its header says.\n");
-            return 0;
-        case TgaStatus::NoMemory:
-            std::printf(" TGA File: Not enough memory for the picture.\n");
-            return 0;
-    }
-    *width = picture.width;
-    *height = picture.height;
-    *pixels = std::move(picture.pixels);
-    return 1;
 }

@@ -164,35 +164,40 @@ TEST(ImageReaders, FilesThatCannotBeRead) {
     EXPECT_EQ(reason, "refused");
 }
 
-// ---- The previewer's 24-bit TGA textures
+// ---- TGA pictures, as the previewer's texture maps were read before they
+// came here: both row orders, and data cut short.
 
-Image Decode(const std::string& data, TgaStatus expected) {
+Image DecodeTga(const std::string& data, bool readable) {
     Image picture;
-    EXPECT_EQ(
-        DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
-        expected);
+    std::string reason;
+    EXPECT_EQ(DecodeImage(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture,
+                          reason),
+              readable)
+        << reason;
     return picture;
 }
 
-TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
+TEST(TgaPictures, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
     const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
-    Image bottomUp = Decode(TgaBytes(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
-    Image topDown = Decode(TgaBytes(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    Image bottomUp = DecodeTga(TgaBytes(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), true);
+    Image topDown = DecodeTga(TgaBytes(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), true);
     EXPECT_EQ(bottomUp.width, 2);
     EXPECT_EQ(bottomUp.height, 2);
     EXPECT_EQ(bottomUp.pixels, topDown.pixels);
     EXPECT_EQ(topDown.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
-TEST(TgaTexture, RefusedPictures) {
-    Decode(TgaBytes(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
-    Decode(TgaBytes(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
-           TgaStatus::Incomplete);  // one pixel short
-    Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
+TEST(TgaPictures, DepthsAndShortData) {
+    // 32 bits: the fourth byte (alpha) is dropped.
+    Image picture = DecodeTga(TgaBytes(1, 1, 32, 0, {}) + "\3\2\1\x80", true);
+    EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
+    DecodeTga(TgaBytes(1, 1, 16, 0, {}) + "\3\2", false);
+    DecodeTga(TgaBytes(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), false);  // one pixel short
+    DecodeTga(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), false);
     // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
-    Decode(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
+    DecodeTga(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), false);
     // Trailing bytes after the pixels are ignored.
-    Image picture = Decode(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
+    picture = DecodeTga(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", true);
     EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
 }
 

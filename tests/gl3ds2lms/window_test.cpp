@@ -214,6 +214,8 @@ TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     EXPECT_EQ(ImageSize(dir + "/3dsload123.png"), std::make_pair(48u, 36u));
 }
 
+// A 2 x 2 TGA picture, every pixel the colour (64, 64, 64) stored at
+// `depth` bits.
 std::string TgaFile(int depth, int descriptor) {
     std::string data(18, '\0');
     data[2] = 2;
@@ -225,32 +227,39 @@ std::string TgaFile(int depth, int descriptor) {
     return data;
 }
 
+// Texture maps of any picture format are drawn; one that is missing or
+// cannot be read is a warning, and the model is shown in its colours.
 TEST(PreviewerWindow, Textures) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("cube_with_diffuse_texture.3DS");  // its map is TEST.PNG
+    const std::string notDrawn = " Warning: texture TEST.PNG not drawn (";
     struct Case {
         std::string texture;  // empty: no file
-        const char* expected;
-        const char* report;
+        std::string expected;
     } cases[] = {
-        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(24, 0).substr(0, 25),
-         " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=0"},
+        {"", notDrawn + "not found next to the model); its material is drawn in its colour\n"},
+        {TgaFile(24, 0).substr(0, 25), notDrawn + "the file is shorter than its header says)"},
+        {TgaFile(32, 0), ""},
+        {TgaFile(24, 32), ""},
     };
     for (const Case& c : cases) {
         std::string dir = MakeTempDir();
-        if (!c.texture.empty()) WriteFile(dir + "/TEST.PNG", c.texture);
-        WindowRun run = Drive(dir, "-x -i '" + model + "' -w 64 -h 48 -d triangles",
+        RunCommand("cp '" + model + "' cube.3ds", dir);
+        if (!c.texture.empty()) WriteFile(dir + "/test.png", c.texture);  // any case matches
+        WindowRun run = Drive(dir, "-x -i cube.3ds -w 64 -h 48 -d triangles",
                               "key:p wait:gl3ds2lms000.png key:q exit");
-        EXPECT_TRUE(Has(run.report, c.report)) << run.report << run.output;
-        EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
+        EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+        EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n")) << run.output;
+        if (c.expected.empty())
+            EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
+        else
+            EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
     }
     // Without -x the map is not looked at.
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+    EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
 }
 
 // One object whose two faces lie in two material groups: the window draws
