@@ -12,8 +12,7 @@
 #include <string>
 
 #include "common/atomic_file.h"
-#include "common/image_codecs.h"
-#include "common/image_layouts.h"
+#include "common/image_formats.h"
 
 namespace {
 
@@ -28,35 +27,17 @@ unsigned char* AllocatePixels(int width, int height) {
 }
 
 // Writes the block (bottom row first, red, green, blue) in the format of
-// `kind`: BMP, TGA and PPM share the ray tracer's layouts, PNG, JPEG and
-// TIFF go to image_codecs.h. False when it did not all go out.
+// `kind`. False when it did not all go out.
 bool WriteBlock(CaptureKind kind, std::FILE* file, const char* fileName,
                 const unsigned char* pixels, int width, int height) {
-    switch (kind) {
-        case CaptureKind::Bmp:
-            return WriteBmpImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst);
-        case CaptureKind::Tga:
-            return WriteTgaImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst, TgaOrigin::BottomLeft);
-        case CaptureKind::Ppm:
-            return WritePpmImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst);
-        case CaptureKind::Png: {
-            PngWriter* writer = StartPngImage(file, width, height);
-            if (writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst))
-                return true;
-            std::printf(" PNG routine failed for screen capture.\n");
-            return false;
-        }
-        case CaptureKind::Jpeg:
-            return WriteJpegImage(file, pixels, width, height, RowOrder::BottomFirst, 90);
-        case CaptureKind::Tiff:
-            return WriteTiffImage(file, fileName, pixels, width, height, RowOrder::BottomFirst,
-                                  "earth") == kTiffWritten;
-        case CaptureKind::None:
-            break;
-    }
+    const ImageBlock block{pixels, width, height, RowOrder::BottomFirst};
+    ImageWriteSettings settings;
+    settings.tgaOrigin = TgaOrigin::BottomLeft;
+    settings.jpegQuality = 90;
+    settings.tiffDescription = "earth";
+    const ImageFormat format = CaptureFormat(kind);
+    if (WriteImage(format, file, fileName, block, settings).Written()) return true;
+    if (format == ImageFormat::Png) std::printf(" PNG routine failed for screen capture.\n");
     return false;
 }
 

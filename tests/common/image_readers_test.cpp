@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/image_codecs.h"
+#include "common/image_formats.h"
 #include "common/image_layouts.h"
 #include "support/test_support.h"
 #include "support/tga_bytes.h"
@@ -20,35 +20,21 @@ using Rgb = std::array<unsigned char, 3>;
 const std::vector<unsigned char> kPixels = {255, 0,   0,   0,  255, 0,  0,   0,   255,
                                             255, 255, 255, 10, 20,  30, 200, 100, 50};
 
-// Writes kPixels in `format` with the package's own writers.
+// Writes kPixels in `format` with the writer of the format table.
 std::string Written(ImageFormat format, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
-    const unsigned char* p = kPixels.data();
-    switch (format) {
-        case ImageFormat::Png: {
-            PngWriter* writer = StartPngImage(file, 3, 2);
-            EXPECT_TRUE(FinishPngImage(writer, p, RowOrder::TopFirst));
-            break;
-        }
-        case ImageFormat::Jpeg:
-            EXPECT_TRUE(WriteJpegImage(file, p, 3, 2, RowOrder::TopFirst, 100));
-            break;
-        case ImageFormat::Bmp:
-            EXPECT_TRUE(WriteBmpImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
-            break;
-        case ImageFormat::Ppm:
-            EXPECT_TRUE(WritePpmImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
-            break;
-        case ImageFormat::Tga:
-            EXPECT_TRUE(WriteTgaImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst,
-                                      TgaOrigin::BottomLeft));
-            break;
-    }
+    ImageWriteSettings settings;
+    settings.jpegQuality = 100;
+    settings.tgaOrigin = TgaOrigin::BottomLeft;
+    EXPECT_TRUE(
+        WriteImage(format, file, path.c_str(), {kPixels.data(), 3, 2, RowOrder::TopFirst}, settings)
+            .Written());
     std::fclose(file);
     return ReadFile(path);
 }
 
+// Every format the table reads; TIFF is only written.
 const ImageFormat kFormats[] = {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Bmp,
                                 ImageFormat::Ppm, ImageFormat::Tga};
 
