@@ -1,7 +1,7 @@
 // Reading pictures: PNG, JPEG, TGA, BMP and PPM files into one image type;
-// image_formats.h holds the table of formats that leads to each reader. Every reader is bounded by
-// the data it is given: a picture whose header announces more than the data holds is refused, never
-// read past.
+// image_formats.h holds the table of formats that leads to each reader.
+// Every reader is bounded by the data it is given: a picture whose header
+// announces more than the data holds is refused, never read past.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +35,9 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, Image& picture, std:
 bool DecodePpm(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
 
 // Decodes a picture of any format the table of image_formats.h reads, told
-// by its first bytes. Returns true with
-// `picture` filled, or false with `reason` saying why it was refused (a
-// short phrase such as "not a picture this program reads").
+// by its first bytes. Returns true with `picture` filled, or false with
+// `reason` saying why it was refused (a short phrase such as "not a PNG,
+// JPEG, TGA, BMP or PPM picture (...)").
 bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
 
 // Reads the picture file `path` (an input file: regular, of bounded size).
