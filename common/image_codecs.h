@@ -1,5 +1,5 @@
-// The PNG, JPEG and TIFF files written by the ray tracer's file output and
-// by the previewer's screen captures, through libpng, libjpeg and libtiff.
+// The PNG, JPEG and TIFF writers behind the format table of image_formats.h,
+// through libpng, libjpeg and libtiff.
 //
 // Each writer takes a block of width x height pixels, 3 bytes each (red,
 // green, blue), rows tightly packed, arranged as RowOrder says

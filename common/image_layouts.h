@@ -1,5 +1,5 @@
-// Byte layouts of the BMP, TGA and PPM image files written by the ray
-// tracer's file output and by the previewer's screen captures.
+// Byte layouts of the BMP, TGA and PPM image files, written through the
+// format table of image_formats.h.
 //
 // Every writer takes a block of width x height pixels, 3 bytes each, rows
 // tightly packed (no padding between rows), and writes it to an open stdio

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/image_formats.h"
 #include "common/input_file.h"
 
 namespace {
@@ -50,8 +51,9 @@ bool Allocate(Image& picture, std::uint64_t width, std::uint64_t height, std::st
 
 const char kShort[] = "the file is shorter than its header says";
 
-// ---- TGA: uncompressed or run-length encoded, true colour (24, 32 bits)
-// or grey (8 bits), without a colour map.
+}  // namespace
+
+// ---- TGA
 
 bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
     constexpr std::size_t kHeader = 18;
@@ -116,7 +118,7 @@ bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std:
     return true;
 }
 
-// ---- BMP: uncompressed 24- and 32-bit pictures.
+// ---- BMP
 
 bool DecodeBmp(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
     if (size < 54) {
@@ -158,7 +160,9 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, Image& picture, std:
     return true;
 }
 
-// ---- PPM: binary (P6) and plain (P3), maximum value up to 65535.
+// ---- PPM
+
+namespace {
 
 // Reads the next whole number of a PPM header or plain body, skipping
 // white space and comments. False at the end of the data or on anything else.
@@ -182,7 +186,13 @@ bool PpmNumber(const unsigned char* data, std::size_t size, std::size_t& at, std
     return true;
 }
 
+}  // namespace
+
 bool DecodePpm(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
+    if (size < 2) {
+        reason = kShort;
+        return false;
+    }
     const bool plain = data[1] == '3';
     std::size_t at = 2;
     std::uint32_t width = 0, height = 0, maximum = 0;
@@ -247,6 +257,8 @@ bool DecodePng(const unsigned char* data, std::size_t size, Image& picture, std:
 
 // ---- JPEG through libjpeg, whose errors come back here with their text.
 
+namespace {
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf back;
@@ -261,6 +273,8 @@ void JpegErrorExit(j_common_ptr info) {
 
 // Warnings (damaged but readable data) are not printed.
 void JpegQuiet(j_common_ptr, int) {}
+
+}  // namespace
 
 bool DecodeJpeg(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
     jpeg_decompress_struct info;
@@ -294,64 +308,19 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, Image& picture, std
     return true;
 }
 
-}  // namespace
-
-ImageFormat ImageFormatOf(const unsigned char* data, std::size_t size) {
-    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0) return ImageFormat::Png;
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return ImageFormat::Jpeg;
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::Bmp;
-    if (size >= 2 && data[0] == 'P' && (data[1] == '6' || data[1] == '3')) return ImageFormat::Ppm;
-    return ImageFormat::Tga;
-}
-
-const char* ImageFormatName(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png:
-            return "PNG";
-        case ImageFormat::Jpeg:
-            return "JPEG";
-        case ImageFormat::Bmp:
-            return "BMP";
-        case ImageFormat::Ppm:
-            return "PPM";
-        case ImageFormat::Tga:
-            break;
-    }
-    return "TGA";
-}
-
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, Image& picture) {
-    if (size < 18) return TgaStatus::Incomplete;
-    if (data[16] != 24) return TgaStatus::NotType24;
-    std::string reason;
-    if (DecodeTga(data, size, picture, reason)) return TgaStatus::Ok;
-    picture = Image();
-    return reason == "not enough memory for the picture" ? TgaStatus::NoMemory
-                                                         : TgaStatus::Incomplete;
-}
-
 bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
-    bool ok = false;
-    switch (ImageFormatOf(data, size)) {
-        case ImageFormat::Png:
-            ok = DecodePng(data, size, picture, reason);
-            break;
-        case ImageFormat::Jpeg:
-            ok = DecodeJpeg(data, size, picture, reason);
-            break;
-        case ImageFormat::Bmp:
-            ok = DecodeBmp(data, size, picture, reason);
-            break;
-        case ImageFormat::Ppm:
-            ok = DecodePpm(data, size, picture, reason);
-            break;
-        case ImageFormat::Tga:
-            ok = DecodeTga(data, size, picture, reason);
-            if (!ok && reason != kShort)
-                reason = "not a PNG, JPEG, TGA, BMP or PPM picture (" + reason + ")";
-            break;
+    const ImageFormatInfo& format = FormatInfo(ImageFormatOf(data, size));
+    const bool ok = format.read(data, size, picture, reason);
+    // Data that matches no signature is read as TGA, the format without
+    // one; unless it was cut short, say what it was taken for.
+    if (!ok && format.signature == nullptr && reason != kShort) {
+        std::string names, last;
+        for (const ImageFormatInfo& other : ImageFormats()) {
+            if (other.read == nullptr) continue;
+            if (!last.empty()) names += (names.empty() ? "" : ", ") + last;
+            last = other.name;
+        }
+        reason = "not a " + names + " or " + last + " picture (" + reason + ")";
     }
     if (!ok) picture = Image();
     return ok;

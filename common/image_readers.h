@@ -1,7 +1,7 @@
-// Reading pictures: PNG, JPEG, TGA, BMP and PPM files into one image type,
-// next to the writers of image_codecs.h. Every reader is bounded by the data
-// it is given: a picture whose header announces more than the data holds is
-// refused, never read past.
+// Reading pictures: PNG, JPEG, TGA, BMP and PPM files into one image type;
+// image_formats.h holds the table of formats that leads to each reader.
+// Every reader is bounded by the data it is given: a picture whose header
+// announces more than the data holds is refused, never read past.
 #pragma once
 
 #include <cstddef>
@@ -20,27 +20,24 @@ struct Image {
     }
 };
 
-// The formats the readers know, told apart by their first bytes (TGA, which
-// has no signature, is what is left).
-enum class ImageFormat { Png, Jpeg, Bmp, Ppm, Tga };
+// The readers of the formats of image_formats.h, one per format: each
+// decodes a whole picture held in memory, or returns false with `reason`
+// saying why not.
+bool DecodePng(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
+bool DecodeJpeg(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
+// Uncompressed or run-length encoded, true colour (24, 32 bits) or grey (8
+// bits), without a colour map; rows in the order bit 5 of the descriptor
+// says.
+bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
+// Uncompressed 24- and 32-bit pictures.
+bool DecodeBmp(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
+// Binary (P6) and plain (P3), maximum value up to 65535.
+bool DecodePpm(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
 
-// The format of data beginning with `data` (`size` bytes).
-ImageFormat ImageFormatOf(const unsigned char* data, std::size_t size);
-
-// The format's name as messages give it ("PNG", "JPEG", ...).
-const char* ImageFormatName(ImageFormat format);
-
-enum class TgaStatus { Ok, NotType24, Incomplete, NoMemory };
-
-// Decodes an uncompressed 24-bit TGA picture held in memory. Rows are stored
-// bottom row first unless bit 5 of the descriptor is set; either way the
-// result holds the top row first. Data shorter than the header says gives
-// Incomplete (nothing is read past `size`).
-TgaStatus DecodeTgaTexture(const unsigned char* data, std::size_t size, Image& picture);
-
-// Decodes a picture of any format held in memory. Returns true with
-// `picture` filled, or false with `reason` saying why it was refused (a
-// short phrase such as "not a picture this program reads").
+// Decodes a picture of any format the table of image_formats.h reads, told
+// by its first bytes. Returns true with `picture` filled, or false with
+// `reason` saying why it was refused (a short phrase such as "not a PNG,
+// JPEG, TGA, BMP or PPM picture (...)").
 bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, std::string& reason);
 
 // Reads the picture file `path` (an input file: regular, of bounded size).

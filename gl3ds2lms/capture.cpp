@@ -1,4 +1,4 @@
-// The six capture writers and the loading of TGA texture files.
+// The six capture writers.
 
 #include "gl3ds2lms/capture.h"
 
@@ -12,10 +12,7 @@
 #include <string>
 
 #include "common/atomic_file.h"
-#include "common/image_codecs.h"
-#include "common/image_layouts.h"
-#include "common/image_readers.h"
-#include "common/input_file.h"
+#include "common/image_formats.h"
 
 namespace {
 
@@ -30,35 +27,17 @@ unsigned char* AllocatePixels(int width, int height) {
 }
 
 // Writes the block (bottom row first, red, green, blue) in the format of
-// `kind`: BMP, TGA and PPM share the ray tracer's layouts, PNG, JPEG and
-// TIFF go to image_codecs.h. False when it did not all go out.
+// `kind`. False when it did not all go out.
 bool WriteBlock(CaptureKind kind, std::FILE* file, const char* fileName,
                 const unsigned char* pixels, int width, int height) {
-    switch (kind) {
-        case CaptureKind::Bmp:
-            return WriteBmpImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst);
-        case CaptureKind::Tga:
-            return WriteTgaImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst, TgaOrigin::BottomLeft);
-        case CaptureKind::Ppm:
-            return WritePpmImage(file, pixels, width, height, PixelOrder::Rgb,
-                                 RowOrder::BottomFirst);
-        case CaptureKind::Png: {
-            PngWriter* writer = StartPngImage(file, width, height);
-            if (writer != nullptr && FinishPngImage(writer, pixels, RowOrder::BottomFirst))
-                return true;
-            std::printf(" PNG routine failed for screen capture.\n");
-            return false;
-        }
-        case CaptureKind::Jpeg:
-            return WriteJpegImage(file, pixels, width, height, RowOrder::BottomFirst, 90);
-        case CaptureKind::Tiff:
-            return WriteTiffImage(file, fileName, pixels, width, height, RowOrder::BottomFirst,
-                                  "earth") == kTiffWritten;
-        case CaptureKind::None:
-            break;
-    }
+    const ImageBlock block{pixels, width, height, RowOrder::BottomFirst};
+    ImageWriteSettings settings;
+    settings.tgaOrigin = TgaOrigin::BottomLeft;
+    settings.jpegQuality = 90;
+    settings.tiffDescription = "earth";
+    const ImageFormat format = CaptureFormat(kind);
+    if (WriteImage(format, file, fileName, block, settings).Written()) return true;
+    if (format == ImageFormat::Png) std::printf(" PNG routine failed for screen capture.\n");
     return false;
 }
 
@@ -110,44 +89,4 @@ int CaptureJpeg(const char* fileName, int width, int height) {
 }
 int CaptureTiff(const char* fileName, int width, int height) {
     return CaptureWindow(CaptureKind::Tiff, fileName, width, height);
-}
-
-// ---- TGA textures
-
-int LoadTgaTexture(const char* fileName, int* width, int* height,
-                   std::vector<unsigned char>* pixels) {
-    // Map names of 3DS files often come from systems that separate folders
-    // with '\\'; the messages keep the name as given.
-    std::string path = fileName;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    bool refused = false;
-    std::FILE* file = OpenInputFile(path.c_str(), &refused);
-    if (file == nullptr) {
-        // A refused file has had its own line; it is not missing.
-        if (!refused) std::printf(" Texture File Not Found.\n");
-        return 0;
-    }
-    std::vector<unsigned char> data;
-    const bool read = ReadInputFile(file, path.c_str(), data);
-    std::fclose(file);
-    if (!read) return 0;
-    Image picture;
-    switch (DecodeTgaTexture(data.data(), data.size(), picture)) {
-        case TgaStatus::Ok:
-            break;
-        case TgaStatus::NotType24:
-            std::printf(" TGA File: Not Type 24.\n");
-            return 0;
-        case TgaStatus::Incomplete:
-            std::printf(" TGA File: Shorter than its header says.\n");
-            return 0;
-        case TgaStatus::NoMemory:
-            std::printf(" TGA File: Not enough memory for the picture.\n");
-            return 0;
-    }
-    *width = picture.width;
-    *height = picture.height;
-    *pixels = std::move(picture.pixels);
-    return 1;
 }

@@ -1,6 +1,5 @@
 // Screen captures: the window's pixels written as BMP, TGA, PPM, PNG, JPEG or
-// TIFF files, and the loading of TGA texture files (the pictures are decoded
-// by common/image_readers.h).
+// TIFF files.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +30,3 @@ int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height)
 
 // Reads the window's back buffer into `pixels` (defined in gl_display.cpp).
 void ReadWindowPixels(unsigned char* pixels, int width, int height);
-
-// Reads an uncompressed or run-length encoded 24-bit TGA texture file.
-// Returns 1 with the picture filled, or 0 after
-// printing why it could not be read.
-int LoadTgaTexture(const char* fileName, int* width, int* height,
-                   std::vector<unsigned char>* pixels);

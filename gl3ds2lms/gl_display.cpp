@@ -6,13 +6,16 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/material_surface.h"
 #include "common/scene_export.h"
 #include "common/turntable.h"
 #include "gl3ds2lms/capture.h"
+#include "gl3ds2lms/preview_lights.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
 
@@ -32,9 +35,28 @@ GLuint TextureOfMaterial(int index) {
     return preview.textureIds[size_t(index)];
 }
 
-bool MaterialHasMap(const Model3ds& model, int index) {
-    return index >= 0 && index < model.materialCount && size_t(index) < model.materials.size() &&
-           model.materials[size_t(index)].mapName[0] != 0;
+// The colour of a run of faces with the weights lumra's model surfaces
+// have (the light model and the lights carry them), and its highlight.
+void SetMaterial(const MaterialSurfaceValues& surface) {
+    glColor3d(surface.color[0], surface.color[1], surface.color[2]);
+    const GLfloat specular[4] = {GLfloat(surface.specular), GLfloat(surface.specular),
+                                 GLfloat(surface.specular), 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, PreviewShininess(surface.roughness));
+}
+
+// The unit normal of a face's plane, as lumra gives a flat triangle; (0, 0,
+// 1) for a face without area.
+void FlatNormal(const Mesh3ds& mesh, const Face3ds& face, float normal[3]) {
+    const float* a = &mesh.vertices[size_t(face.index[0]) * 3];
+    const float* b = &mesh.vertices[size_t(face.index[1]) * 3];
+    const float* c = &mesh.vertices[size_t(face.index[2]) * 3];
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                         u[0] * w[1] - u[1] * w[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; k++) normal[k] = length > 0 ? float(n[k] / length) : (k == 2 ? 1 : 0);
 }
 
 void PrintCaptureResult(int result, const std::string& fileName) {
@@ -98,93 +120,101 @@ void ApplyIdle(IdleRequest request) {
 
 void BuildDisplayList(int mode) {
     const Model3ds& model = preview.model;
+    const bool normals = preview.flatTriangles == 0;
     glNewList(kModelList, GL_COMPILE);
     for (const Mesh3ds& mesh : model.meshes) {
-        const bool normals = preview.flatTriangles == 0;
         // The faces are drawn in runs of one material: each run sets its
-        // texture or colour.
+        // colour, highlight and texture.
         bool open = false;
         int runMaterial = 0;
         bool textured = false;
-        const unsigned char* diffuse = nullptr;
         for (const Face3ds& face : mesh.faces) {
             if (!FaceInRange(mesh, face)) continue;
             const int material = FaceMaterial(mesh, face);
             if (!open || material != runMaterial) {
                 if (open) glEnd();
                 runMaterial = material;
-                textured = mesh.textured == 1 && MaterialHasMap(model, material);
+                // A face is textured when its material's map was read and
+                // the model gives its mesh texture coordinates, whatever the
+                // model's format.
+                const GLuint texture = TextureOfMaterial(material);
+                textured = texture != 0 && !mesh.texCoords.empty();
                 if (textured) {
                     glEnable(GL_TEXTURE_2D);
-                    glBindTexture(GL_TEXTURE_2D, TextureOfMaterial(material));
+                    glBindTexture(GL_TEXTURE_2D, texture);
                 } else {
                     glDisable(GL_TEXTURE_2D);
                 }
-                glColor3ub(255, 255, 255);
-                diffuse = MaterialDiffuse(model, material);
+                SetMaterial(MaterialSurface(model, material));
                 glBegin(GLenum(mode));
                 open = true;
             }
-            const bool texCoords = textured && mesh.texCoordCount > 0;
+            float faceNormal[3];
+            if (!normals) FlatNormal(mesh, face, faceNormal);
             for (int k = 0; k < 3; k++) {
                 const size_t v = size_t(face.index[k]);
-                const float* n = normals ? CornerNormal(mesh, face, k) : nullptr;
+                const float* n = normals ? CornerNormal(mesh, face, k) : faceNormal;
                 if (n != nullptr) glNormal3fv(n);
-                if (texCoords) {
+                if (textured) {
                     // Texture coordinates go by vertex index; a vertex beyond
                     // the list gets (0, 0).
                     if (v * 2 + 1 < mesh.texCoords.size())
                         glTexCoord2fv(&mesh.texCoords[v * 2]);
                     else
                         glTexCoord2f(0, 0);
-                } else if (!textured) {
-                    glColor3ub(diffuse[0], diffuse[1], diffuse[2]);
                 }
                 glVertex3fv(&mesh.vertices[v * 3]);
             }
         }
         if (open) glEnd();
     }
+    glDisable(GL_TEXTURE_2D);
     glEndList();
 }
 
 void SetupLights() {
     glEnable(GL_LIGHTING);
-    const Model3ds& model = preview.model;
-    int count = int(model.lights.size());
-    if (model.lightCount < count) count = model.lightCount;
-    if (count == 0 || preview.fileLights == 0) {
-        glEnable(GL_LIGHT0);
-        return;
-    }
+    // Every face colour is lit as lumra's model surfaces are: the ambient
+    // weight of it everywhere, lit from both sides (lumra turns the normal
+    // against the ray), the highlight added after the texture.
+    const GLfloat ambient[4] = {GLfloat(kModelAmbient), GLfloat(kModelAmbient),
+                                GLfloat(kModelAmbient), 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    const std::vector<PreviewLight> lights = SceneLights(preview.model, ShownView(preview));
     GLint maxLights = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     if (maxLights < 1) maxLights = 8;
+    int count = int(lights.size());
     if (count > maxLights) {
         std::printf(" Only the first %d of the %d lights are used in OpenGL.\n", int(maxLights),
                     count);
+        std::fflush(stdout);
         count = maxLights;
     }
-    const GLfloat black[4] = {0, 0, 0, 0};
-    for (int i = 0; i < count; i++) {
-        const Light3ds& light = model.lights[size_t(i)];
+    const GLfloat black[4] = {0, 0, 0, 1};
+    for (int i = 0; i < maxLights; i++) {
         const GLenum id = GLenum(GL_LIGHT0 + i);
-        // A positional light: w = 1.
-        const GLfloat position[4] = {light.position[0], light.position[1], light.position[2], 1.0f};
-        glLightfv(id, GL_POSITION, position);
-        glLightfv(id, GL_AMBIENT, light.color);
-        glLightfv(id, GL_DIFFUSE, black);
-        glLightfv(id, GL_SPECULAR, black);
-        if (light.spot == 1) {
-            const GLfloat direction[3] = {light.target[0] - light.position[0],
-                                          light.target[1] - light.position[1],
-                                          light.target[2] - light.position[2]};
-            glLightfv(id, GL_SPOT_DIRECTION, direction);
-            glLightf(id, GL_SPOT_CUTOFF, light.falloff);
-            glLightf(id, GL_SPOT_EXPONENT, 1.0f);
+        if (i >= count) {
+            glDisable(id);
+            continue;
         }
+        glLightfv(id, GL_AMBIENT, black);
+        glLightfv(id, GL_DIFFUSE, lights[size_t(i)].diffuse);
+        glLightfv(id, GL_SPECULAR, lights[size_t(i)].specular);
         glEnable(id);
     }
+    preview.openGlLights = count;
+}
+
+void PlaceLights() {
+    // Called with the model's turns on the model-view matrix: the positions
+    // are in the model's coordinates. The added lights follow the view shown.
+    const std::vector<PreviewLight> lights = SceneLights(preview.model, ShownView(preview));
+    for (int i = 0; i < preview.openGlLights && size_t(i) < lights.size(); i++)
+        glLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, lights[size_t(i)].position);
 }
 
 void RenderAntialiased() {
@@ -209,6 +239,7 @@ void RenderAntialiased() {
         glPushMatrix();
         glRotatef(GLfloat(preview.rotX), 1, 0, 0);
         glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
+        PlaceLights();
         glCallList(kModelList);
         glPopMatrix();
         glAccum(GL_ACCUM, 0.125f);
@@ -231,25 +262,34 @@ void ReadWindowPixels(unsigned char* pixels, int width, int height) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
-void CreateTexture(int index, const char* fileName) {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-    if (LoadTgaTexture(fileName, &width, &height, &pixels) == 0) {
-        std::printf("Couldn't find texture: %s\n", fileName);
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    if (index < 0) return;
+bool CreateTexture(int index, const Image& picture) {
+    if (index < 0) return false;
+    // OpenGL's first row is the bottom of the texture, where v is 0, as in
+    // lumra; the picture holds its top row first.
+    std::vector<unsigned char> rows(picture.pixels.size());
+    const size_t rowBytes = size_t(picture.width) * 3;
+    for (int y = 0; y < picture.height; y++)
+        std::memcpy(rows.data() + size_t(picture.height - 1 - y) * rowBytes, picture.Pixel(0, y),
+                    rowBytes);
     if (size_t(index) >= preview.textureIds.size()) preview.textureIds.resize(size_t(index) + 1, 0);
     GLuint name = 0;
     glGenTextures(1, &name);
-    preview.textureIds[size_t(index)] = name;
     glBindTexture(GL_TEXTURE_2D, name);
-    // The picture's rows are tightly packed.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The mipmaps fit any picture size to what OpenGL takes and keep small
+    // views of a large picture from flickering.
+    const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, picture.width, picture.height,
+                                          GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    if (built != 0) {
+        glDeleteTextures(1, &name);
+        return false;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    preview.textureIds[size_t(index)] = name;
+    return true;
 }
 
 void DisplayCallback() {
@@ -263,6 +303,7 @@ void DisplayCallback() {
               preview.center[2], preview.up[0], preview.up[1], preview.up[2]);
     glRotatef(GLfloat(preview.rotX), 1, 0, 0);
     glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
+    PlaceLights();
     glCallList(kModelList);
     glutSwapBuffers();
 }

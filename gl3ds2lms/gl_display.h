@@ -2,21 +2,27 @@
 // callbacks, the anti-aliased frame and the textures.
 #pragma once
 
+#include "common/image_readers.h"
+
 // Compiles display list 1 with the whole model drawn as `mode` (0 points,
 // 3 one line strip per mesh, 4 triangles).
 void BuildDisplayList(int mode);
 
-// Lighting on; GL_LIGHT0 with OpenGL's defaults, or (with -l) the model's
-// lights as ambient lights.
+// Lighting on, with the lights and weights lumra renders the exported scene
+// with (preview_lights.h): the model's lights or the added key and fill.
 void SetupLights();
+
+// Puts the lights in place; called once the model's turns are on the
+// model-view matrix, before the model is drawn.
+void PlaceLights();
 
 // Renders the view eight times with sub-pixel offsets into the accumulation
 // buffer and returns the average to the colour buffer.
 void RenderAntialiased();
 
-// Loads the TGA picture `fileName` into the OpenGL texture of material
-// `index`; ends the program with status 1 when it cannot be read.
-void CreateTexture(int index, const char* fileName);
+// Makes `picture` the OpenGL texture of material `index`. False when OpenGL
+// does not take it (the material is then drawn in its colour).
+bool CreateTexture(int index, const Image& picture);
 
 // Registers the display, reshape, mouse, motion and keyboard callbacks.
 void RegisterCallbacks();

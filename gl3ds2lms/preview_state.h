@@ -21,7 +21,7 @@ struct PreviewState {
 
     int displayMode = 3;    // primitive of the display list: 0 points, 3 line strip, 4 triangles
     int flatTriangles = 0;  // 1: no normals loaded, drawn or exported
-    int fileLights = 0;     // 1: the model's lights light the scene
+    int fileLights = 0;     // -l, kept for old command lines: the model's lights always light
     int loadTextures = 0;   // 1: texture maps are loaded
     double creaseDegrees = kDefaultCreaseDegrees;  // -crease: no smoothing across sharper edges
     int cameraIndex = 0;                           // camera of the first view (-c value + 1)
@@ -40,6 +40,7 @@ struct PreviewState {
     int captureCounter = 0;  // number of the next capture file, shared by all kinds
     int writeFailures = 0;   // captures and exports that could not be written; the quit status
     int lighting = 1;
+    int openGlLights = 0;  // lights of SceneLights that OpenGL has (at most GL_MAX_LIGHTS)
 
     // OpenGL texture name of each material, by material index (0: none).
     std::vector<unsigned int> textureIds;

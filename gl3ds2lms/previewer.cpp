@@ -15,6 +15,7 @@
 #include "gl3ds2lms/command_line.h"
 #include "gl3ds2lms/gl_display.h"
 #include "gl3ds2lms/preview_state.h"
+#include "gl3ds2lms/texture_maps.h"
 #include "gl3ds2lms/view_logic.h"
 
 PreviewState preview;
@@ -57,7 +58,10 @@ bool SetupModel() {
         for (size_t i = 0; i < model.materials.size() && int(i) < model.materialCount; i++) {
             const Material3ds& material = model.materials[i];
             if (material.mapName[0] == '\0') continue;
-            CreateTexture(int(i), material.mapName);
+            Image picture;
+            if (!LoadTextureMap(preview.inputFile, material.mapName, picture)) continue;
+            if (!CreateTexture(int(i), picture))
+                WarnTextureNotDrawn(material.mapName, "OpenGL did not take the picture");
         }
     }
     ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);

@@ -104,24 +104,9 @@ CaptureKind CaptureKindOfKey(unsigned char key) {
     }
 }
 
-const char* CapturePattern(CaptureKind kind) {
-    switch (kind) {
-        case CaptureKind::Bmp:
-            return "gl3ds2lms%.3d.bmp";
-        case CaptureKind::Tga:
-            return "gl3ds2lms%.3d.tga";
-        case CaptureKind::Ppm:
-            return "gl3ds2lms%.3d.ppm";
-        case CaptureKind::Jpeg:
-            return "gl3ds2lms%.3d.jpg";
-        case CaptureKind::Png:
-            return "gl3ds2lms%.3d.png";
-        case CaptureKind::Tiff:
-            return "gl3ds2lms%.3d.tif";
-        case CaptureKind::None:
-            break;
-    }
-    return "";
+// "gl3ds2lms%.3d" and the extension of the kind's format.
+std::string CapturePattern(CaptureKind kind) {
+    return std::string("gl3ds2lms%.3d") + FormatInfo(CaptureFormat(kind)).extension;
 }
 
 std::string FormatNumber(const char* pattern, int number) {
@@ -132,8 +117,27 @@ std::string FormatNumber(const char* pattern, int number) {
 
 }  // namespace
 
+ImageFormat CaptureFormat(CaptureKind kind) {
+    switch (kind) {
+        case CaptureKind::Bmp:
+            return ImageFormat::Bmp;
+        case CaptureKind::Tga:
+            return ImageFormat::Tga;
+        case CaptureKind::Ppm:
+            return ImageFormat::Ppm;
+        case CaptureKind::Jpeg:
+            return ImageFormat::Jpeg;
+        case CaptureKind::Tiff:
+            return ImageFormat::Tiff;
+        case CaptureKind::Png:
+        case CaptureKind::None:
+            break;
+    }
+    return ImageFormat::Png;
+}
+
 std::string CaptureFileName(CaptureKind kind, int number) {
-    return FormatNumber(CapturePattern(kind), number);
+    return FormatNumber(CapturePattern(kind).c_str(), number);
 }
 
 std::string TakeCaptureNumber(PreviewState& state, const char* pattern) {
@@ -252,7 +256,7 @@ KeyOutcome ApplyKey(PreviewState& state, unsigned char key) {
             break;
         case KeyCommand::Capture:
             out.capture = CaptureKindOfKey(key);
-            out.captureFile = TakeCaptureNumber(state, CapturePattern(out.capture));
+            out.captureFile = TakeCaptureNumber(state, CapturePattern(out.capture).c_str());
             break;
         case KeyCommand::FullScreen:
             state.savedWidth = state.captureWidth;

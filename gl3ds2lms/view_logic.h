@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/image_formats.h"
 #include "common/initial_view.h"
 #include "gl3ds2lms/preview_state.h"
 
@@ -84,6 +85,9 @@ void SpinStep(PreviewState& state);
 // (nothing changes then); otherwise turns the model one degree and returns
 // the name of the next turntable frame, using up its number.
 bool RotationCaptureStep(PreviewState& state, std::string& fileName);
+
+// The picture format of a capture kind (None gives PNG, never written).
+ImageFormat CaptureFormat(CaptureKind kind);
 
 // The file name of a capture kind ("gl3ds2lms%.3d.bmp" ...) for `number`.
 std::string CaptureFileName(CaptureKind kind, int number);

@@ -1,19 +1,17 @@
 #include <string>
-#include <vector>
 
 #include "common/image_readers.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "gl3ds2lms/capture.h"
 
+// The name is historical: the input is a texture map of any format the
+// image readers know, read as a file (as the previewer and lumra read
+// maps) and from memory.
 int FuzzTgaTexture(const std::uint8_t* data, std::size_t size) {
     static FuzzFile input;
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-    LoadTgaTexture(input.Write(data, size), &width, &height, &pixels);
     Image picture;
-    DecodeTgaTexture(data, size, picture);
     std::string reason;
+    ReadImageFile(input.Write(data, size), picture, reason);
     DecodeImage(data, size, picture, reason);
     return 0;
 }

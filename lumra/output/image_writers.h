@@ -7,15 +7,20 @@
 // complete (common/atomic_file.h). Exactly one writer is open at a time.
 #pragma once
 
+#include "common/image_formats.h"
+
+// The picture format of output type `type` (kOutputTga ... kOutputTiff).
+ImageFormat OutputImageFormat(int type);
+
 // Checks that a file of output type `type` (kOutputTga ... kOutputTiff of
 // scene.h) can hold width x height pixels, creates the temporary file and
 // the frame buffer. Returns 0, or -1 after printing why nothing could be
 // opened; a failed open leaves nothing behind, so later rows are ignored.
 int OpenImage(int type, const char* fileName, int width, int height);
 
-// Stores row y (red, green, blue per pixel); may reorder the row's bytes.
-// Called from several render threads at once, each with its own rows.
-void StoreImageRow(unsigned char* row, int y);
+// Stores row y (red, green, blue per pixel). Called from several render
+// threads at once, each with its own rows.
+void StoreImageRow(const unsigned char* row, int y);
 
 // Writes the picture, puts it in place of the output file and releases
 // everything. Returns 0, or -1 after printing why the file could not be

@@ -18,8 +18,6 @@ namespace {
 // together take at most kNameBufferSize - 1 characters.
 constexpr std::size_t kNameBufferSize = 2048;
 
-const char* const kExtensions[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif"};
-
 // Fixed by OpenOutput on the main thread before the render threads start;
 // only read while rows arrive.
 int activeType = -1;
@@ -52,7 +50,8 @@ int OpenOutput(const char* name, int width, int height) {
         ScreenOpen(1);
     } else {
         // A name that already ends with the extension ("-o out.png") keeps it.
-        const char* extension = HasExtension(name, kExtensions[type]) ? "" : kExtensions[type];
+        const char* written = FormatInfo(OutputImageFormat(type)).extension;
+        const char* extension = HasExtension(name, written) ? "" : written;
         const std::size_t length = std::strlen(name) + std::strlen(extension);
         if (length >= kNameBufferSize) {
             std::printf(" Output file name is longer than %zu characters (%zu): %.60s...\n",
@@ -61,7 +60,7 @@ int OpenOutput(const char* name, int width, int height) {
         }
         std::memcpy(shownName, name, std::strlen(name));
         std::strcpy(shownName + std::strlen(name), extension);
-        const std::size_t stem = std::strlen(shownName) - std::strlen(kExtensions[type]);
+        const std::size_t stem = std::strlen(shownName) - std::strlen(written);
         std::snprintf(partialName, sizeof partialName, "%.*s.partial%s", static_cast<int>(stem),
                       shownName, shownName + stem);
         // Nothing is rendered for an output that cannot take the picture.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/image_codecs.h"
+#include "common/image_formats.h"
 #include "common/image_layouts.h"
 #include "support/test_support.h"
 #include "support/tga_bytes.h"
@@ -20,35 +20,21 @@ using Rgb = std::array<unsigned char, 3>;
 const std::vector<unsigned char> kPixels = {255, 0,   0,   0,  255, 0,  0,   0,   255,
                                             255, 255, 255, 10, 20,  30, 200, 100, 50};
 
-// Writes kPixels in `format` with the package's own writers.
+// Writes kPixels in `format` with the writer of the format table.
 std::string Written(ImageFormat format, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
-    const unsigned char* p = kPixels.data();
-    switch (format) {
-        case ImageFormat::Png: {
-            PngWriter* writer = StartPngImage(file, 3, 2);
-            EXPECT_TRUE(FinishPngImage(writer, p, RowOrder::TopFirst));
-            break;
-        }
-        case ImageFormat::Jpeg:
-            EXPECT_TRUE(WriteJpegImage(file, p, 3, 2, RowOrder::TopFirst, 100));
-            break;
-        case ImageFormat::Bmp:
-            EXPECT_TRUE(WriteBmpImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
-            break;
-        case ImageFormat::Ppm:
-            EXPECT_TRUE(WritePpmImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst));
-            break;
-        case ImageFormat::Tga:
-            EXPECT_TRUE(WriteTgaImage(file, p, 3, 2, PixelOrder::Rgb, RowOrder::TopFirst,
-                                      TgaOrigin::BottomLeft));
-            break;
-    }
+    ImageWriteSettings settings;
+    settings.jpegQuality = 100;
+    settings.tgaOrigin = TgaOrigin::BottomLeft;
+    EXPECT_TRUE(
+        WriteImage(format, file, path.c_str(), {kPixels.data(), 3, 2, RowOrder::TopFirst}, settings)
+            .Written());
     std::fclose(file);
     return ReadFile(path);
 }
 
+// Every format the table reads; TIFF is only written.
 const ImageFormat kFormats[] = {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Bmp,
                                 ImageFormat::Ppm, ImageFormat::Tga};
 
@@ -164,35 +150,40 @@ TEST(ImageReaders, FilesThatCannotBeRead) {
     EXPECT_EQ(reason, "refused");
 }
 
-// ---- The previewer's 24-bit TGA textures
+// ---- TGA pictures, as the previewer's texture maps were read before they
+// came here: both row orders, and data cut short.
 
-Image Decode(const std::string& data, TgaStatus expected) {
+Image DecodeTga(const std::string& data, bool readable) {
     Image picture;
-    EXPECT_EQ(
-        DecodeTgaTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture),
-        expected);
+    std::string reason;
+    EXPECT_EQ(DecodeImage(reinterpret_cast<const unsigned char*>(data.data()), data.size(), picture,
+                          reason),
+              readable)
+        << reason;
     return picture;
 }
 
-TEST(TgaTexture, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
+TEST(TgaPictures, DescriptorZeroAndThirtyTwoGiveTheSamePixels) {
     const Rgb top0{1, 2, 3}, top1{4, 5, 6}, bottom0{7, 8, 9}, bottom1{10, 11, 12};
-    Image bottomUp = Decode(TgaBytes(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), TgaStatus::Ok);
-    Image topDown = Decode(TgaBytes(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), TgaStatus::Ok);
+    Image bottomUp = DecodeTga(TgaBytes(2, 2, 24, 0, {bottom0, bottom1, top0, top1}), true);
+    Image topDown = DecodeTga(TgaBytes(2, 2, 24, 32, {top0, top1, bottom0, bottom1}), true);
     EXPECT_EQ(bottomUp.width, 2);
     EXPECT_EQ(bottomUp.height, 2);
     EXPECT_EQ(bottomUp.pixels, topDown.pixels);
     EXPECT_EQ(topDown.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
-TEST(TgaTexture, RefusedPictures) {
-    Decode(TgaBytes(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", TgaStatus::NotType24);
-    Decode(TgaBytes(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
-           TgaStatus::Incomplete);  // one pixel short
-    Decode(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), TgaStatus::Incomplete);
+TEST(TgaPictures, DepthsAndShortData) {
+    // 32 bits: the fourth byte (alpha) is dropped.
+    Image picture = DecodeTga(TgaBytes(1, 1, 32, 0, {}) + "\3\2\1\x80", true);
+    EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
+    DecodeTga(TgaBytes(1, 1, 16, 0, {}) + "\3\2", false);
+    DecodeTga(TgaBytes(2, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), false);  // one pixel short
+    DecodeTga(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), false);
     // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
-    Decode(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), TgaStatus::Incomplete);
+    DecodeTga(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), false);
     // Trailing bytes after the pixels are ignored.
-    Image picture = Decode(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", TgaStatus::Ok);
+    picture = DecodeTga(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", true);
     EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
 }
 

@@ -192,42 +192,4 @@ TEST_F(CaptureFiles, FailedCaptureKeepsTheOldFileAndLinksAreReplaced) {
     EXPECT_EQ(ReadFile(Path("old")), "old capture");
 }
 
-// ---- TGA textures
-
-TEST(TgaTexture, LoadMessages) {
-    std::string dir = MakeTempDir();
-    struct Case {
-        std::string contents;  // empty: no file
-        int result;
-        const char* message;
-    } cases[] = {
-        {"", 0, " Texture File Not Found.\n"},
-        {TgaBytes(1, 1, 32, 0, {{1, 2, 3}}) + "\x04", 0, " TGA File: Not Type 24.\n"},
-        {TgaBytes(4, 4, 24, 0, {{1, 2, 3}}), 0, " TGA File: Shorter than its header says.\n"},
-        {TgaBytes(1, 2, 24, 0, {{1, 2, 3}, {4, 5, 6}}), 1, ""},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        std::string path = dir + "/t" + std::to_string(n++) + ".tga";
-        if (!c.contents.empty()) WriteFile(path, c.contents);
-        int width = -1, height = -1;
-        std::vector<unsigned char> pixels;
-        testing::internal::CaptureStdout();
-        int result = LoadTgaTexture(path.c_str(), &width, &height, &pixels);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_EQ(result, c.result);
-        if (result == 1) {
-            EXPECT_EQ(width, 1);
-            EXPECT_EQ(height, 2);
-            EXPECT_EQ(pixels, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
-        }
-    }
-    // A map name with '\\' between its folders finds the file under '/'.
-    int width = -1, height = -1;
-    std::vector<unsigned char> pixels;
-    std::string name = dir + "\\t3.tga";
-    EXPECT_EQ(LoadTgaTexture(name.c_str(), &width, &height, &pixels), 1);
-    EXPECT_EQ(width, 1);
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/scene_export.h"
 #include "gl3ds2lms/model_bytes.h"
@@ -77,29 +78,25 @@ TEST(PreviewerSetup, ModelThatDoesNotLoad) {
     ResetPreviewState(preview);
 }
 
-// The texture messages name the map as the model gives it, even where the
-// file is looked for with '/' in place of '\\'.
-TEST(PreviewerSetupDeathTest, MissingTextureNamesTheMapAsWritten) {
+// A map that is not found is a warning naming it as the model gives it, and
+// the model is shown all the same.
+TEST(PreviewerSetup, MissingTextureIsAWarning) {
     std::string dir = MakeTempDir();
     std::string material =
         Chunk(0xAFFF, Chunk(0xA000, std::string("Tex") + '\0') +
                           Chunk(0xA200, Chunk(0xA300, std::string("maps\\none.tga") + '\0')));
     WriteFile(dir + "/tex.3ds", Model3dsFile(material + TriangleObject("Box")));
-    std::string out = dir + "/out.txt";
-    EXPECT_EXIT(
-        {
-            if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(3);
-            ResetPreviewState(preview);
-            preview.inputFile = dir + "/tex.3ds";
-            preview.loadTextures = 1;
-            SetupModel();
-            std::_Exit(4);
-        },
-        testing::ExitedWithCode(1), "");
-    std::string printed = ReadFile(out);
-    EXPECT_NE(printed.find(" Texture File Not Found.\nCouldn't find texture: maps\\none.tga\n"),
+    ResetPreviewState(preview);
+    preview.inputFile = dir + "/tex.3ds";
+    preview.loadTextures = 1;
+    RunResult run = RunInProcess([] { EXPECT_TRUE(SetupModel()); });
+    EXPECT_NE(run.output.find(" Warning: texture maps\\none.tga not drawn (not found next to the "
+                              "model); its material is drawn in its colour\n"),
               std::string::npos)
-        << printed;
+        << run.output;
+    EXPECT_NE(run.output.find("Scene statistics"), std::string::npos) << run.output;
+    EXPECT_EQ(preview.textureIds, std::vector<unsigned>{0});
+    ResetPreviewState(preview);
 }
 
 }  // namespace

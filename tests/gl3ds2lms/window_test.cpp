@@ -6,12 +6,14 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/chunk_writer3ds.h"
+#include "common/image_codecs.h"
 #include "gl3ds2lms/model_bytes.h"
 #include "support/image_reader.h"
 #include "support/test_support.h"
@@ -214,6 +216,8 @@ TEST(PreviewerWindow, RotationCaptureStopsAfter360Frames) {
     EXPECT_EQ(ImageSize(dir + "/3dsload123.png"), std::make_pair(48u, 36u));
 }
 
+// A 2 x 2 TGA picture, every pixel the colour (64, 64, 64) stored at
+// `depth` bits.
 std::string TgaFile(int depth, int descriptor) {
     std::string data(18, '\0');
     data[2] = 2;
@@ -225,32 +229,39 @@ std::string TgaFile(int depth, int descriptor) {
     return data;
 }
 
+// Texture maps of any picture format are drawn; one that is missing or
+// cannot be read is a warning, and the model is shown in its colours.
 TEST(PreviewerWindow, Textures) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("cube_with_diffuse_texture.3DS");  // its map is TEST.PNG
+    const std::string notDrawn = " Warning: texture TEST.PNG not drawn (";
     struct Case {
         std::string texture;  // empty: no file
-        const char* expected;
-        const char* report;
+        std::string expected;
     } cases[] = {
-        {"", " Texture File Not Found.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(32, 0), " TGA File: Not Type 24.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(24, 0).substr(0, 25),
-         " TGA File: Shorter than its header says.\nCouldn't find texture: TEST.PNG\n", "exit=1"},
-        {TgaFile(24, 32), " Screen captured in gl3ds2lms000.png\n", "exit=0"},
+        {"", notDrawn + "not found next to the model); its material is drawn in its colour\n"},
+        {TgaFile(24, 0).substr(0, 25), notDrawn + "the file is shorter than its header says)"},
+        {TgaFile(32, 0), ""},
+        {TgaFile(24, 32), ""},
     };
     for (const Case& c : cases) {
         std::string dir = MakeTempDir();
-        if (!c.texture.empty()) WriteFile(dir + "/TEST.PNG", c.texture);
-        WindowRun run = Drive(dir, "-x -i '" + model + "' -w 64 -h 48 -d triangles",
+        RunCommand("cp '" + model + "' cube.3ds", dir);
+        if (!c.texture.empty()) WriteFile(dir + "/test.png", c.texture);  // any case matches
+        WindowRun run = Drive(dir, "-x -i cube.3ds -w 64 -h 48 -d triangles",
                               "key:p wait:gl3ds2lms000.png key:q exit");
-        EXPECT_TRUE(Has(run.report, c.report)) << run.report << run.output;
-        EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
+        EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+        EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n")) << run.output;
+        if (c.expected.empty())
+            EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
+        else
+            EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
     }
     // Without -x the map is not looked at.
     std::string dir = MakeTempDir();
     WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
     EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+    EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
 }
 
 // One object whose two faces lie in two material groups: the window draws
@@ -284,6 +295,136 @@ TEST(PreviewerWindow, EachFaceInItsGroupsMaterial) {
     std::string objects = ReadFile(dir + "/two.inc");
     EXPECT_EQ(objects.find("surface{color 1.000000 0.000000 0.000000"), 0u) << objects;
     EXPECT_TRUE(Has(objects, "}\nsurface{color 0.000000 1.000000 0.000000")) << objects;
+}
+
+// A cube of side 2 around the origin whose six sides each carry the whole
+// texture, uv 0..1: x, y, z and u, v per corner, four corners per side.
+std::vector<float> CubeCorners() {
+    std::vector<float> corners;
+    for (int axis = 0; axis < 3; axis++) {
+        for (float side : {-1.0f, 1.0f}) {
+            const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+            const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (const auto& uv : square) {
+                float p[3];
+                p[axis] = side;
+                p[a] = uv[0] * 2 - 1;
+                p[b] = uv[1] * 2 - 1;
+                corners.insert(corners.end(), {p[0], p[1], p[2], uv[0], uv[1]});
+            }
+        }
+    }
+    return corners;
+}
+
+// Mean colour over the pixels that are not the black background, and how
+// many there are.
+struct ModelMean {
+    double rgb[3] = {0, 0, 0};
+    int pixels = 0;
+};
+ModelMean MeanOverModel(const TestImage& image) {
+    ModelMean mean;
+    for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+        const unsigned char* p = &image.pixels[i];
+        if (std::max({p[0], p[1], p[2]}) <= 8) continue;
+        for (int k = 0; k < 3; k++) mean.rgb[k] += p[k];
+        mean.pixels++;
+    }
+    for (double& channel : mean.rgb) channel /= std::max(mean.pixels, 1);
+    return mean;
+}
+
+// The window predicts the render: a textured cube seen in the window and
+// rendered by lumra from the view the window exports has the same mean
+// colour, lit by the added key and fill lights and by a light of its own.
+TEST(PreviewerWindow, PreviewPredictsTheRender) {
+    REQUIRE_WINDOW_TOOLS();
+    namespace t = test3ds;
+    const std::vector<float> corners = CubeCorners();
+    std::vector<float> xyz, uv;
+    std::vector<unsigned> faces;
+    for (size_t c = 0; c < corners.size(); c += 5) {
+        xyz.insert(xyz.end(), corners.begin() + long(c), corners.begin() + long(c) + 3);
+        uv.insert(uv.end(), corners.begin() + long(c) + 3, corners.begin() + long(c) + 5);
+    }
+    for (unsigned side = 0; side < 6; side++) {
+        const unsigned k = 4 * side;
+        faces.insert(faces.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+    }
+    // The objects file lumra renders: the same cube with its uv and the
+    // surface the model's material maps to (weights 0.5 and 0.75).
+    std::string objects =
+        "surface{color 0.901961 0.862745 0.784314 ambient 0.5 diffuse 0.75 texture "
+        "\"checker.png\"}\n";
+    char corner[160];
+    for (size_t f = 0; f < faces.size(); f += 3) {
+        objects += "triangle {";
+        for (size_t k = 0; k < 3; k++) {
+            const float* c = &corners[5 * faces[f + k]];
+            std::snprintf(corner, sizeof corner, " vertex <%g %g %g> uv %g %g", c[0], c[1], c[2],
+                          c[3], c[4]);
+            objects += corner;
+        }
+        objects += " }\n";
+    }
+    // A checker of 4 x 4 squares in two colours far from the material's.
+    std::vector<unsigned char> texture;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            texture.insert(texture.end(), (x + y) % 2 == 0
+                                              ? std::initializer_list<unsigned char>{255, 140, 0}
+                                              : std::initializer_list<unsigned char>{30, 90, 255});
+
+    struct Case {
+        const char* name;
+        std::vector<t::Chunk> lights;
+    } cases[] = {
+        {"added lights", {}},
+        {"a light of the model",
+         {t::Object("lamp", {t::Light(5, -3, 4, {t::ColorFloat(0.7f, 0.7f, 0.7f)})})}},
+    };
+    for (Case& c : cases) {
+        std::string dir = MakeTempDir();
+        std::FILE* file = std::fopen((dir + "/checker.png").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(FinishPngImage(StartPngImage(file, 4, 4), texture.data(), RowOrder::TopFirst));
+        std::fclose(file);
+        std::vector<t::Chunk> chunks = {
+            t::Material({t::MaterialName("skin"), t::Diffuse({t::Color24(230, 220, 200)}),
+                         t::TextureMap("CHECKER.PNG")}),
+            t::Object("cube",
+                      {t::TriMesh({t::Vertices(xyz), t::TexCoords(uv),
+                                   t::Faces(faces, {t::FaceGroup("skin", {0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                                                          9, 10, 11})})})})};
+        for (t::Chunk& light : c.lights) chunks.push_back(light);
+        WriteFile(dir + "/cube.3ds", t::File(chunks));
+        WindowRun run =
+            Drive(dir, "-x -i cube.3ds -w 160 -h 120 -d triangles -o view",
+                  "sleep:0.3 key:i wait:gl3ds2lms000.ppm key:s wait:view.lms key:q exit");
+        ASSERT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
+        ASSERT_FALSE(Has(run.output, "Warning")) << run.output;
+        WriteFile(dir + "/view.inc", objects);
+        RunResult render = RunCommand(
+            "'" + ProgramPath("lumra") + "' -i view.lms -r 160 120 -ppm -aan -o render", dir);
+        ASSERT_EQ(render.status, 0) << render.output;
+
+        const ModelMean preview = MeanOverModel(ReadImage(dir + "/gl3ds2lms000.ppm"));
+        const ModelMean rendered = MeanOverModel(ReadImage(dir + "/render.ppm"));
+        // The same view frames the cube alike: its pixel counts differ only
+        // along the edges.
+        EXPECT_NEAR(preview.pixels, rendered.pixels, rendered.pixels * 0.05) << c.name;
+        // OpenGL lights each corner and blends between them where lumra
+        // lights every pixel, filters the texture through mipmaps and rounds
+        // the lit colour before the texel multiplies it; on flat sides that
+        // moves the mean by about one level of 255 (measured: 0.5 to 0.6).
+        // 12 levels leave room for other OpenGL drivers and still fail a
+        // preview lit otherwise: with OpenGL's default light, as before,
+        // this cube came out 24 to 44 levels off and test1.3ds 117 levels
+        // brighter than its render (218 against 101).
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(preview.rgb[k], rendered.rgb[k], 12) << c.name << " channel " << k;
+    }
 }
 
 TEST(PreviewerWindow, ModelThatDoesNotLoad) {
