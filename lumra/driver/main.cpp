@@ -3,7 +3,7 @@
 #include <new>
 
 #include "common/model_file.h"
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
 #include "lumra/driver/picture_shape.h"
@@ -43,8 +43,11 @@ int Run(int argc, const char* const* argv) {
     FitCameraToPicture();
     FrameFittedView(fit);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
-    BuildHierarchy();
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build();
+    UseAccelerator(&hierarchy);
     RenderScene();
+    UseAccelerator(nullptr);
     return 0;
 }
 
