@@ -132,11 +132,36 @@ bool FloatBox(const Primitive* record) {
     return true;
 }
 
+// Embree's float test and ours give an edge shared by two faces to either
+// face by rules of their own, and round differently along it. Embree gets
+// each face grown a little about its centre, and a few float steps more, so
+// that it hands over every candidate the double test could accept; the
+// filter then decides with the face's true edges.
+constexpr double kFaceGrowth = 1e-4;
+
+inline float Outward(double value, double centre) {
+    float f = static_cast<float>(value);
+    const float away = value >= centre ? kFloatInfinity : -kFloatInfinity;
+    for (int step = 0; step < 4; ++step) f = std::nextafter(f, away);
+    return f;
+}
+
+void AddGrownFace(const Vector3 corners[3], std::vector<float>& out) {
+    const Vector3 centre =
+        Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 grown = AddScaled(centre, 1 + kFaceGrowth, Sub(corners[k], centre));
+        out.push_back(Outward(grown.x, centre.x));
+        out.push_back(Outward(grown.y, centre.y));
+        out.push_back(Outward(grown.z, centre.z));
+    }
+}
+
 bool FloatCorners(const Vector3 corners[3]) {
     for (int k = 0; k < 3; ++k) {
         const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
         for (double value : c)
-            if (!std::isfinite(static_cast<float>(value))) return false;
+            if (!(std::fabs(value) < 1e30)) return false;
     }
     return true;
 }
@@ -163,6 +188,8 @@ class EmbreeAccelerator final : public Accelerator {
     std::vector<const Primitive*> faces_;
     std::vector<const Primitive*> shapes_;
     std::vector<const Primitive*> outside_;
+    // The only primitive of a one-primitive scene, else nullptr.
+    const Primitive* lone_ = nullptr;
     // The face corners, three per face, and their index triples.
     std::vector<float> corners_;
     std::vector<std::uint32_t> indices_;
@@ -186,11 +213,7 @@ void EmbreeAccelerator::Build() {
         const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
                           p->type == kPatch || p->type == kTexturedPatch;
         if (face && FaceCorners(p, corners) && FloatCorners(corners)) {
-            for (const Vector3& c : corners) {
-                corners_.push_back(static_cast<float>(c.x));
-                corners_.push_back(static_cast<float>(c.y));
-                corners_.push_back(static_cast<float>(c.z));
-            }
+            AddGrownFace(corners, corners_);
             faces_.push_back(p);
         } else if (!face && p->type != kPlane && FloatBox(p)) {
             shapes_.push_back(p);
@@ -200,6 +223,7 @@ void EmbreeAccelerator::Build() {
             outside_.push_back(p);
         }
     }
+    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
     AddFaces();
     AddShapes();
     rtcCommitScene(scene_);
@@ -264,6 +288,9 @@ void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
                                const Primitive* skip) const {
     CountRay();
+    // The hierarchy lets the only primitive of a scene answer alone, past
+    // the limit and the primitive to skip; the pictures stay the same.
+    if (lone_ != nullptr) return Intersect(lone_, ray, hit);
     Query query;
     Begin(query, ray, limit, skip);
     query.hit = &hit;
@@ -279,6 +306,10 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
 
 int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) const {
     CountRay();
+    if (lone_ != nullptr) {
+        Hit hit;
+        return Intersect(lone_, ray, hit);
+    }
     Query query;
     Begin(query, ray, limit, skip);
     query.hit = nullptr;
