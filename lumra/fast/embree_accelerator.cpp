@@ -132,12 +132,15 @@ bool FloatBox(const Primitive* record) {
     return true;
 }
 
-// Embree's float test and ours give an edge shared by two faces to either
-// face by rules of their own, and round differently along it. Embree gets
-// each face grown a little about its centre, and a few float steps more, so
-// that it hands over every candidate the double test could accept; the
-// filter then decides with the face's true edges.
-constexpr double kFaceGrowth = 1e-4;
+// Embree gets each face a little larger than it is, so that it hands over
+// every candidate the double test could accept; the filter then decides
+// with the face's own test. Three reasons: the two tests give an edge shared
+// by two faces to either face by rules of their own; they round differently
+// along it; and the crossing test of flat faces counts a crossing up to
+// kSurfaceTolerance beyond an edge (measured across the projection, which
+// shortens in-plane distances by at most sqrt(3)).
+constexpr double kFaceGrowth = 1e-4;       // of the longest edge
+constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
 
 inline float Outward(double value, double centre) {
     float f = static_cast<float>(value);
@@ -146,15 +149,40 @@ inline float Outward(double value, double centre) {
     return f;
 }
 
-void AddGrownFace(const Vector3 corners[3], std::vector<float>& out) {
+// Moves every edge of the face outward by `margin` within its plane: each
+// corner goes to where its two moved edges meet. A corner sharper than
+// about eight degrees would have to move out of all proportion; such a
+// sliver is left to the user geometry and false returned.
+bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
+    const Vector3 normal =
+        Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
+    double longest = 0;
+    Vector3 outward[3];  // of edge k, from corner k to corner k + 1
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % 3];
+        const Vector3& r = corners[(k + 2) % 3];
+        longest = std::fmax(longest, Length(Sub(q, p)));
+        Vector3 m = Normalized(Cross(Sub(q, p), normal));
+        if (Dot(m, Sub(r, p)) > 0) m = Negate(m);
+        outward[k] = m;
+    }
+    const double margin = (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest;
     const Vector3 centre =
         Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
     for (int k = 0; k < 3; ++k) {
-        const Vector3 grown = AddScaled(centre, 1 + kFaceGrowth, Sub(corners[k], centre));
-        out.push_back(Outward(grown.x, centre.x));
-        out.push_back(Outward(grown.y, centre.y));
-        out.push_back(Outward(grown.z, centre.z));
+        // Corner k joins edges k - 1 and k.
+        const Vector3& a = outward[(k + 2) % 3];
+        const Vector3& b = outward[k];
+        const double spread = 1 + Dot(a, b);
+        if (!(spread >= 0.01)) return false;
+        const Vector3 moved = AddScaled(corners[k], margin / spread, AddScaled(a, 1, b));
+        if (!IsFinite(moved)) return false;
+        grown[3 * k] = Outward(moved.x, centre.x);
+        grown[3 * k + 1] = Outward(moved.y, centre.y);
+        grown[3 * k + 2] = Outward(moved.z, centre.z);
     }
+    return true;
 }
 
 bool FloatCorners(const Vector3 corners[3]) {
@@ -212,14 +240,17 @@ void EmbreeAccelerator::Build() {
         Vector3 corners[3];
         const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
                           p->type == kPatch || p->type == kTexturedPatch;
-        if (face && FaceCorners(p, corners) && FloatCorners(corners)) {
-            AddGrownFace(corners, corners_);
+        float grown[9];
+        const bool flat = p->type == kTriangle || p->type == kTexturedTriangle;
+        if (face && FaceCorners(p, corners) && FloatCorners(corners) &&
+            GrowFace(corners, flat, grown)) {
+            corners_.insert(corners_.end(), grown, grown + 9);
             faces_.push_back(p);
-        } else if (!face && p->type != kPlane && FloatBox(p)) {
+        } else if (p->type != kPlane && FloatBox(p)) {
             shapes_.push_back(p);
         } else {
-            // Infinite planes, faces the shapes never hit and whatever is too
-            // large for floats: their own test decides them on every ray.
+            // Infinite planes and whatever is too large for floats: their
+            // own test decides them on every ray.
             outside_.push_back(p);
         }
     }

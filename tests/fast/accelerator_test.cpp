@@ -165,8 +165,7 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
             if (!Agrees(brute_, *fast_, ray, limit, skip)) ++fastMisses;
         }
         EXPECT_GT(hits, rays / 4);
-        // Embree's float test may pass over a hit that grazes an edge.
-        EXPECT_LE(fastMisses, rays / 2000) << fastMisses << " of " << rays;
+        EXPECT_EQ(fastMisses, 0) << fastMisses << " of " << rays;
     }
 }
 
@@ -188,6 +187,33 @@ TEST_F(AcceleratorTest, SharedEdgesOfAGridAreHit) {
             const Ray ray{{0.7 + i * 0.0875, 0.7 + j * 0.0875, 0}, {0, 0, 1}};
             if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
         }
+    EXPECT_EQ(misses, 0);
+}
+
+// The crossing test of a flat face counts a crossing up to the surface
+// tolerance beyond an edge, so it accepts points just outside the face; the
+// kernel must still hand those over. Slivers too.
+TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
+    NewTriangle(Corners({-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}));
+    NewTriangle(Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
+                        {-16.0876, -11.7691, 0.721483}));
+    BuildAll();
+    int hits = 0, misses = 0;
+    for (int k = -40; k <= 40; ++k)
+        for (int along = 1; along < 20; ++along) {
+            // Across the left edge of the first face, and across the second.
+            const double s = along / 20.0, off = k * 0.00005;
+            const Ray across{{-1 + s - off, -10, 2.5 * s + off}, {0, 1, 0}};
+            const Vector3 a{-15.9527, -11.6931, 0.805446}, b{-15.4292, -11.3977, 1.26069};
+            const Vector3 on = AddScaled(a, s, Sub(b, a));
+            const Ray sliver{{on.x + off, on.y - off, 10}, {0, 0, -1}};
+            for (const Ray& ray : {across, sliver}) {
+                Hit hit{};
+                hits += brute_.Nearest(ray, 1e10, hit, nullptr);
+                if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
+            }
+        }
+    EXPECT_GT(hits, 1000);
     EXPECT_EQ(misses, 0);
 }
 
