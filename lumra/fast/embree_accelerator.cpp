@@ -234,7 +234,9 @@ void EmbreeAccelerator::Build() {
     scene_ = rtcNewScene(device_);
     // Robust traversal does not lose hits on the shared edges of a mesh.
     rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
-    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_HIGH);
+    // The medium build (no spatial splits) takes a third less time on a
+    // large mesh and traces as fast here.
+    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
 
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
         Vector3 corners[3];
