@@ -166,4 +166,28 @@ TEST(FastEngine, BenchLikeScenesMatchTheExactEngine) {
     std::filesystem::remove_all(dir);
 }
 
+// Whatever room the address space leaves (Embree's task threads reserve a
+// good deal of it), a fast run renders or ends with a message and status 1
+// (255 when the scene could not even be read): never a crash.
+TEST(FastEngine, OutOfMemoryEndsWithAMessage) {
+    if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", SpheresScene());
+    int ended = 0;
+    for (int megabytes = 80; megabytes <= 400; megabytes += 40) {
+        SCOPED_TRACE(megabytes);
+        RunResult r = RunCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; " +
+                                     ProgramPath("lumra") +
+                                     " -i scene.lms -engine fast -ppm -r 32 24 -t 2 -o picture",
+                                 dir);
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 255) << r.status << r.errors;
+        if (r.status == 1) {
+            ++ended;
+            EXPECT_NE(r.errors.find("LUMRA is out of memory"), std::string::npos) << r.errors;
+        }
+    }
+    std::printf("%d of 9 limits ended for want of memory\n", ended);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
