@@ -224,7 +224,12 @@ class EmbreeAccelerator final : public Accelerator {
 };
 
 void EmbreeAccelerator::Build() {
-    device_ = rtcNewDevice(nullptr);
+    // Embree builds on as many threads as the render may use (-t), so that
+    // a run sharing a machine keeps to its share.
+    char config[32] = "";
+    if (scene.settings.threadCount > 0)
+        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
+    device_ = rtcNewDevice(config);
     if (device_ == nullptr) {
         const RTCError code = rtcGetDeviceError(nullptr);
         if (code == RTC_ERROR_OUT_OF_MEMORY) EngineOutOfMemory();
