@@ -78,7 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps names the Debian packages of the libraries the programs link
-# (libassimp5 among them).
+# (libassimp5 and the fast engine's libembree3-3 among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # lumra loads SDL (2.0.5 or later) only when it opens a window, out of sight of
 # dpkg-shlibdeps.

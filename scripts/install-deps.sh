@@ -10,13 +10,13 @@ set -euo pipefail
 packages=(
   # Building.
   cmake ninja-build g++ make pkg-config
-  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libassimp-dev
+  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libassimp-dev libembree-dev
   libsdl2-dev libglut-dev libglu1-mesa-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # Running: SDL2 for lumra's window; OpenGL in software (Mesa's llvmpipe),
   # GLU and freeglut for gl3ds2lms; the X core fonts SDL draws its message
   # boxes with (without them the "Finished...." box cannot be shown).
-  libsdl2-2.0-0 libx11-6 libassimp5
+  libsdl2-2.0-0 libx11-6 libassimp5 libembree3-3
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libglut3.12
   xfonts-base
   # Testing: a virtual X display (xvfb-run needs xauth), xdotool to drive

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <memory>
 
 #include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
+#include "lumra/fast/embree_accelerator.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
@@ -37,6 +39,21 @@ void CapWork() {
     scene.settings.queueSize = 4096;
 }
 
+// Four samples spread over the image, as the pixel loops take them.
+void RenderSamples() {
+    ResetRandom();
+    const int w = std::max(scene.settings.width, 1), h = std::max(scene.settings.height, 1);
+    for (int k = 0; k < 4; ++k) {
+        Ray ray;
+        ray.origin = scene.camera.position;
+        PrimaryRay((k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
+        Color color;
+        int depth = 0;
+        SampleCamera(ray, color, depth);
+        ColorByte(color.red);
+    }
+}
+
 }  // namespace
 
 int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
@@ -52,20 +69,18 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     SetInputRedirect(nullptr);
     if (loaded) {
         CapWork();
-        BuildHierarchy();
         SetupCamera();
-        ResetRandom();
-        // Four samples spread over the image, as the pixel loops take them.
-        const int w = std::max(scene.settings.width, 1), h = std::max(scene.settings.height, 1);
-        for (int k = 0; k < 4; ++k) {
-            Ray ray;
-            ray.origin = scene.camera.position;
-            PrimaryRay((k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
-            Color color;
-            int depth = 0;
-            SampleCamera(ray, color, depth);
-            ColorByte(color.red);
+        // The fast engine is built beside the list, the hierarchy then
+        // regroups it: both engines render the same scene.
+        std::unique_ptr<Accelerator> fast = MakeEmbreeAccelerator();
+        fast->Build();
+        HierarchyAccelerator hierarchy;
+        hierarchy.Build();
+        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)}) {
+            UseAccelerator(accelerator);
+            RenderSamples();
         }
+        UseAccelerator(nullptr);
     }
     ReleaseRecords();
     ResetLexer();

@@ -1,13 +1,15 @@
 // lumra: renders a scene file or a model into an image.
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "common/model_file.h"
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/priority_queue.h"
 #include "lumra/driver/command_line.h"
 #include "lumra/driver/picture_shape.h"
 #include "lumra/driver/render_loop.h"
+#include "lumra/fast/embree_accelerator.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
@@ -43,8 +45,19 @@ int Run(int argc, const char* const* argv) {
     FitCameraToPicture();
     FrameFittedView(fit);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
-    BuildHierarchy();
+    // The fast engine's kernel is built beside the list; the exact engine
+    // regroups the list into its hierarchy.
+    HierarchyAccelerator hierarchy;
+    std::unique_ptr<Accelerator> fast;
+    Accelerator* accelerator = &hierarchy;
+    if (scene.settings.engine == Engine::Fast) {
+        fast = MakeEmbreeAccelerator();
+        accelerator = fast.get();
+    }
+    accelerator->Build();
+    UseAccelerator(accelerator);
     RenderScene();
+    UseAccelerator(nullptr);
     return 0;
 }
 

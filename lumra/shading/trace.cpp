@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "lumra/accel/traversal.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/texture.h"
@@ -49,7 +49,7 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
     if (depth > kMaxTraceDepth) return 0;
 
     Hit hit;
-    if (!FindNearest(ray, kMissDistance, hit, nullptr)) {
+    if (!NearestHit(ray, kMissDistance, hit, nullptr)) {
         const Settings& s = scene.settings;
         color = s.haze_factor > 0 ? s.haze_color : s.background;
         return kMissDistance;
@@ -210,8 +210,7 @@ double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
 
 Color ShadowSharp(const Light* light, const Primitive* primitive, const Ray& lightRay,
                   double distance) {
-    Hit hit;
-    if (FindNearest(lightRay, distance, hit, primitive)) return {0, 0, 0};
+    if (AnyHit(lightRay, distance, primitive)) return {0, 0, 0};
     return light->color();
 }
 

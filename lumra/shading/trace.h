@@ -9,7 +9,7 @@
 double TraceRay(const Ray& ray, Color& color, int& depth);
 
 // The color at a hit: `at` is what SurfaceAt filled for it, `hit` what
-// FindNearest reported.
+// the accelerator reported.
 void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit);
 
 // Sets lightRay to start at `point` and point at the light; returns the

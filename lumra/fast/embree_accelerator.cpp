@@ -1,0 +1,366 @@
+#include "lumra/fast/embree_accelerator.h"
+
+#include <embree3/rtcore.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "lumra/accel/ray_count.h"
+#include "lumra/fast/face_corners.h"
+#include "lumra/scene/constants.h"
+#include "lumra/scene/fatal.h"
+
+namespace {
+
+constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
+
+// What one query carries through Embree to the callbacks. Embree hands back
+// the pointer to `embree`, the first member. Each query lives on its
+// thread's stack: no allocation and nothing shared between threads.
+struct Query {
+    RTCIntersectContext embree;
+    const Ray* ray;
+    const Primitive* skip;
+    // The nearest distance accepted so far, starting at the limit; only
+    // nearer hits count.
+    double best;
+    // Where a nearest-hit query puts its hit; nullptr for an any-hit query,
+    // which stops at the first hit below the limit.
+    Hit* hit;
+    int found;
+};
+
+// Decides a candidate with the primitive's own test: a hit other than `skip`
+// strictly nearer than every hit accepted before. Returns 1 when accepted.
+inline int Accept(Query& query, const Primitive* record) {
+    if (record == query.skip) return 0;
+    Hit local;
+    if (Intersect(record, *query.ray, local) == 0 || !(local.distance < query.best)) return 0;
+    query.found = 1;
+    if (query.hit != nullptr) {
+        *query.hit = local;
+        query.best = local.distance;
+    }
+    return 1;
+}
+
+// A float at least `value`, so that Embree's single-precision culling never
+// passes over what the double test would still accept.
+inline float FloatAbove(double value) {
+    const float f = static_cast<float>(value);
+    return static_cast<double>(f) >= value ? f : std::nextafter(f, kFloatInfinity);
+}
+
+inline float FloatBelow(double value) {
+    const float f = static_cast<float>(value);
+    return static_cast<double>(f) <= value ? f : std::nextafter(f, -kFloatInfinity);
+}
+
+inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
+
+inline const Primitive* RecordOf(void* records, unsigned int primID) {
+    return static_cast<const Primitive* const*>(records)[primID];
+}
+
+// Embree's triangle test finds the candidates; ours decides them. Queries go
+// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1.
+void FilterFace(const RTCFilterFunctionNArguments* args) {
+    if (args->valid[0] == 0) return;
+    const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
+    if (Accept(QueryOf(args->context), RecordOf(args->geometryUserPtr, primID)) == 0)
+        args->valid[0] = 0;
+}
+
+void ShapeBounds(const RTCBoundsFunctionArguments* args) {
+    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
+    RTCBounds* bounds = args->bounds_o;
+    bounds->lower_x = FloatBelow(record->slabMin[0]);
+    bounds->lower_y = FloatBelow(record->slabMin[1]);
+    bounds->lower_z = FloatBelow(record->slabMin[2]);
+    bounds->upper_x = FloatAbove(record->slabMax[0]);
+    bounds->upper_y = FloatAbove(record->slabMax[1]);
+    bounds->upper_z = FloatAbove(record->slabMax[2]);
+}
+
+void IntersectShape(const RTCIntersectFunctionNArguments* args) {
+    if (args->valid[0] == 0) return;
+    Query& query = QueryOf(args->context);
+    if (Accept(query, RecordOf(args->geometryUserPtr, args->primID)) == 0) return;
+    RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
+    RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
+    RTCRayN_tfar(ray, args->N, 0) = FloatAbove(query.best);
+    RTCHitN_geomID(hit, args->N, 0) = args->geomID;
+    RTCHitN_primID(hit, args->N, 0) = args->primID;
+}
+
+void OccludeShape(const RTCOccludedFunctionNArguments* args) {
+    if (args->valid[0] == 0) return;
+    if (Accept(QueryOf(args->context), RecordOf(args->geometryUserPtr, args->primID)) != 0)
+        RTCRayN_tfar(args->ray, args->N, 0) = -kFloatInfinity;
+}
+
+[[noreturn]] void EngineFailure(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n\n LUMRA's fast engine failed: %s...\n", what);
+    FatalExit(1);
+}
+
+[[noreturn]] void EngineOutOfMemory() {
+    std::fflush(stdout);
+    std::fputs("\n\n LUMRA is out of memory while building the fast engine's hierarchy...\n",
+               stderr);
+    FatalExit(1);
+}
+
+void ReportDeviceError(void*, RTCError code, const char* message) {
+    if (code == RTC_ERROR_OUT_OF_MEMORY) EngineOutOfMemory();
+    EngineFailure(message != nullptr && *message != 0 ? message : "Embree reported an error");
+}
+
+// Primitives with a box Embree can hold; the rest (infinite planes, boxes
+// beyond the float range) are tested on every ray outside the tree.
+bool FloatBox(const Primitive* record) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const double low = record->slabMin[axis];
+        const double high = record->slabMax[axis];
+        if (!(low > -kUnbounded && high < kUnbounded && low <= high)) return false;
+        if (!std::isfinite(FloatBelow(low)) || !std::isfinite(FloatAbove(high))) return false;
+    }
+    return true;
+}
+
+// Embree gets each face a little larger than it is, so that it hands over
+// every candidate the double test could accept; the filter then decides
+// with the face's own test. Three reasons: the two tests give an edge shared
+// by two faces to either face by rules of their own; they round differently
+// along it; and the crossing test of flat faces counts a crossing up to
+// kSurfaceTolerance beyond an edge (measured across the projection, which
+// shortens in-plane distances by at most sqrt(3)).
+constexpr double kFaceGrowth = 1e-4;       // of the longest edge
+constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
+
+inline float Outward(double value, double centre) {
+    float f = static_cast<float>(value);
+    const float away = value >= centre ? kFloatInfinity : -kFloatInfinity;
+    for (int step = 0; step < 4; ++step) f = std::nextafter(f, away);
+    return f;
+}
+
+// Moves every edge of the face outward by `margin` within its plane: each
+// corner goes to where its two moved edges meet. A corner sharper than
+// about eight degrees would have to move out of all proportion; such a
+// sliver is left to the user geometry and false returned.
+bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
+    const Vector3 normal =
+        Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
+    double longest = 0;
+    Vector3 outward[3];  // of edge k, from corner k to corner k + 1
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % 3];
+        const Vector3& r = corners[(k + 2) % 3];
+        longest = std::fmax(longest, Length(Sub(q, p)));
+        Vector3 m = Normalized(Cross(Sub(q, p), normal));
+        if (Dot(m, Sub(r, p)) > 0) m = Negate(m);
+        outward[k] = m;
+    }
+    const double margin = (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest;
+    const Vector3 centre =
+        Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
+    for (int k = 0; k < 3; ++k) {
+        // Corner k joins edges k - 1 and k.
+        const Vector3& a = outward[(k + 2) % 3];
+        const Vector3& b = outward[k];
+        const double spread = 1 + Dot(a, b);
+        if (!(spread >= 0.01)) return false;
+        const Vector3 moved = AddScaled(corners[k], margin / spread, AddScaled(a, 1, b));
+        if (!IsFinite(moved)) return false;
+        grown[3 * k] = Outward(moved.x, centre.x);
+        grown[3 * k + 1] = Outward(moved.y, centre.y);
+        grown[3 * k + 2] = Outward(moved.z, centre.z);
+    }
+    return true;
+}
+
+bool FloatCorners(const Vector3 corners[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
+        for (double value : c)
+            if (!(std::fabs(value) < 1e30)) return false;
+    }
+    return true;
+}
+
+class EmbreeAccelerator final : public Accelerator {
+  public:
+    ~EmbreeAccelerator() override {
+        if (scene_ != nullptr) rtcReleaseScene(scene_);
+        if (device_ != nullptr) rtcReleaseDevice(device_);
+    }
+
+    void Build() override;
+    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
+    int Any(const Ray& ray, double limit, const Primitive* skip) const override;
+
+  private:
+    void AddFaces();
+    void AddShapes();
+    void Begin(Query& query, const Ray& ray, double limit, const Primitive* skip) const;
+
+    RTCDevice device_ = nullptr;
+    RTCScene scene_ = nullptr;
+    // Embree's primID of each geometry indexes these.
+    std::vector<const Primitive*> faces_;
+    std::vector<const Primitive*> shapes_;
+    std::vector<const Primitive*> outside_;
+    // The only primitive of a one-primitive scene, else nullptr.
+    const Primitive* lone_ = nullptr;
+    // The face corners, three per face, and their index triples.
+    std::vector<float> corners_;
+    std::vector<std::uint32_t> indices_;
+};
+
+void EmbreeAccelerator::Build() {
+    // Embree builds on as many threads as the render may use (-t), so that
+    // a run sharing a machine keeps to its share.
+    char config[32] = "";
+    if (scene.settings.threadCount > 0)
+        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
+    device_ = rtcNewDevice(config);
+    if (device_ == nullptr) {
+        const RTCError code = rtcGetDeviceError(nullptr);
+        if (code == RTC_ERROR_OUT_OF_MEMORY) EngineOutOfMemory();
+        EngineFailure("Embree could not start");
+    }
+    rtcSetDeviceErrorFunction(device_, ReportDeviceError, nullptr);
+    scene_ = rtcNewScene(device_);
+    // Robust traversal does not lose hits on the shared edges of a mesh.
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+    // The medium build (no spatial splits) takes a third less time on a
+    // large mesh and traces as fast here.
+    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
+
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
+        Vector3 corners[3];
+        const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
+                          p->type == kPatch || p->type == kTexturedPatch;
+        float grown[9];
+        const bool flat = p->type == kTriangle || p->type == kTexturedTriangle;
+        if (face && FaceCorners(p, corners) && FloatCorners(corners) &&
+            GrowFace(corners, flat, grown)) {
+            corners_.insert(corners_.end(), grown, grown + 9);
+            faces_.push_back(p);
+        } else if (p->type != kPlane && FloatBox(p)) {
+            shapes_.push_back(p);
+        } else {
+            // Infinite planes and whatever is too large for floats: their
+            // own test decides them on every ray.
+            outside_.push_back(p);
+        }
+    }
+    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    AddFaces();
+    AddShapes();
+    rtcCommitScene(scene_);
+}
+
+void EmbreeAccelerator::AddFaces() {
+    if (faces_.empty()) return;
+    const std::size_t count = faces_.size();
+    indices_.resize(3 * count);
+    for (std::size_t i = 0; i < 3 * count; ++i) indices_[i] = static_cast<std::uint32_t>(i);
+    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                               corners_.data(), 0, 3 * sizeof(float), 3 * count);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                               indices_.data(), 0, 3 * sizeof(std::uint32_t), count);
+    rtcSetGeometryUserData(geometry, faces_.data());
+    rtcSetGeometryIntersectFilterFunction(geometry, FilterFace);
+    rtcSetGeometryOccludedFilterFunction(geometry, FilterFace);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene_, geometry);
+    rtcReleaseGeometry(geometry);
+}
+
+void EmbreeAccelerator::AddShapes() {
+    if (shapes_.empty()) return;
+    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(shapes_.size()));
+    rtcSetGeometryUserData(geometry, shapes_.data());
+    rtcSetGeometryBoundsFunction(geometry, ShapeBounds, nullptr);
+    rtcSetGeometryIntersectFunction(geometry, IntersectShape);
+    rtcSetGeometryOccludedFunction(geometry, OccludeShape);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene_, geometry);
+    rtcReleaseGeometry(geometry);
+}
+
+void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
+                              const Primitive* skip) const {
+    rtcInitIntersectContext(&query.embree);
+    query.ray = &ray;
+    query.skip = skip;
+    query.best = limit;
+    query.found = 0;
+}
+
+// Fills Embree's single-precision ray from ours, up to `limit`.
+void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
+    out.org_x = static_cast<float>(ray.origin.x);
+    out.org_y = static_cast<float>(ray.origin.y);
+    out.org_z = static_cast<float>(ray.origin.z);
+    out.dir_x = static_cast<float>(ray.direction.x);
+    out.dir_y = static_cast<float>(ray.direction.y);
+    out.dir_z = static_cast<float>(ray.direction.z);
+    out.tnear = 0;
+    out.tfar = FloatAbove(limit);
+    out.time = 0;
+    out.mask = 0xFFFFFFFFu;
+    out.id = 0;
+    out.flags = 0;
+}
+
+int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
+                               const Primitive* skip) const {
+    CountRay();
+    // The hierarchy lets the only primitive of a scene answer alone, past
+    // the limit and the primitive to skip; the pictures stay the same.
+    if (lone_ != nullptr) return Intersect(lone_, ray, hit);
+    Query query;
+    Begin(query, ray, limit, skip);
+    query.hit = &hit;
+    for (const Primitive* record : outside_) Accept(query, record);
+    RTCRayHit rayHit;
+    EmbreeRay(ray, query.best, rayHit.ray);
+    rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
+    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene_, &query.embree, &rayHit);
+    return query.found;
+}
+
+int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) const {
+    CountRay();
+    if (lone_ != nullptr) {
+        Hit hit;
+        return Intersect(lone_, ray, hit);
+    }
+    Query query;
+    Begin(query, ray, limit, skip);
+    query.hit = nullptr;
+    for (const Primitive* record : outside_)
+        if (Accept(query, record) != 0) return 1;
+    RTCRay shadow;
+    EmbreeRay(ray, limit, shadow);
+    rtcOccluded1(scene_, &query.embree, &shadow);
+    return query.found;
+}
+
+}  // namespace
+
+std::unique_ptr<Accelerator> MakeEmbreeAccelerator() {
+    return std::make_unique<EmbreeAccelerator>();
+}

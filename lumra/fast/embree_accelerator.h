@@ -1,0 +1,14 @@
+// The fast engine's ray kernel: Embree 3 holds the hierarchy and walks it;
+// every candidate it finds is decided by the shapes' own double-precision
+// tests, so the hit that shading sees is the one the exact engine computes
+// for that primitive.
+#pragma once
+
+#include <memory>
+
+#include "lumra/accel/accelerator.h"
+
+// An accelerator over scene.primitives, built by Build() beside the list
+// (the list is left as it is). A failure to start Embree or to build ends the
+// run with a message and status 1.
+std::unique_ptr<Accelerator> MakeEmbreeAccelerator();
