@@ -1,6 +1,7 @@
 #include "lumra/driver/row_times.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,13 +9,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::string path;
 int firstRow = 0;
 // One slot per row; each row is delivered by exactly one thread.
 std::vector<double> seconds;
-thread_local Clock::time_point since;
+thread_local double since = 0;
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
 
 }  // namespace
 
@@ -26,12 +31,12 @@ bool StartRowTimes(int first, int end) {
     return !path.empty();
 }
 
-void RowClockStart() { since = Clock::now(); }
+void RowClockStart() { since = ThreadSeconds(); }
 
 void RowTimed(int y) {
-    const Clock::time_point now = Clock::now();
+    const double now = ThreadSeconds();
     const size_t slot = static_cast<size_t>(y - firstRow);
-    if (slot < seconds.size()) seconds[slot] = std::chrono::duration<double>(now - since).count();
+    if (slot < seconds.size()) seconds[slot] = now - since;
     since = now;
 }
 
