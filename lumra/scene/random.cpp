@@ -44,6 +44,7 @@ void ResetRandom() { state.generator = 1; }
 void UseKeyedRandom(bool keyed) { state.keyed = keyed; }
 
 void KeyRandom(int x, int y, int grid) {
+    if (!state.keyed) return;  // the exact engine's samples need no key
     // Rows above the picture (y = -1) and every grid get keys of their own.
     const std::uint64_t point = static_cast<std::uint32_t>(x) |
                                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32;

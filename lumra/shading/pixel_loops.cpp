@@ -32,7 +32,8 @@ void StoreBytes(unsigned char* to, const Color& c) {
 
 // One sample per pixel centre (or a jittered point of the pixel) for the
 // pixels 0..count-1 of row y, stored as bytes. Each sample is keyed by its
-// pixel, so the same pixel sampled by another band draws the same numbers.
+// point, so a point sampled again (the row above a band or run) draws the
+// same numbers in the fast engine.
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
                int& depth) {
     const bool jitter = scene.settings.jitter == 1;
@@ -122,7 +123,7 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
         const int ci = corner[0], cj = corner[1];
         if (!cell.present[cj][ci]) {
             // Keyed by the corner's point on the quarter-pixel grid: a corner
-            // sampled again (first row of a band) draws what it drew before.
+            // sampled again (top of a band or run) draws what it drew before.
             KeyRandom(4 * static_cast<int>(x0) + ci, 4 * static_cast<int>(y0) + cj, 4);
             double sx = x0 + ci / 4.0, sy = y0 + cj / 4.0;
             if (scene.settings.jitter == 1) {
