@@ -35,14 +35,14 @@ std::vector<Token> Tokens(const std::string& text) {
 class LexerTest : public SceneLanguageTest {};
 
 TEST_F(LexerTest, KeywordTableHasEveryKeywordOnce) {
-    EXPECT_EQ(kKeywordCount, 83);
+    EXPECT_EQ(kKeywordCount, 84);
     std::set<std::string> words;
     for (int i = 0; i < kKeywordCount; ++i) {
         words.insert(kKeywords[i].text);
         EXPECT_EQ(KeywordCode(kKeywords[i].text, std::strlen(kKeywords[i].text)), kKeywords[i].code)
             << kKeywords[i].text;
     }
-    EXPECT_EQ(words.size(), 83u);
+    EXPECT_EQ(words.size(), 84u);
     // Synonyms share a code; case matters; prefixes are no keywords.
     EXPECT_EQ(KeywordCode("resolution", 10), 202);
     EXPECT_EQ(KeywordCode("aa_jitter", 9), 205);
