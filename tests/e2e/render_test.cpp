@@ -386,16 +386,21 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
         int threads;
         const std::string* scale;
         int marks;
+        const char* options;
     };
+    // The fast engine's rows come in any order: the same lines and marks.
     const Case cases[] = {
-        {240, 8, &shortScale, 10},
-        {245, 2, &longScale, 11},
-        {250, 4, &shortScale, 10},
+        {240, 8, &shortScale, 10, ""},
+        {245, 2, &longScale, 11, ""},
+        {250, 4, &shortScale, 10, ""},
+        {245, 8, &longScale, 11, " -engine fast"},
+        {250, 3, &shortScale, 10, " -engine fast -aaa 8"},
     };
     for (const Case& c : cases) {
         RunResult run;
         Render(kHorizonScene,
-               "-r 4 " + std::to_string(c.height) + " -t " + std::to_string(c.threads), &run);
+               "-r 4 " + std::to_string(c.height) + " -t " + std::to_string(c.threads) + c.options,
+               &run);
         const std::string& out = run.output;
         size_t start = out.find(processors);
         ASSERT_NE(start, std::string::npos) << out;
