@@ -13,9 +13,12 @@
 #include "lumra/accel/priority_queue.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/long_render.h"
+#include "lumra/driver/row_handout.h"
+#include "lumra/driver/row_times.h"
 #include "lumra/output/output.h"
 #include "lumra/output/sdl_library.h"
 #include "lumra/scene/fatal.h"
+#include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
@@ -67,12 +70,35 @@ RowRenderer RendererFor(int aa_type) {
 // A strip's image holds its rows from its own row 0.
 void WriteRunRow(unsigned char* row, int y) { WriteRow(row, y - FirstRow()); }
 
-// Samples through the camera, rows to the output, marks on the progress bar.
-const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
+void WriteTimedRunRow(unsigned char* row, int y) {
+    WriteRunRow(row, y);
+    RowTimed(y);
+}
 
-// The body of render thread `band`.
-void RenderBand(RowRenderer renderer, int band) {
-    renderer(band_start[band], band_end[band], kCameraRowIo);
+// Samples through the camera, rows to the output, marks on the progress bar;
+// the second also times each row.
+const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
+const RowIo kTimedCameraRowIo = {CameraSample, WriteTimedRunRow, ProgressTick};
+
+// The fast engine's rows, shared by its render threads.
+RowHandout handout;
+
+// The body of render thread `band` of the exact engine: its band.
+void RenderBand(RowRenderer renderer, const RowIo& io, int band) {
+    RowClockStart();
+    renderer(band_start[band], band_end[band], io);
+}
+
+// The body of a render thread of the fast engine: runs of rows until none
+// are left. Each sample keys its own random numbers, so which thread renders
+// which run does not change the picture.
+void RenderRuns(RowRenderer renderer, const RowIo& io) {
+    UseKeyedRandom(true);
+    int first = 0, end = 0;
+    while (!StopRequested() && handout.Next(first, end)) {
+        RowClockStart();
+        renderer(first, end, io);
+    }
 }
 
 // The first SIGINT or SIGTERM asks the render threads to stop; a second one
@@ -191,15 +217,22 @@ void RenderScene() {
     ProgressHeader();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
+    const bool fast = settings.engine == Engine::Fast;
+    if (fast)
+        handout.Start(FirstRow(), EndRow(), count, settings.aa_type == 1 || settings.aa_type == 2);
+    const RowIo* io = StartRowTimes(FirstRow(), EndRow()) ? &kTimedCameraRowIo : &kCameraRowIo;
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
     StartRenderWatch();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread([renderer, i] {
+            threads[i] = std::thread([renderer, io, fast, i] {
                 UseRayCounter(i);
                 try {
-                    RenderBand(renderer, i);
+                    if (fast)
+                        RenderRuns(renderer, *io);
+                    else
+                        RenderBand(renderer, *io, i);
                 } catch (const std::bad_alloc&) {
                     QueueOutOfMemory();
                 }
@@ -221,6 +254,7 @@ void RenderScene() {
     const long long milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
     std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
+    WriteRowTimes();
 
     CloseOutput();
     ReleaseRecords();

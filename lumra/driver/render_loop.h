@@ -20,7 +20,8 @@ int EndRow();
 std::string RunOutputName();
 
 // Renders the loaded scene: camera frame, the warning for a long render,
-// bands, output, one render thread per band, the rendering time, then closes
+// bands, output, one render thread per band (in the fast engine the threads
+// take runs of rows as they free up instead), the rendering time, then closes
 // the output and frees the scene lists. A render thread that cannot be started ends the process
 // with status 1 after telling the user.
 void RenderScene();

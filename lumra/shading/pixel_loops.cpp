@@ -31,11 +31,14 @@ void StoreBytes(unsigned char* to, const Color& c) {
 }
 
 // One sample per pixel centre (or a jittered point of the pixel) for the
-// pixels 0..count-1 of row y, stored as bytes.
+// pixels 0..count-1 of row y, stored as bytes. Each sample is keyed by its
+// point, so a point sampled again (the row above a band or run) draws the
+// same numbers in the fast engine.
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
                int& depth) {
     const bool jitter = scene.settings.jitter == 1;
     for (int j = 0; j < count && !StopRequested(); ++j) {
+        KeyRandom(j, y, 1);
         double sx = j + 0.5, sy = y + 0.5;
         if (jitter) {
             double r1 = Random01();  // vertical
@@ -119,6 +122,9 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
     for (const auto& corner : corners) {
         const int ci = corner[0], cj = corner[1];
         if (!cell.present[cj][ci]) {
+            // Keyed by the corner's point on the quarter-pixel grid: a corner
+            // sampled again (top of a band or run) draws what it drew before.
+            KeyRandom(4 * static_cast<int>(x0) + ci, 4 * static_cast<int>(y0) + cj, 4);
             double sx = x0 + ci / 4.0, sy = y0 + cj / 4.0;
             if (scene.settings.jitter == 1) {
                 double r1 = Random01();  // vertical

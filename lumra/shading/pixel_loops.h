@@ -1,4 +1,5 @@
-// The row renderers run by the render threads, one band each.
+// The row renderers run by the render threads: one band each in the exact
+// engine, runs of rows handed out in the fast engine.
 #pragma once
 
 #include "lumra/scene/scene.h"

@@ -255,6 +255,92 @@ TEST(Strips, StackedStripsEqualTheWholePictureInEveryMode) {
     std::remove(dir.c_str());
 }
 
+// Every kind of random draw: a lens (depth of field), a soft shadow and a
+// fuzzy reflecting floor; the options add jitter and anti-aliasing.
+const std::string kStochasticScene =
+    "camera { position <3 -7 3> look_at <0 0 0.8> up <0 0 1> aperture 0.08 "
+    "focal_point <-1 0.5 1> camera_samples 3 }\n"
+    "settings { background 0.3 0.5 0.8 output_type \"ppm\" output_name \"picture\" }\n"
+    "light { position <-4 -5 8> color 1 1 1 attenuation_type \"none\" shadow_type \"smooth\" "
+    "radius 1.5 samples 4 }\n"
+    "surface { color 0.8 0.8 0.7 ambient 0.1 diffuse 0.7 reflection 0.3 reflection_type "
+    "\"fuzzy\" reflection_radius 0.4 reflection_samples 3 }\n"
+    "plane { normal <0 0 1> distance 0 }\n"
+    "surface { color 0.9 0.2 0.2 ambient 0.1 diffuse 0.6 specular 0.8 roughness 40 "
+    "reflection 0.3 }\n"
+    "sphere { center <-1 0.5 1> radius 1 }\n"
+    "surface { color 0.2 0.4 0.9 ambient 0.1 diffuse 0.8 }\n"
+    "cone { base <1.5 1.5 0> cap <1.5 1.5 2> base_radius 0.8 cap_radius 0 }\n";
+
+const char* const kStochasticModes[] = {"-aan", "-aan -j", "-aaq -j", "-aaa 16 -j", "-aaa 1"};
+
+// The fast engine keys each sample's random numbers by its place in the
+// picture and hands rows out as threads free up: the noise is the same
+// whoever renders which row, and strips stack to the whole picture.
+TEST(FastEngine, NoisyPicturesDoNotDependOnThreadsOrStrips) {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", kStochasticScene);
+    const std::vector<int> split = {0, 7, 8, 31, 50};
+    for (const char* mode : kStochasticModes) {
+        const std::string options = std::string("-r 64 50 -engine fast ") + mode;
+        Image one = Render(kStochasticScene, options + " -t 1");
+        ASSERT_EQ(one.pixels.size(), 64u * 50u * 3u) << mode;
+        for (const char* threads : {" -t 2", " -t 8"})
+            EXPECT_TRUE(Render(kStochasticScene, options + threads).pixels == one.pixels)
+                << mode << threads;
+        std::vector<unsigned char> stacked;
+        for (size_t k = 0; k + 1 < split.size(); ++k) {
+            const char* threads = k % 2 == 0 ? " -t 8" : " -t 3";
+            Image strip = RenderStrip(dir, split[k], split[k + 1], options + threads);
+            stacked.insert(stacked.end(), strip.pixels.begin(), strip.pixels.end());
+        }
+        EXPECT_TRUE(stacked == one.pixels) << mode;
+    }
+    std::remove((dir + "/scene.lms").c_str());
+    std::remove(dir.c_str());
+}
+
+// Other random numbers, the same distribution: the mean color of each
+// channel is the exact engine's within 0.5 %.
+TEST(FastEngine, NoisyPicturesMatchTheExactEngineOnAverage) {
+    auto means = [](const Image& image) {
+        std::vector<double> sum(3, 0.0);
+        for (size_t k = 0; k < image.pixels.size(); ++k) sum[k % 3] += image.pixels[k];
+        return sum;
+    };
+    for (const char* mode : kStochasticModes) {
+        const std::string options = std::string("-r 160 120 -t 2 ") + mode;
+        const std::vector<double> exact = means(Render(kStochasticScene, options));
+        const std::vector<double> fast = means(Render(kStochasticScene, options + " -engine fast"));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(fast[c], exact[c], 0.005 * exact[c]) << mode << " channel " << c;
+    }
+}
+
+// LUMRA_ROW_TIMES names a file of "row seconds" lines, one per row of the
+// run, in either engine.
+TEST(FastEngine, RowTimesCoverEveryRowOfTheRun) {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/scene.lms", kDeterministicScene);
+    for (const char* engine : {"exact", "fast"}) {
+        RunResult r = RunCommand("LUMRA_ROW_TIMES=times.txt " + ProgramPath("lumra") +
+                                     " -i scene.lms -o picture -ppm -r 40 30 -aaq -t 3"
+                                     " -rows 4 16 -engine " +
+                                     engine,
+                                 dir);
+        ASSERT_EQ(r.status, 0) << r.output << r.errors;
+        const std::string times = ReadFile(dir + "/times.txt");
+        std::regex line("(\\d+) (\\d+\\.\\d{9})\n");
+        int row = 4;
+        for (auto it = std::sregex_iterator(times.begin(), times.end(), line);
+             it != std::sregex_iterator(); ++it, ++row)
+            EXPECT_EQ(std::stoi((*it)[1]), row) << engine;
+        EXPECT_EQ(row, 16) << engine << "\n" << times;
+    }
+    RunCommand("rm -f times.txt picture.rows0004-0016.ppm scene.lms", dir);
+    std::remove(dir.c_str());
+}
+
 TEST(Strips, NameFormatAndRowRange) {
     const std::string dir = MakeTempDir();
     WriteFile(dir + "/scene.lms", kDeterministicScene);
@@ -300,16 +386,21 @@ TEST(Render, ConsoleShowsThreadsScaleMarksAndTime) {
         int threads;
         const std::string* scale;
         int marks;
+        const char* options;
     };
+    // The fast engine's rows come in any order: the same lines and marks.
     const Case cases[] = {
-        {240, 8, &shortScale, 10},
-        {245, 2, &longScale, 11},
-        {250, 4, &shortScale, 10},
+        {240, 8, &shortScale, 10, ""},
+        {245, 2, &longScale, 11, ""},
+        {250, 4, &shortScale, 10, ""},
+        {245, 8, &longScale, 11, " -engine fast"},
+        {250, 3, &shortScale, 10, " -engine fast -aaa 8"},
     };
     for (const Case& c : cases) {
         RunResult run;
         Render(kHorizonScene,
-               "-r 4 " + std::to_string(c.height) + " -t " + std::to_string(c.threads), &run);
+               "-r 4 " + std::to_string(c.height) + " -t " + std::to_string(c.threads) + c.options,
+               &run);
         const std::string& out = run.output;
         size_t start = out.find(processors);
         ASSERT_NE(start, std::string::npos) << out;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "lumra/scene/random.h"
@@ -67,6 +68,72 @@ TEST(SceneModel, NextRandomSequenceFromSeedOne) {
         for (int i = 0; i < 5; ++i) other.push_back(NextRandom());
     }).join();
     EXPECT_EQ(other, first);
+}
+
+// The fast engine's draws: SplitMix64 seeded with the sample's key. The
+// values are pinned, since the fast engine's noisy pictures depend on them.
+TEST(KeyedRandom, SequenceDependsOnlyOnTheSamplesKey) {
+    UseKeyedRandom(true);
+    KeyRandom(5, 7, 1);
+    std::vector<int> first;
+    for (int i = 0; i < 4; ++i) first.push_back(NextRandom());
+    EXPECT_EQ(first, (std::vector<int>{20494, 12329, 32289, 25283}));
+    // Another thread, after draws of other samples, draws the same numbers.
+    std::vector<int> other;
+    std::thread([&] {
+        UseKeyedRandom(true);
+        KeyRandom(6, 7, 1);
+        for (int i = 0; i < 9; ++i) NextRandom();
+        KeyRandom(5, 7, 1);
+        for (int i = 0; i < 4; ++i) other.push_back(NextRandom());
+    }).join();
+    EXPECT_EQ(other, first);
+    // Neighbours, the row above the picture and the other grid differ.
+    for (auto [x, y, grid] : {std::tuple{6, 7, 1}, {5, 8, 1}, {5, -1, 1}, {5, 7, 4}, {7, 5, 1}}) {
+        KeyRandom(x, y, grid);
+        std::vector<int> drawn;
+        for (int i = 0; i < 4; ++i) drawn.push_back(NextRandom());
+        EXPECT_NE(drawn, first) << x << " " << y << " " << grid;
+    }
+    // The exact engine's generator neither sees the keys nor moves with them.
+    UseKeyedRandom(false);
+    ResetRandom();
+    KeyRandom(5, 7, 1);
+    EXPECT_EQ(NextRandom(), 41);
+    EXPECT_EQ(NextRandom(), 18467);
+}
+
+// Neighbouring pixels and successive draws of one sample are uniform and
+// unrelated: the mean, the spread over 16 bins and the correlation of each
+// pixel's first draw with its right neighbour's and with its own second draw.
+TEST(KeyedRandom, DrawsAreUniformAndUncorrelated) {
+    UseKeyedRandom(true);
+    const int side = 256;
+    std::vector<double> a, b;
+    std::vector<int> bins(16, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            KeyRandom(x, y, 1);
+            const int r1 = NextRandom(), r2 = NextRandom();
+            ASSERT_TRUE(r1 >= 0 && r1 <= 32767 && r2 >= 0 && r2 <= 32767);
+            ++bins[r1 / 2048];
+            a.push_back(r1 / 32767.0 - 0.5);
+            b.push_back(r2 / 32767.0 - 0.5);
+        }
+    UseKeyedRandom(false);
+    const double n = a.size();
+    double mean = 0, own = 0, right = 0, right_count = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        mean += a[k] / n;
+        own += a[k] * b[k] / n;
+        if ((k + 1) % side != 0) right += a[k] * a[k + 1], ++right_count;
+    }
+    right /= right_count;
+    // Uniform on -0.5..0.5: variance 1/12; standard errors about 1/(12 * 256).
+    EXPECT_LT(std::fabs(mean), 0.005);
+    EXPECT_LT(std::fabs(own / (1.0 / 12)), 0.02);
+    EXPECT_LT(std::fabs(right / (1.0 / 12)), 0.02);
+    for (int count : bins) EXPECT_NEAR(count, n / 16, n / 16 * 0.05);
 }
 
 TEST(SceneModel, LightsAreVisitedNewestFirst) {

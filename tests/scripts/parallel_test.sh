@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/lumra-parallel on this machine (-S :): a still in 3 strips stacked
-# and compared byte for byte with a whole run, and two frames; names with
+# and compared byte for byte with a whole run (also a noisy one in the fast
+# engine), and two frames; names with
 # blanks, and names that a shell or parallel would read as code. Exits 77 (skipped) when GNU parallel or netpbm is missing.
 #
 #   parallel_test.sh LUMRA SOURCE_DIR
@@ -35,11 +36,22 @@ for mode in -aan -aaq "-aaa 8"; do
   "$lumra" -i "a scene.lms" -r 64 50 -t 2 -ppm -o whole $mode > /dev/null || fail "whole run"
   cmp whole.ppm "still.ppm" || fail "stacked strips differ from the whole run ($mode)"
 done
+# The fast engine passed through: soft shadows, a fuzzy mirror and jitter,
+# whose strips stack to the whole picture in that engine only.
+sed -e 's/color 1 1 1 attenuation_type "none"/& shadow_type "smooth" radius 1.5 samples 4/' \
+  -e 's/reflection 0.2/& reflection_type "fuzzy" reflection_radius 0.4 reflection_samples 3/' \
+  "a scene.lms" > "soft scene.lms"
+rm -f "still"*.ppm whole.ppm
+timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "still" still 3 64 50 "soft scene.lms" \
+  -aaq -j -engine fast > run.log 2>&1 || fail "lumra-parallel still -engine fast: $(tail -n 5 run.log)"
+"$lumra" -i "soft scene.lms" -r 64 50 -t 1 -ppm -o whole -aaq -j -engine fast > /dev/null ||
+  fail "whole run, fast engine"
+cmp whole.ppm "still.ppm" || fail "stacked noisy strips differ from the whole run (fast engine)"
 timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "-turn" frames "a scene.lms" "b scene.lms" \
   -- -r 32 24 > run.log 2>&1 || fail "lumra-parallel frames: $(tail -n 5 run.log)"
 [ -s ./-turn.frame0000.ppm ] && [ -s ./-turn.frame0001.ppm ] || fail "frames missing: $(ls)"
 ! cmp -s ./-turn.frame0000.ppm ./-turn.frame0001.ppm || fail "the two frames are the same picture"
-echo "strips stack to the whole picture in every mode; frames rendered"
+echo "strips stack to the whole picture in every mode and, noisy, in the fast engine; frames rendered"
 
 . "$source_dir/tests/scripts/hostile_names.sh"
 mkdir hostile && cd hostile || exit 1

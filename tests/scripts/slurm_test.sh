@@ -2,7 +2,7 @@
 # Starts a private single-node Slurm cluster (munge, controller and node
 # daemon on localhost, all in a temporary folder, free ports) and renders
 # through scripts/lumra-slurm: a still in 4 strips, stacked and compared byte
-# for byte with a whole run, frames and a still of names that a shell would
+# for byte with a whole run, a noisy still of the fast engine likewise, frames and a still of names that a shell would
 # read as code, and a 6-frame turntable of a 3DS model of tests/data.
 # Exits 77 (skipped) with the reason when the cluster cannot start.
 #
@@ -125,6 +125,20 @@ for k in 0000-0015 0015-0030 0030-0045 0045-0061; do
 done
 cmp "whole.ppm" "my still.ppm" || fail "the stacked still differs from the whole run"
 echo "stacked still matches the whole run"
+
+# The engine passes through like any lumra option: in the fast engine a
+# noisy still (soft shadows, jitter) stacks to the whole run too.
+sed 's/color 1 1 1 attenuation_type "none"/& shadow_type "smooth" radius 1.5 samples 4/' \
+  "still scene.lms" > "soft scene.lms"
+ids=$(submit --out soft still 3 64 50 "soft scene.lms" -aaq -j -engine fast) ||
+  fail "lumra-slurm still -engine fast: $ids"
+array=$(echo "$ids" | awk '/^strips job/ {print $3}'); stack=$(echo "$ids" | awk '/^stack job/ {print $3}')
+[ -n "$array" ] && [ -n "$stack" ] || fail "no job ids in: $ids"
+wait_for 240 jobs_gone "$array,$stack" || fail "the fast engine's jobs did not end in 240 s"
+"$lumra" -i "soft scene.lms" -r 64 50 -aaq -j -engine fast -t 1 -ppm -o soft-whole > /dev/null ||
+  fail "whole run, fast engine"
+cmp soft-whole.ppm soft.ppm || fail "the stacked noisy still differs from the whole run (fast engine)"
+echo "noisy still in the fast engine matches the whole run"
 
 . "$source_dir/tests/scripts/hostile_names.sh"
 mkdir hostile && cd hostile || exit 1

@@ -1,0 +1,17 @@
+// Each row's cost, for the bench's schedule studies: when the environment
+// variable LUMRA_ROW_TIMES names a file, the render writes one line
+// "row seconds" per row of the run to it. A row's cost is the CPU time its
+// thread spent from the delivery of the row before it in the same thread (or
+// the start of the thread's band or run) to its own delivery: CPU time, so
+// that other processes taking the core do not count.
+#pragma once
+
+// Reads LUMRA_ROW_TIMES and makes room for the rows first <= y < end; true
+// when the times are wanted.
+bool StartRowTimes(int first, int end);
+// Restarts the calling thread's clock: a band or run begins.
+void RowClockStart();
+// Row y has been delivered by the calling thread.
+void RowTimed(int y);
+// Writes the file; a file that cannot be written is reported and skipped.
+void WriteRowTimes();
