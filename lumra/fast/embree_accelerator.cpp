@@ -323,6 +323,18 @@ void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
     out.flags = 0;
 }
 
+// Embree takes only rays whose coordinates lie within about 1.8e18 and
+// whose distances are numbers; any other ray (a direction gone to NaN, a
+// point far out) is answered by testing every primitive in turn.
+bool EmbreeTakes(const Ray& ray, double limit) {
+    constexpr double kLarge = 1.8e18;
+    const double values[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
+                              ray.direction.x, ray.direction.y, ray.direction.z};
+    for (double v : values)
+        if (!(std::fabs(v) <= kLarge)) return false;
+    return !std::isnan(limit);
+}
+
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
                                const Primitive* skip) const {
     CountRay();
@@ -333,6 +345,11 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
     Begin(query, ray, limit, skip);
     query.hit = &hit;
     for (const Primitive* record : outside_) Accept(query, record);
+    if (!EmbreeTakes(ray, limit)) {
+        for (const Primitive* record : faces_) Accept(query, record);
+        for (const Primitive* record : shapes_) Accept(query, record);
+        return query.found;
+    }
     RTCRayHit rayHit;
     EmbreeRay(ray, query.best, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -353,6 +370,12 @@ int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) 
     query.hit = nullptr;
     for (const Primitive* record : outside_)
         if (Accept(query, record) != 0) return 1;
+    if (!EmbreeTakes(ray, limit)) {
+        for (const auto* list : {&faces_, &shapes_})
+            for (const Primitive* record : *list)
+                if (Accept(query, record) != 0) return 1;
+        return 0;
+    }
     RTCRay shadow;
     EmbreeRay(ray, limit, shadow);
     rtcOccluded1(scene_, &query.embree, &shadow);

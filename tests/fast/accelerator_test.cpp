@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -166,6 +167,27 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
         }
         EXPECT_GT(hits, rays / 4);
         EXPECT_EQ(fastMisses, 0) << fastMisses << " of " << rays;
+    }
+}
+
+// Rays the single-precision kernel cannot take (a direction gone to NaN, as
+// a reflection from a hit at distance zero gives, or a point beyond float
+// range) are answered as the hierarchy answers them, never handed to Embree.
+TEST_F(AcceleratorTest, RaysBeyondFloatsAreAnsweredWithoutTheKernel) {
+    AddRandomShapes(4, 50);
+    BuildAll();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Ray rays[] = {
+        {{0, 0, 0}, {nan, nan, nan}},
+        {{1e19, 0, 0}, {-1, 0, 0}},
+        {{0, 0, -5}, {0, 0, 1e300}},
+    };
+    for (const Ray& ray : rays) {
+        Hit expected{}, got{};
+        const int want = hierarchy_.Nearest(ray, 1e10, expected, nullptr);
+        EXPECT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), want) << ray.origin.x;
+        EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), want) << ray.origin.x;
+        if (want != 0) EXPECT_EQ(got.primitive, expected.primitive);
     }
 }
 
