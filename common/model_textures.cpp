@@ -98,6 +98,37 @@ void Warn(const Material3ds& material, const std::string& what) {
                                              : "the material keeps its colour");
 }
 
+// The picture of a material's map: decoded from the model file, or from
+// the file found next to the model (and kept in `byFile`, which other
+// spellings of its name share). Says why when there is none.
+Lookup LookFor(const Material3ds& material, const std::string& folder, const char* modelPath,
+               std::map<std::string, std::shared_ptr<const Image>>& byFile) {
+    Lookup lookup;
+    auto picture = std::make_shared<Image>();
+    std::string reason;
+    if (!material.mapBytes.empty()) {
+        if (DecodeImage(material.mapBytes.data(), material.mapBytes.size(), *picture, reason))
+            lookup.picture = std::move(picture);
+    } else {
+        lookup.path = FindMapFile(folder, material.mapName);
+        if (lookup.path.empty()) {
+            Warn(material, "was not found next to " + std::string(modelPath));
+            return lookup;
+        }
+        std::shared_ptr<const Image>& shared = byFile[lookup.path];
+        if (shared == nullptr && ReadImageFile(lookup.path.c_str(), *picture, reason))
+            shared = std::move(picture);
+        lookup.picture = shared;
+    }
+    if (lookup.picture == nullptr) {
+        lookup.path.clear();
+        // A refused file has had its own line naming it.
+        if (reason == "refused") reason = "the file is refused";
+        Warn(material, "cannot be read: " + reason);
+    }
+    return lookup;
+}
+
 // The last part of `path`'s name before its extension, with every character
 // that a scene file or a shell would take for something else made '_'.
 std::string SafeBaseName(const char* path) {
@@ -145,43 +176,18 @@ void FindModelTextures(Model3ds* model, const char* modelPath) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "" : path.substr(0, slash + (slash == 0));
-    // The same name, or the same embedded picture, is looked for once.
-    std::map<std::string, Lookup> done;
+    // Each name and each embedded picture is looked for once, each file
+    // read once.
+    std::map<std::string, Lookup> byName;
+    std::map<std::string, std::shared_ptr<const Image>> byFile;
     for (Material3ds& material : model->materials) {
         if (!MaterialNamesMap(material)) continue;
         const bool embedded = !material.mapBytes.empty();
         const std::string key = (embedded ? "*embedded " : "") + std::string(material.mapName);
-        auto known = done.find(key);
-        if (known != done.end()) {
-            material.mapPath = known->second.path;
-            material.picture = known->second.picture;
-            continue;
-        }
-        Lookup& lookup = done[key];
-        auto picture = std::make_shared<Image>();
-        std::string reason;
-        bool read = false;
-        if (embedded) {
-            read =
-                DecodeImage(material.mapBytes.data(), material.mapBytes.size(), *picture, reason);
-        } else {
-            lookup.path = FindMapFile(folder, material.mapName);
-            if (lookup.path.empty()) {
-                Warn(material, "was not found next to " + std::string(modelPath));
-                continue;
-            }
-            read = ReadImageFile(lookup.path.c_str(), *picture, reason);
-        }
-        if (!read) {
-            lookup.path.clear();
-            // A refused file has had its own line naming it.
-            if (reason == "refused") reason = "the file is refused";
-            Warn(material, "cannot be read: " + reason);
-            continue;
-        }
-        lookup.picture = std::move(picture);
-        material.mapPath = lookup.path;
-        material.picture = lookup.picture;
+        auto [entry, fresh] = byName.try_emplace(key);
+        if (fresh) entry->second = LookFor(material, folder, modelPath, byFile);
+        material.mapPath = entry->second.path;
+        material.picture = entry->second.picture;
     }
 }
 
