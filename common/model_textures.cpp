@@ -249,9 +249,11 @@ std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* o
                 std::printf(" Texture written to: %s\n", path.c_str());
             }
         } else {
-            // Found from the objects file's folder, where lumra looks.
-            const fs::path file = fs::absolute(material.mapPath, error).lexically_normal();
-            name = file.lexically_relative(folder).string();
+            // A model named by its full path gives the full path; otherwise
+            // the path from the objects file's folder, where lumra looks.
+            const fs::path found(material.mapPath);
+            const fs::path file = fs::absolute(found, error).lexically_normal();
+            if (!found.is_absolute()) name = file.lexically_relative(folder).string();
             if (name.empty()) name = file.string();
             if (!SceneLanguageName(name.c_str())) {
                 WarnIfUnreadableName(name.c_str());

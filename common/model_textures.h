@@ -30,7 +30,8 @@ void CornerTexCoords(const Mesh3ds& mesh, const Face3ds& face, int k, double uv[
 
 // For every material, the name under which the objects file `objectsPath`
 // gives its picture ("" when it has none to give): a picture file by its
-// path from the objects file's folder, an embedded picture written beside
+// path from the objects file's folder (its full path when the model was
+// named by its full path), an embedded picture written beside
 // the objects file as <objects file name>_texture<N>.<format>. A picture
 // that cannot be named in the scene language or written is a warning and
 // gets "".

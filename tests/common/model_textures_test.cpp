@@ -101,7 +101,7 @@ TEST_F(ModelTexturesTest, ExportNamesFilesAndWritesEmbeddedPictures) {
     RunResult run = RunInProcess(
         [&] { names = ExportTextureNames(model, (dir_ + "/out/my scene.inc").c_str()); });
     ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(names[0], "../pics/oak.ppm");
+    EXPECT_EQ(names[0], dir_ + "/pics/oak.ppm");  // the model was named by its full path
     EXPECT_EQ(names[1], "my_scene_texture1.ppm");
     EXPECT_EQ(names[2], names[1]);
     EXPECT_EQ(names[3], "");

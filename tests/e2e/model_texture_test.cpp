@@ -136,8 +136,9 @@ LeftHalf Count(const TestImage& image) {
 }
 
 TEST_P(ModelTextures, ThreeDsMapNamedInUpperCase) {
-    const std::string model = dir_ + "/squares.3ds";
-    WriteFile(model, TwoSquares());
+    // Named from the working folder: the scene names the picture from its own.
+    const std::string model = "squares.3ds";
+    WriteFile(dir_ + "/" + model, TwoSquares());
     WriteFile(dir_ + "/quarters.ppm", Quarters());
     RunResult run;
     TestImage image = Render(model, run);
