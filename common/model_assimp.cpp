@@ -238,11 +238,8 @@ void ConvertTextureMap(const aiScene& scene, const aiMaterial& material, Materia
         return;
     if (path.length == 0) return;
     CopyName(record.mapName, sizeof record.mapName, path);
-    if (const aiTexture* embedded = EmbeddedTexture(scene, path)) {
+    if (const aiTexture* embedded = EmbeddedTexture(scene, path))
         record.mapBytes = EmbeddedBytes(*embedded);
-        // "*N" names no file: without its data there is no picture.
-        if (record.mapBytes.empty() && path.data[0] == '*') record.mapName[0] = 0;
-    }
 }
 
 Material3ds ConvertMaterial(const aiScene& scene, const aiMaterial* material) {

@@ -109,6 +109,11 @@ Lookup LookFor(const Material3ds& material, const std::string& folder, const cha
     if (!material.mapBytes.empty()) {
         if (DecodeImage(material.mapBytes.data(), material.mapBytes.size(), *picture, reason))
             lookup.picture = std::move(picture);
+    } else if (material.mapName[0] == '*') {
+        // assimp's name of a picture inside the model file, which names no
+        // file on disk.
+        Warn(material, "is not held in the model file");
+        return lookup;
     } else {
         lookup.path = FindMapFile(folder, material.mapName);
         if (lookup.path.empty()) {
