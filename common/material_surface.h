@@ -25,10 +25,12 @@ struct MaterialSurfaceValues {
 };
 
 // The surface of `material` (an index into model.materials; any other index
-// gives kDefaultMeshColor): the diffuse colour with the fixed weights, and a
+// gives kDefaultMeshColor): the diffuse colour (MaterialDiffuse) or, for a
+// face drawn with the material's texture (`textured`), white, as the picture
+// takes the place of the diffuse colour; with the fixed weights, and a
 // white highlight of strength specularStrength times the brightest channel
 // of the specular colour (at most 1), with the shininess as its exponent.
 // The ambient colour and the opacity are not used: the scene language's
 // ambient is a weight of the one colour, and its only see-through term
 // bends and darkens rays by the model's size (see docs/model-formats.md).
-MaterialSurfaceValues MaterialSurface(const Model3ds& model, int material);
+MaterialSurfaceValues MaterialSurface(const Model3ds& model, int material, bool textured = false);

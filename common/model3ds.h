@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+struct Image;
 
 // A corner normal that is the vertex's own: mesh.normals[index * 3].
 constexpr uint32_t kVertexNormal = 0xFFFFFFFFu;
@@ -56,6 +60,15 @@ struct Material3ds {
     float specularStrength = 1;     // scales the highlight (0xA041 percent / 100)
     float shininess = 0;            // highlight exponent; 0xA040 percent p gives 5.12 p
     float opacity = 1;              // 1 - 0xA050 percent / 100
+    // The texture map beyond its name. A picture embedded in the model file
+    // (a GLB's) is held here as the file encodes it; mapName then only
+    // names it in messages.
+    std::vector<unsigned char> mapBytes;
+    // Filled by FindModelTextures: the picture file found for mapName (empty
+    // for an embedded picture or none), and the picture decoded, shared by
+    // the materials naming the same one; null when none was found or read.
+    std::string mapPath;
+    std::shared_ptr<const Image> picture;
 };
 
 struct Camera3ds {
@@ -134,9 +147,17 @@ void ComputeNormals(Model3ds* model, double creaseDegrees = kDefaultCreaseDegree
 // nullptr when the mesh has no normal there.
 const float* CornerNormal(const Mesh3ds& mesh, const Face3ds& face, int k);
 
+// True when the material names a texture map: a file or an embedded picture.
+bool MaterialNamesMap(const Material3ds& material);
+// True when the material's colour is black and it names a texture map: its
+// look is in the picture, so where the picture is not drawn (not found,
+// unreadable, or no texture coordinates) the material is drawn in
+// kDefaultMeshColor rather than invisible.
+bool GreyInPlaceOfBlack(const Material3ds& material);
+
 // Red, green, blue (0..255) that a material index is drawn and exported
-// with: the first three diffuse bytes of that material, or kDefaultMeshColor
-// when the model has no such material.
+// with: the first three diffuse bytes of that material, kDefaultMeshColor
+// when the model has no such material or GreyInPlaceOfBlack holds.
 extern const unsigned char kDefaultMeshColor[3];
 const unsigned char* MaterialDiffuse(const Model3ds& model, int materialIndex);
 // The material of a face: its group's, or its mesh's when no group named it.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -181,7 +182,67 @@ unsigned char ColorByte(float value) {
     return static_cast<unsigned char>(std::lround(value * 255.0f));
 }
 
-Material3ds ConvertMaterial(const aiMaterial* material) {
+// The picture the file holds for a texture path: "*N" for its N-th, or one
+// of the same file name (as assimp looks them up); nullptr when none.
+const aiTexture* EmbeddedTexture(const aiScene& scene, const aiString& path) {
+    if (scene.mTextures == nullptr || path.length == 0) return nullptr;
+    const char* name = path.C_Str();
+    if (name[0] == '*') {
+        char* end = nullptr;
+        unsigned long index = std::strtoul(name + 1, &end, 10);
+        if (end == name + 1 || *end != 0 || index >= scene.mNumTextures) return nullptr;
+        return scene.mTextures[index];
+    }
+    auto shortName = [](const char* file) {
+        const char* start = file;
+        for (const char* p = file; *p != 0; p++)
+            if (*p == '/' || *p == '\\') start = p + 1;
+        return start;
+    };
+    for (unsigned i = 0; i < scene.mNumTextures; i++) {
+        const aiTexture* texture = scene.mTextures[i];
+        if (texture != nullptr &&
+            std::strcmp(shortName(texture->mFilename.C_Str()), shortName(name)) == 0)
+            return texture;
+    }
+    return nullptr;
+}
+
+// An embedded picture as a file would hold it: compressed ones as they are,
+// plain texels (blue, green, red, alpha) as a PPM picture. Empty when the
+// picture has no data or is too large to be one.
+std::vector<unsigned char> EmbeddedBytes(const aiTexture& texture) {
+    std::vector<unsigned char> bytes;
+    if (texture.pcData == nullptr || texture.mWidth == 0) return bytes;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(texture.pcData);
+    if (texture.mHeight == 0) return std::vector<unsigned char>(data, data + texture.mWidth);
+    const std::uint64_t texels = std::uint64_t(texture.mWidth) * texture.mHeight;
+    if (texels > (std::uint64_t(1) << 26)) return bytes;
+    const std::string header =
+        "P6\n" + std::to_string(texture.mWidth) + " " + std::to_string(texture.mHeight) + "\n255\n";
+    bytes.assign(header.begin(), header.end());
+    bytes.reserve(header.size() + std::size_t(texels) * 3);
+    for (std::uint64_t i = 0; i < texels; i++) {
+        const aiTexel& texel = texture.pcData[i];
+        bytes.insert(bytes.end(), {texel.r, texel.g, texel.b});
+    }
+    return bytes;
+}
+
+// The material's diffuse (or glTF base colour) texture: its name and, when
+// the file holds the picture, the picture.
+void ConvertTextureMap(const aiScene& scene, const aiMaterial& material, Material3ds& record) {
+    aiString path;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != aiReturn_SUCCESS &&
+        material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != aiReturn_SUCCESS)
+        return;
+    if (path.length == 0) return;
+    CopyName(record.mapName, sizeof record.mapName, path);
+    if (const aiTexture* embedded = EmbeddedTexture(scene, path))
+        record.mapBytes = EmbeddedBytes(*embedded);
+}
+
+Material3ds ConvertMaterial(const aiScene& scene, const aiMaterial* material) {
     Material3ds record;
     if (material == nullptr) {
         std::memcpy(record.diffuse, kDefaultMeshColor, 3);
@@ -190,6 +251,7 @@ Material3ds ConvertMaterial(const aiMaterial* material) {
     aiString name;
     if (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS)
         CopyName(record.name, sizeof record.name, name);
+    ConvertTextureMap(scene, *material, record);
     aiColor4D color(0.8f, 0.8f, 0.8f, 1.0f);
     if (material->Get(AI_MATKEY_COLOR_DIFFUSE, color) != aiReturn_SUCCESS)
         material->Get(AI_MATKEY_BASE_COLOR, color);
@@ -265,26 +327,38 @@ bool Finite(const aiVector3D& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// For each vertex the first vertex of the mesh at the same place (same bits).
-// Importers give each face corner a vertex of its own (OBJ, STL); without
-// the file's normals the faces must share their vertices to be smoothed
-// together. An open-addressed table keeps this to one allocation.
-std::vector<unsigned> SharedVertices(const aiMesh& mesh) {
+// For each vertex the first vertex of the mesh at the same place (same bits)
+// and, with `uv`, the same first texture coordinates. Importers give each
+// face corner a vertex of its own (OBJ, STL); without the file's normals
+// the faces must share their vertices to be smoothed together. A textured
+// mesh keeps vertices apart where its texture coordinates differ (the seams
+// of its picture), as a 3DS file does. An open-addressed table keeps this
+// to one allocation.
+std::vector<unsigned> SharedVertices(const aiMesh& mesh, bool uv) {
     const unsigned count = mesh.mNumVertices;
     std::vector<unsigned> first(count);
     std::size_t slots = 16;
     while (slots < std::size_t(count) * 2) slots *= 2;
     constexpr unsigned kEmpty = ~0u;
     std::vector<unsigned> table(slots, kEmpty);
+    const int words = uv ? 5 : 3;
     auto bits = [&mesh](unsigned v, int k) {
+        const float* value =
+            k < 3 ? &(&mesh.mVertices[v].x)[k] : &(&mesh.mTextureCoords[0][v].x)[k - 3];
         std::uint32_t word;
-        std::memcpy(&word, &(&mesh.mVertices[v].x)[k], sizeof word);
+        std::memcpy(&word, value, sizeof word);
         return word;
+    };
+    auto same = [&](unsigned a, unsigned b) {
+        for (int k = 0; k < words; k++)
+            if (bits(a, k) != bits(b, k)) return false;
+        return true;
     };
     for (unsigned v = 0; v < count; v++) {
         std::uint64_t h = bits(v, 0) * 0x9E3779B97F4A7C15ull;
         h = (h ^ (h >> 29)) + bits(v, 1) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ (h >> 31)) + bits(v, 2) * 0x94D049BB133111EBull;
+        for (int k = 3; k < words; k++) h = (h ^ (h >> 29)) + bits(v, k) * 0x9E3779B97F4A7C15ull;
         std::size_t slot = std::size_t(h ^ (h >> 32)) & (slots - 1);
         for (;; slot = (slot + 1) & (slots - 1)) {
             unsigned other = table[slot];
@@ -292,8 +366,7 @@ std::vector<unsigned> SharedVertices(const aiMesh& mesh) {
                 table[slot] = first[v] = v;
                 break;
             }
-            if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
-                bits(other, 2) == bits(v, 2)) {
+            if (same(other, v)) {
                 first[v] = other;
                 break;
             }
@@ -305,8 +378,13 @@ std::vector<unsigned> SharedVertices(const aiMesh& mesh) {
 // The triangles of `mesh` placed by `toWorld`, or false when the mesh has
 // none (points and lines only).
 bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& node,
-                 unsigned materialCount, Mesh3ds& record) {
+                 const std::vector<Material3ds>& materials, unsigned materialCount,
+                 Mesh3ds& record) {
     if (mesh.mVertices == nullptr || mesh.mFaces == nullptr || mesh.mNumVertices == 0) return false;
+    // Texture coordinates are kept for a mesh whose material has a texture.
+    const bool textured = mesh.mTextureCoords[0] != nullptr &&
+                          mesh.mMaterialIndex < materialCount &&
+                          MaterialNamesMap(materials[mesh.mMaterialIndex]);
     const bool mirrored = Determinant3(toWorld) < 0;
     // Normals that are zero or not numbers say the file has none to keep.
     bool fileNormals = mesh.mNormals != nullptr;
@@ -318,7 +396,7 @@ bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& nod
         kept.resize(mesh.mNumVertices);
         for (unsigned v = 0; v < mesh.mNumVertices; v++) place[v] = kept[v] = v;
     } else {
-        const std::vector<unsigned> first = SharedVertices(mesh);
+        const std::vector<unsigned> first = SharedVertices(mesh, textured);
         for (unsigned v = 0; v < mesh.mNumVertices; v++) {
             if (first[v] == v) {
                 place[v] = unsigned(kept.size());
@@ -367,6 +445,14 @@ bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& nod
     record.faceCount = int(record.faces.size());
     // As the 3DS reader leaves them: a coordinate pair for every vertex.
     record.texCoords.assign(count * 2, 0.0f);
+    if (textured) {
+        for (std::size_t i = 0; i < count; i++) {
+            record.texCoords[i * 2] = mesh.mTextureCoords[0][kept[i]].x;
+            record.texCoords[i * 2 + 1] = mesh.mTextureCoords[0][kept[i]].y;
+        }
+        record.texCoordCount = int(count);
+        record.textured = 1;
+    }
     record.materialIndex = mesh.mMaterialIndex < materialCount ? int(mesh.mMaterialIndex) : -1;
     return true;
 }
@@ -499,7 +585,7 @@ std::string ConvertAssimpScene(const aiScene& scene, Model3ds* model) {
         return "the file holds no meshes";
     const unsigned materialCount = scene.mMaterials != nullptr ? scene.mNumMaterials : 0;
     for (unsigned i = 0; i < materialCount; i++)
-        model->materials.push_back(ConvertMaterial(scene.mMaterials[i]));
+        model->materials.push_back(ConvertMaterial(scene, scene.mMaterials[i]));
     model->materialCount = int(model->materials.size());
 
     const std::vector<PlacedNode> nodes = PlaceNodes(scene.mRootNode);
@@ -514,7 +600,8 @@ std::string ConvertAssimpScene(const aiScene& scene, Model3ds* model) {
             if (triangles + mesh.mNumFaces > kMaxTriangles)
                 return "the file places more than 67108864 triangles";
             Mesh3ds record;
-            if (!ConvertMesh(mesh, placed.toWorld, node, materialCount, record)) continue;
+            if (!ConvertMesh(mesh, placed.toWorld, node, model->materials, materialCount, record))
+                continue;
             triangles += record.faces.size();
             model->meshes.push_back(std::move(record));
         }
@@ -526,7 +613,7 @@ std::string ConvertAssimpScene(const aiScene& scene, Model3ds* model) {
     for (Mesh3ds& mesh : model->meshes) {
         if (mesh.materialIndex >= 0) continue;
         if (model->materials.size() == materialCount)
-            model->materials.push_back(ConvertMaterial(nullptr));
+            model->materials.push_back(ConvertMaterial(scene, nullptr));
         mesh.materialIndex = int(materialCount);
     }
     model->materialCount = int(model->materials.size());

@@ -11,7 +11,10 @@ struct aiScene;
 // Fills the empty `model` from an imported scene: one mesh record per mesh
 // that a node holds, with the node transforms applied (normals included,
 // faces turned round under a mirroring transform); only triangles are kept.
-// Materials give their name and diffuse colour; cameras and lights are
+// Materials give their name, diffuse colour and diffuse (or base colour)
+// texture: its name, and its picture when the file holds it (a GLB's); a
+// mesh whose material has a texture keeps its first texture coordinates.
+// Cameras and lights are
 // placed by the nodes of their names. Indices outside a mesh, values that
 // are not numbers and nodes nested without end are tolerated: what cannot
 // be used is left out. Leaves bounds and missing normals to the caller.

@@ -7,6 +7,7 @@
 
 #include "common/file_names.h"
 #include "common/model_assimp.h"
+#include "common/model_textures.h"
 
 namespace {
 
@@ -125,5 +126,6 @@ bool LoadModelFile(Model3ds* model, const char* path, int computeNormals, char u
         std::printf(" Unable to read the model %s: it holds no triangles\n", path);
         return false;
     }
+    FindModelTextures(model, path);
     return true;
 }

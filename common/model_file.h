@@ -38,7 +38,8 @@ void FinishImportedModel(Model3ds* model, char axis, bool negative, int computeN
 // computeNormals == 1, computed smooth where it has none; with 0 there are
 // none; computed normals are not smoothed across edges sharper than
 // `creaseDegrees` (3DS smoothing groups take its place where a file has
-// them). Bounds are set as Load3dsFile sets them. Returns false, after one
+// them). Bounds are set as Load3dsFile sets them. The materials' texture
+// pictures are looked for next to the model (FindModelTextures). Returns false, after one
 // line naming `path` and the reason, when the file cannot be read or holds
 // no triangles.
 bool LoadModelFile(Model3ds* model, const char* path, int computeNormals, char upAxis = 0,

@@ -545,12 +545,22 @@ void CheckMeshes(Model3ds* model, const char* path) {
 
 const unsigned char kDefaultMeshColor[3] = {204, 204, 204};
 
+bool MaterialNamesMap(const Material3ds& material) {
+    return material.mapName[0] != 0 || !material.mapBytes.empty();
+}
+
+bool GreyInPlaceOfBlack(const Material3ds& material) {
+    const unsigned char* c = material.diffuse;
+    return c[0] == 0 && c[1] == 0 && c[2] == 0 && MaterialNamesMap(material);
+}
+
 const unsigned char* MaterialDiffuse(const Model3ds& model, int materialIndex) {
     if (materialIndex < 0 || materialIndex >= model.materialCount ||
         size_t(materialIndex) >= model.materials.size()) {
         return kDefaultMeshColor;
     }
-    return model.materials[size_t(materialIndex)].diffuse;
+    const Material3ds& material = model.materials[size_t(materialIndex)];
+    return GreyInPlaceOfBlack(material) ? kDefaultMeshColor : material.diffuse;
 }
 
 int FaceMaterial(const Mesh3ds& mesh, const Face3ds& face) {

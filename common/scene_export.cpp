@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/default_lights.h"
+#include "common/model_textures.h"
 
 namespace {
 
@@ -45,13 +48,26 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
 }
 
 // The surface of a material, as MaterialSurface maps it; the highlight
-// only when there is one, so that a plain material's line stays as it was.
-void WriteSurface(std::FILE* file, const Model3ds& model, int material) {
-    const MaterialSurfaceValues s = MaterialSurface(model, material);
+// only when there is one, and the texture only for textured faces, so that
+// a plain material's line stays as it was.
+void WriteSurface(std::FILE* file, const Model3ds& model, int material, const char* texture) {
+    const MaterialSurfaceValues s = MaterialSurface(model, material, texture != nullptr);
     std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color[0], s.color[1],
                  s.color[2], s.ambient, s.diffuse);
     if (s.specular > 0) std::fprintf(file, " specular %g roughness %g", s.specular, s.roughness);
+    if (texture != nullptr) std::fprintf(file, " texture \"%s\"", texture);
     std::fprintf(file, "}\n");
+}
+
+// The name of the texture a face is written with, or nullptr when it is
+// written without one.
+const char* FaceTexture(const Model3ds& model, const Mesh3ds& mesh, const Face3ds& face,
+                        const std::vector<std::string>& names) {
+    const int material = FaceMaterial(mesh, face);
+    if (FacePicture(model, mesh, face) == nullptr || size_t(material) >= names.size() ||
+        names[size_t(material)].empty())
+        return nullptr;
+    return names[size_t(material)].c_str();
 }
 
 }  // namespace
@@ -90,12 +106,16 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
         return -1;
     }
     std::FILE* file = output.stream;
+    const std::vector<std::string> textures = ExportTextureNames(model, path);
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         // Each mesh starts with the surface of its first face; a face of
-        // another material switches the surface.
+        // another material, or drawn with a texture where the one before it
+        // is not, switches the surface.
         int material = mesh.faces.empty() ? mesh.materialIndex : FaceMaterial(mesh, mesh.faces[0]);
-        WriteSurface(file, model, material);
+        const char* texture =
+            mesh.faces.empty() ? nullptr : FaceTexture(model, mesh, mesh.faces[0], textures);
+        WriteSurface(file, model, material, texture);
         bool smooth = flatTriangles != 1 && mesh.normals.size() >= mesh.vertices.size();
         size_t vertexCount = std::min(size_t(mesh.vertexCount), mesh.vertices.size() / 3);
         int notFinite = 0;
@@ -109,9 +129,11 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                 notFinite++;
                 continue;
             }
-            if (FaceMaterial(mesh, face) != material) {
+            const char* faceTexture = FaceTexture(model, mesh, face, textures);
+            if (FaceMaterial(mesh, face) != material || faceTexture != texture) {
                 material = FaceMaterial(mesh, face);
-                WriteSurface(file, model, material);
+                texture = faceTexture;
+                WriteSurface(file, model, material, texture);
             }
             std::fputs(flatTriangles == 1 ? "triangle {" : "smooth_triangle {", file);
             for (int k = 0; k < 3; k++) {
@@ -124,6 +146,11 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
                     if (n == nullptr) n = kUp;
                     std::fprintf(file, "normal <%f %f %f> ", double(n[0]), double(n[1]),
                                  double(n[2]));
+                }
+                if (texture != nullptr) {
+                    double uv[2];
+                    CornerTexCoords(mesh, face, k, uv);
+                    std::fprintf(file, "uv %f %f ", uv[0], uv[1]);
                 }
             }
             std::fputs("}\n", file);

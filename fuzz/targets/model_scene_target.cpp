@@ -1,7 +1,8 @@
 // The walk from an imported scene to the model records, fed scenes built
 // from the input: meshes with indices past their vertices, faces of any
 // size, values that are not numbers, node trees with transforms that mirror
-// or vanish, cameras and lights with or without their nodes.
+// or vanish, cameras and lights with or without their nodes, pictures held
+// in the scene and texture coordinates.
 #include <assimp/scene.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "common/model_assimp.h"
 #include "common/model_file.h"
+#include "common/model_textures.h"
 #include "fuzz_targets.h"
 
 namespace {
@@ -130,6 +132,33 @@ void BuildScene(Bytes& in, aiScene& scene) {
         light->mAngleOuterCone = in.Value();
     }
     if (in.Byte() % 8 == 0) scene.mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
+
+    // Read last, so that older inputs keep their meaning: pictures the file
+    // holds (encoded bytes, or texels of any size), materials naming them
+    // ("*N", N perhaps past the last), and texture coordinates.
+    scene.mNumTextures = in.Byte() % 3;
+    scene.mTextures = new aiTexture*[scene.mNumTextures];
+    for (unsigned i = 0; i < scene.mNumTextures; i++) {
+        aiTexture* texture = scene.mTextures[i] = new aiTexture;
+        texture->mWidth = in.Byte() % 40;
+        texture->mHeight = in.Byte() % 3;
+        const unsigned texels =
+            texture->mHeight == 0 ? (texture->mWidth + 3) / 4 : texture->mWidth * texture->mHeight;
+        texture->pcData = new aiTexel[texels];
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(texture->pcData);
+        for (unsigned b = 0; b < texels * 4; b++) bytes[b] = std::uint8_t(in.Byte());
+    }
+    for (unsigned i = 0; i < scene.mNumMaterials; i++) {
+        if (in.Byte() % 2 == 0) continue;
+        aiString path("*" + std::to_string(in.Byte() % 4));
+        scene.mMaterials[i]->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_DIFFUSE, 0));
+    }
+    for (unsigned i = 0; i < scene.mNumMeshes; i++) {
+        aiMesh* mesh = scene.mMeshes[i];
+        if (in.Byte() % 2 == 0) continue;
+        mesh->mTextureCoords[0] = new aiVector3D[mesh->mNumVertices];
+        for (unsigned v = 0; v < mesh->mNumVertices; v++) mesh->mTextureCoords[0][v] = in.Vector();
+    }
 }
 
 }  // namespace
@@ -143,10 +172,17 @@ int FuzzModelScene(const std::uint8_t* data, std::size_t size) {
     Model3ds model;
     if (ConvertAssimpScene(scene, &model).empty()) {
         FinishImportedModel(&model, axis, negative, 1);
+        // Only pictures the scene holds: no name reaches the disk.
+        FindModelTextures(&model, "");
         // What the writers and lumra do next with every face.
         for (const Mesh3ds& mesh : model.meshes) {
             MeshDiffuse(model, mesh);
-            for (const Face3ds& face : mesh.faces) FaceIsFinite(mesh, face);
+            for (const Face3ds& face : mesh.faces) {
+                FaceIsFinite(mesh, face);
+                double uv[2];
+                if (FacePicture(model, mesh, face) != nullptr)
+                    for (int k = 0; k < 3; k++) CornerTexCoords(mesh, face, k, uv);
+            }
         }
     }
     return 0;

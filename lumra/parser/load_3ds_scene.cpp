@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "common/default_lights.h"
@@ -14,11 +15,13 @@
 #include "common/material_surface.h"
 #include "common/model3ds.h"
 #include "common/model_file.h"
+#include "common/model_textures.h"
 #include "common/scene_export.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/scene/fatal.h"
+#include "lumra/scene/texture.h"
 
 Options3ds DefaultOptions3ds() {
     Options3ds options{};
@@ -194,10 +197,13 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
     }
 }
 
-// The surface of a material, as the converter writes it.
-Surface ModelSurface(const Model3ds& model, int material) {
-    const MaterialSurfaceValues values = MaterialSurface(model, material);
+// The surface of a material, as the converter writes it, with `texture`
+// when the face is drawn with one.
+Surface ModelSurface(const Model3ds& model, int material, const Texture* texture) {
+    const MaterialSurfaceValues values = MaterialSurface(model, material, texture != nullptr);
     Surface surface{};
+    surface.texture = texture;
+    surface.texture_scale = 1;
     surface.color = {values.color[0], values.color[1], values.color[2]};
     surface.ambient = values.ambient;
     surface.diffuse = values.diffuse;
@@ -206,10 +212,25 @@ Surface ModelSurface(const Model3ds& model, int material) {
     return surface;
 }
 
+// The texture of a picture the model holds in memory, made once for all
+// the faces drawn with it; nullptr when memory runs out.
+const Texture* PictureTexture(const Image& picture, std::map<const Image*, const Texture*>& made) {
+    auto known = made.find(&picture);
+    if (known != made.end()) return known->second;
+    Texture* texture = NewTexture();
+    if (texture != nullptr &&
+        !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
+        texture = nullptr;
+    made[&picture] = texture;
+    return texture;
+}
+
 // Every face becomes a patch with its corner normals and its material's
-// surface; returns false when a patch cannot be allocated.
+// surface; a face drawn with its material's texture also with its corners'
+// texture coordinates. Returns false when memory runs out.
 bool AddModelPatches(const Model3ds& model) {
     Vector3 pairs[6];
+    std::map<const Image*, const Texture*> textures;
     for (const Mesh3ds& mesh : model.meshes) {
         std::size_t vertices = mesh.vertices.size() / 3;
         bool normals = mesh.normals.size() >= vertices * 3;
@@ -230,9 +251,21 @@ bool AddModelPatches(const Model3ds& model) {
                 pairs[2 * k] = {v[0], v[1], v[2]};
                 pairs[2 * k + 1] = {n[0], n[1], n[2]};
             }
-            Primitive* patch = NewPatch(pairs);
+            const Image* picture = FacePicture(model, mesh, face);
+            const Texture* texture = nullptr;
+            Primitive* patch;
+            if (picture != nullptr) {
+                texture = PictureTexture(*picture, textures);
+                if (texture == nullptr) return false;
+                double uv[6];
+                for (int k = 0; k < 3; ++k) CornerTexCoords(mesh, face, k, &uv[2 * k]);
+                patch = NewTexturedPatch(pairs, uv);
+            } else {
+                patch = NewPatch(pairs);
+            }
             if (patch == nullptr) return false;
-            if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face)))) return false;
+            if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
+                return false;
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
     }

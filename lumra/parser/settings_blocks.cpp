@@ -76,15 +76,9 @@ const Texture* ReadTexture(SceneFile& file) {
                 .c_str());
     }
     Texture* texture = NewTexture();
-    if (texture == nullptr) ParserError(" memory allocation failed");
-    texture->width = picture.width;
-    texture->height = picture.height;
-    // The texture keeps the bottom row first, as v runs up.
-    const std::size_t rowBytes = std::size_t(picture.width) * 3;
-    texture->texels.resize(picture.pixels.size());
-    for (int row = 0; row < picture.height; ++row)
-        std::copy_n(picture.pixels.data() + std::size_t(picture.height - 1 - row) * rowBytes,
-                    rowBytes, texture->texels.data() + std::size_t(row) * rowBytes);
+    if (texture == nullptr ||
+        !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
+        ParserError(" memory allocation failed");
     return texture;
 }
 

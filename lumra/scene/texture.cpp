@@ -1,5 +1,6 @@
 #include "lumra/scene/texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -32,6 +33,22 @@ Texture* NewTexture() {
 }
 
 void ReleaseTextures() { textures.clear(); }
+
+bool SetPicture(Texture& texture, int width, int height, const unsigned char* pixels) {
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    try {
+        texture.texels.resize(rowBytes * std::size_t(height));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    texture.width = width;
+    texture.height = height;
+    // The texture keeps the bottom row first, as v runs up.
+    for (int row = 0; row < height; ++row)
+        std::copy_n(pixels + std::size_t(height - 1 - row) * rowBytes, rowBytes,
+                    texture.texels.data() + std::size_t(row) * rowBytes);
+    return true;
+}
 
 Color TextureColor(const Texture& texture, double u, double v) {
     if (!std::isfinite(u)) u = 0;

@@ -21,6 +21,11 @@ struct Texture {
     double squareSize = 0;
 };
 
+// Makes `texture` the picture of width x height pixels at `pixels` (red,
+// green, blue bytes, top row first, as pictures are read); false when
+// memory is exhausted.
+bool SetPicture(Texture& texture, int width, int height, const unsigned char* pixels);
+
 // A new texture kept with the scene until ReleaseTextures; nullptr when
 // memory is exhausted.
 Texture* NewTexture();

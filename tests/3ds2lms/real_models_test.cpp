@@ -12,18 +12,25 @@ namespace {
 struct RealModel {
     const char* file;
     int cameras, lights, materials, objects, faces;
+    int absentMaps = 0;     // texture maps named whose pictures the test data lacks
     bool optional = false;  // kept out of the repository
 };
 
 // Objects include camera and light objects; mp5_sil.3ds loses its only
 // material (the first child of the editor chunk is passed over).
 const RealModel kModels[] = {
-    {"CameraRollAnim.3ds", 1, 0, 0, 2, 12},   {"CameraRollAnimWithChildObject.3ds", 1, 0, 0, 3, 24},
-    {"RotatingCube.3DS", 0, 0, 0, 1, 12},     {"cube_with_diffuse_texture.3DS", 0, 0, 1, 1, 12},
-    {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60}, {"fels.3ds", 0, 0, 1, 1, 768},
-    {"test1.3ds", 0, 0, 3, 9, 108},           {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
-    {"mp5_sil.3ds", 0, 0, 0, 1, 366},         {"jeep1.3ds", 0, 0, 1, 7, 2032},
-    {"pyramob.3DS", 1, 3, 1, 5, 31460, true}, {"iflamigm.3ds", 0, 0, 4, 33, 12862, true},
+    {"CameraRollAnim.3ds", 1, 0, 0, 2, 12},
+    {"CameraRollAnimWithChildObject.3ds", 1, 0, 0, 3, 24},
+    {"RotatingCube.3DS", 0, 0, 0, 1, 12},
+    {"cube_with_diffuse_texture.3DS", 0, 0, 1, 1, 12, 1},
+    {"cubes_with_alpha.3DS", 0, 0, 5, 5, 60, 1},
+    {"fels.3ds", 0, 0, 1, 1, 768},
+    {"test1.3ds", 0, 0, 3, 9, 108, 3},
+    {"cart_wheel.3DS", 0, 0, 2, 13, 1400},
+    {"mp5_sil.3ds", 0, 0, 0, 1, 366},
+    {"jeep1.3ds", 0, 0, 1, 7, 2032, 1},
+    {"pyramob.3DS", 1, 3, 1, 5, 31460, 0, true},
+    {"iflamigm.3ds", 0, 0, 4, 33, 12862, 0, true},
 };
 
 int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -57,7 +64,9 @@ TEST_P(ConvertRealModel, WritesBothFilesAndItsStatistics) {
                            "    Number of faces:\t\t" + std::to_string(m.faces) + "\n";
     ASSERT_GE(run.output.size(), expected.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected);
-    EXPECT_EQ(run.output.find("Warning"), std::string::npos);
+    // The only warnings: one for each map whose picture is absent.
+    EXPECT_EQ(CountLinesStartingWith(run.output, " Warning: the texture "), m.absentMaps);
+    EXPECT_EQ(CountLinesStartingWith(run.output, " Warning"), m.absentMaps) << run.output;
 
     std::string objects = ReadFile(dir + "/out/scene.inc");
     EXPECT_EQ(CountLinesStartingWith(objects, "surface{color "), m.objects);
