@@ -19,11 +19,3 @@ bool HasExtension(const char* name, const char* extension);
 // The folder part of `path` with its final '/' ("dir/car.3ds" gives
 // "dir/"), or "" for a bare name.
 std::string FolderOf(const std::string& path);
-
-// The file a model names, `name` (folders separated by '/' or '\\'), inside
-// `folder` ("" is the working folder; an absolute name ignores it). Each
-// component is matched ignoring the case of its letters when no entry of
-// that exact spelling exists, because 3DS files name their maps in upper
-// case 8.3 while the files often have lower-case names. Returns the path
-// found, or "" when there is none.
-std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);

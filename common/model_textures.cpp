@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/image_formats.h"
 #include "common/scene_export.h"
 
 namespace fs = std::filesystem;
@@ -147,22 +148,6 @@ std::string SafeBaseName(const char* path) {
     return name;
 }
 
-const char* FormatExtension(const std::vector<unsigned char>& bytes) {
-    switch (ImageFormatOf(bytes.data(), bytes.size())) {
-        case ImageFormat::Png:
-            return "png";
-        case ImageFormat::Jpeg:
-            return "jpg";
-        case ImageFormat::Bmp:
-            return "bmp";
-        case ImageFormat::Ppm:
-            return "ppm";
-        case ImageFormat::Tga:
-            break;
-    }
-    return "tga";
-}
-
 // Writes `bytes` whole as `path`, or not at all.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     AtomicFile file;
@@ -241,8 +226,10 @@ std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* o
         } else if (!material.mapBytes.empty()) {
             // Beside the objects file, under a name made here: nothing
             // outside that folder is written.
-            name = SafeBaseName(objectsPath) + "_texture" + std::to_string(++written) + "." +
-                   FormatExtension(material.mapBytes);
+            const ImageFormat format =
+                ImageFormatOf(material.mapBytes.data(), material.mapBytes.size());
+            name = SafeBaseName(objectsPath) + "_texture" + std::to_string(++written) +
+                   FormatInfo(format).extension;
             const std::string path = (objects.parent_path() / name).string();
             if (!WriteBytes(path, material.mapBytes)) {
                 std::printf(

@@ -15,7 +15,6 @@
 #include "gl3ds2lms/command_line.h"
 #include "gl3ds2lms/gl_display.h"
 #include "gl3ds2lms/preview_state.h"
-#include "gl3ds2lms/texture_maps.h"
 #include "gl3ds2lms/view_logic.h"
 
 PreviewState preview;
@@ -56,12 +55,16 @@ bool SetupModel() {
     preview.textureIds.assign(model.materials.size(), 0);
     if (preview.loadTextures == 1) {
         for (size_t i = 0; i < model.materials.size() && int(i) < model.materialCount; i++) {
+            // The model's loading found and decoded the pictures, and warned
+            // of those it could not; their materials keep their colours.
             const Material3ds& material = model.materials[i];
-            if (material.mapName[0] == '\0') continue;
-            Image picture;
-            if (!LoadTextureMap(preview.inputFile, material.mapName, picture)) continue;
-            if (!CreateTexture(int(i), picture))
-                WarnTextureNotDrawn(material.mapName, "OpenGL did not take the picture");
+            if (material.picture == nullptr) continue;
+            if (!CreateTexture(int(i), *material.picture)) {
+                std::printf(
+                    " Warning: the texture %s of material \"%s\" is not drawn: OpenGL "
+                    "did not take the picture\n",
+                    material.mapName, material.name);
+            }
         }
     }
     ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);

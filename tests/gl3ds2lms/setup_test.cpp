@@ -90,8 +90,8 @@ TEST(PreviewerSetup, MissingTextureIsAWarning) {
     preview.inputFile = dir + "/tex.3ds";
     preview.loadTextures = 1;
     RunResult run = RunInProcess([] { EXPECT_TRUE(SetupModel()); });
-    EXPECT_NE(run.output.find(" Warning: texture maps\\none.tga not drawn (not found next to the "
-                              "model); its material is drawn in its colour\n"),
+    EXPECT_NE(run.output.find(" Warning: the texture maps\\none.tga of material \"Tex\" was not "
+                              "found next to "),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("Scene statistics"), std::string::npos) << run.output;

@@ -234,13 +234,13 @@ std::string TgaFile(int depth, int descriptor) {
 TEST(PreviewerWindow, Textures) {
     REQUIRE_WINDOW_TOOLS();
     REQUIRE_MODEL("cube_with_diffuse_texture.3DS");  // its map is TEST.PNG
-    const std::string notDrawn = " Warning: texture TEST.PNG not drawn (";
+    const std::string notDrawn = " Warning: the texture TEST.PNG of material ";
     struct Case {
         std::string texture;  // empty: no file
         std::string expected;
     } cases[] = {
-        {"", notDrawn + "not found next to the model); its material is drawn in its colour\n"},
-        {TgaFile(24, 0).substr(0, 25), notDrawn + "the file is shorter than its header says)"},
+        {"", "was not found next to cube.3ds; "},
+        {TgaFile(24, 0).substr(0, 25), "cannot be read: the file is shorter than its header says"},
         {TgaFile(32, 0), ""},
         {TgaFile(24, 32), ""},
     };
@@ -252,16 +252,13 @@ TEST(PreviewerWindow, Textures) {
                               "key:p wait:gl3ds2lms000.png key:q exit");
         EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
         EXPECT_TRUE(Has(run.output, " Screen captured in gl3ds2lms000.png\n")) << run.output;
-        if (c.expected.empty())
+        if (c.expected.empty()) {
             EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
-        else
+        } else {
+            EXPECT_TRUE(Has(run.output, notDrawn)) << run.output;
             EXPECT_TRUE(Has(run.output, c.expected)) << run.output;
+        }
     }
-    // Without -x the map is not looked at.
-    std::string dir = MakeTempDir();
-    WindowRun run = Drive(dir, "-i '" + model + "' -w 64 -h 48", "key:q exit");
-    EXPECT_TRUE(Has(run.report, "exit=0")) << run.report << run.output;
-    EXPECT_FALSE(Has(run.output, "Warning")) << run.output;
 }
 
 // One object whose two faces lie in two material groups: the window draws
