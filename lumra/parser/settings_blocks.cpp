@@ -34,8 +34,8 @@ int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* mess
 
 namespace {
 
-// Half of an angle given in degrees, in radians.
-// `rule`, when given, says what the components must be.
+// A colour outside its block's range; `rule`, when given, says what the
+// components must be.
 [[noreturn]] void InvalidColor(const Color& c, const char* rule = nullptr) {
     char detail[160];
     std::snprintf(detail, sizeof detail, " found %g %g %g%s%s", c.red, c.green, c.blue,
