@@ -53,11 +53,11 @@ void ReportThreadFailure() {
 
 using RowRenderer = void (*)(int first, int end, const RowIo& io);
 
-RowRenderer RendererFor(int aa_type) {
+RowRenderer RendererFor(AntialiasingType aa_type) {
     switch (aa_type) {
-        case 1:
+        case AntialiasingType::Quick:
             return RenderRowsQuick;
-        case 2:
+        case AntialiasingType::Adaptive:
             return RenderRowsAdaptive;
         default:
             return RenderRowsPlain;

@@ -23,8 +23,8 @@
 Options3ds DefaultOptions3ds() {
     Options3ds options{};
     options.modelName[0] = 0;
-    options.attenuation_type = 0;
-    options.shadow_type = 0;
+    options.attenuation_type = AttenuationType::None;
+    options.shadow_type = ShadowType::Sharp;
     options.light_samples = 0;
     options.radius = 0;
     options.focalPointGiven = 0;
@@ -94,12 +94,12 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 s.camera_index = lexer.integerValue;
                 break;
             case kKwAttenuationType:
-                options.attenuation_type =
-                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
+                options.attenuation_type = AttenuationType(
+                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified"));
                 break;
             case kKwShadowType:
                 options.shadow_type =
-                    ReadEnum(file, kShadowTypes, " invalid shadow type specified");
+                    ShadowType(ReadEnum(file, kShadowTypes, " invalid shadow type specified"));
                 break;
             case kKwLightSamples:
                 ReadInteger(file);
@@ -142,7 +142,7 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
                 ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
         }
     }
-    if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
+    if (options.shadow_type == ShadowType::Smooth && (radii != 1 || sampleCounts != 1))
         ParserError(" Error in lights specifications - missing parameters",
                     CountDetail({{"radius", radii}, {"light_samples", sampleCounts}}) +
                         " (shadow_type \"smooth\" needs both)");
@@ -183,14 +183,16 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
         // left out.
         if (!LightGivesLight(light)) continue;
         NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
-                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                 options.attenuation_type, options.shadow_type, options.radius,
+                 options.light_samples, 0, 0, {0, 0, 0});
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
     for (const AddedLight& light : DefaultLights(model, view)) {
         NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
-                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                 options.attenuation_type, options.shadow_type, options.radius,
+                 options.light_samples, 0, 0, {0, 0, 0});
     }
 }
 

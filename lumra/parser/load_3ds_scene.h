@@ -37,9 +37,9 @@ void FrameFittedView(const ModelViewFit& fit);
 
 // What the 3DS settings block sets besides the Settings and Camera records.
 struct Options3ds {
-    char modelName[kTokenSize];  // input_name; empty when not given
-    int attenuation_type;        // for every light
-    int shadow_type;
+    char modelName[kTokenSize];        // input_name; empty when not given
+    AttenuationType attenuation_type;  // for every light
+    ShadowType shadow_type;
     int light_samples;
     double radius;
     int focalPointGiven;

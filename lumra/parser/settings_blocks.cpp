@@ -142,8 +142,8 @@ void ParseSurface(SceneFile& file) {
                 s.reflection = lexer.decimalValue;
                 break;
             case kKwReflectionType:
-                s.reflection_type =
-                    ReadEnum(file, kReflectionTypes, " invalid reflection type specified");
+                s.reflection_type = ReflectionType(
+                    ReadEnum(file, kReflectionTypes, " invalid reflection type specified"));
                 break;
             case kKwReflectionSamples:
                 ReadInteger(file);
@@ -187,7 +187,9 @@ void ParseLight(SceneFile& file) {
     ExpectOpenBrace(file);
     Vector3 position{0, 0, 0}, target{0, 0, 0};
     Color color{0, 0, 0};
-    int lightType = 0, attenuation = 2, shadow = 0;
+    LightType lightType = LightType::Point;
+    AttenuationType attenuation = AttenuationType::DistanceSquared;
+    ShadowType shadow = ShadowType::Sharp;
     // A light that gives no radius or samples (a sharp one) passes 0.
     double radius = 0;
     int samples = 0;
@@ -211,14 +213,14 @@ void ParseLight(SceneFile& file) {
                 ++colors;
                 break;
             case kKwLightType:
-                lightType = ReadEnum(file, kLightTypes, " invalid light type specified");
+                lightType = LightType(ReadEnum(file, kLightTypes, " invalid light type specified"));
                 break;
             case kKwAttenuationType:
-                attenuation =
-                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
+                attenuation = AttenuationType(
+                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified"));
                 break;
             case kKwShadowType:
-                shadow = ReadEnum(file, kShadowTypes, " invalid shadow type specified");
+                shadow = ShadowType(ReadEnum(file, kShadowTypes, " invalid shadow type specified"));
                 break;
             case kKwRadius:
                 ReadDecimal(file);
@@ -261,7 +263,7 @@ void ParseLight(SceneFile& file) {
     if (colors != 1 || positions != 1)
         ParserError(" Error in light structure - missing parameters",
                     CountDetail({{"position", positions}, {"color", colors}}));
-    if (shadow == 1 && (radii != 1 || sampleCounts != 1))
+    if (shadow == ShadowType::Smooth && (radii != 1 || sampleCounts != 1))
         ParserError(" Error in light structure - missing parameters",
                     CountDetail({{"radius", radii}, {"samples", sampleCounts}}) +
                         " (a light with shadow_type \"smooth\" needs both)");
@@ -365,7 +367,7 @@ void SetSettingsDefaults() {
     s.width = 320;
     s.height = 240;
     s.jitter = 0;
-    s.aa_type = 0;
+    s.aa_type = AntialiasingType::None;
     s.aa_distance = 64;
     s.haze_color = {0, 0, 0};
     s.haze_factor = 0;
@@ -388,7 +390,8 @@ bool ReadCommonSetting(SceneFile& file, int keyword) {
             s.jitter = ReadEnum(file, kJitterWords, " jitter must be either 'yes' or 'no'");
             return true;
         case kKwAntialiasing:
-            s.aa_type = ReadEnum(file, kAntialiasingTypes, " invalid anti-aliasing type specified");
+            s.aa_type = AntialiasingType(
+                ReadEnum(file, kAntialiasingTypes, " invalid anti-aliasing type specified"));
             return true;
         case kKwAaDistance:
             ReadInteger(file);

@@ -16,6 +16,8 @@ enum OutputType : int {
     kOutputScreen = 6,
 };
 
+enum class AntialiasingType : int { None = 0, Quick = 1, Adaptive = 2 };
+
 constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
 constexpr std::size_t kInputNameSize = 512;
 constexpr int kDefaultMaxIncludes = 10000;
@@ -30,7 +32,7 @@ struct Settings {
     char up_axis;  // -up: 'x', 'y' or 'z' for a model; 0 for its own axis
     int camera_index;
     int jitter;
-    int aa_type;  // 0 none, 1 quick, 2 adaptive
+    AntialiasingType aa_type;
     int aa_distance;
     Color background;
     Color haze_color;

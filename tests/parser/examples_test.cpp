@@ -59,7 +59,7 @@ TEST_F(ExamplesTest, ConvertedModelsLoad) {
         EXPECT_EQ(light->direction.z, 0);
         EXPECT_EQ(light->radius, 0);
         EXPECT_EQ(light->light_samples, 0);
-        EXPECT_EQ(light->attenuation_type, 0);
+        EXPECT_EQ(light->attenuation_type, AttenuationType::None);
     }
 }
 

@@ -339,7 +339,7 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     for (int i = 4; i < 13; ++i) {
         EXPECT_EQ(order[i]->surface->color.blue, 1) << i;
         EXPECT_EQ(order[i]->surface->ambient, 0) << i;
-        EXPECT_EQ(order[i]->surface->reflection_type, 1) << i;
+        EXPECT_EQ(order[i]->surface->reflection_type, ReflectionType::Fuzzy) << i;
     }
 }
 
