@@ -44,7 +44,7 @@ struct Settings3dsValues {
     Vector3& focalPoint;
     SmoothLight& smooth;
 };
-const Parameter<Settings3dsValues> kSettings3dsRows[] = {
+constexpr Parameter<Settings3dsValues> kSettings3dsRows[] = {
     {"input_name", kKwInputName, ValueKind::String, Presence::Optional,
      [](Settings3dsValues& t, const Value& v) {
          // A model format by its extension, in any case.
@@ -78,7 +78,7 @@ const Parameter<Settings3dsValues> kSettings3dsRows[] = {
      " up_axis must be either 'x', 'y' or 'z'", kUpAxisWords},
 };
 // `samples` is not taken here: the block has both kinds of samples.
-const BlockTable<Settings3dsValues> kSettings3dsBlock{
+constexpr BlockTable<Settings3dsValues> kSettings3dsBlock{
     {kSettings3dsRows, kRenderSettingParameters<Settings3dsValues>,
      kFocusParameters<Settings3dsValues, 0>, kSmoothLightParameters<Settings3dsValues, 0>},
     " Unkown parameter in 3ds settings structure",

@@ -73,16 +73,16 @@ struct SphereValues {
     Vector3 center{};
     double radius = 0;
 };
-const Parameter<SphereValues> kSphereRows[] = {
+constexpr Parameter<SphereValues> kSphereRows[] = {
     {"center", kKwCenter, ValueKind::Vector, Presence::Required,
      [](SphereValues& t, const Value& v) { t.center = v.vector; }},
     {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
      [](SphereValues& t, const Value& v) { t.radius = v.decimal; },
      [](const Value& v) { return !(v.decimal <= 0); }, " sphere radius must be greater than 0"},
 };
-const BlockTable<SphereValues> kSphereBlock{{kSphereRows},
-                                            " Unkown parameter in sphere structure",
-                                            " error in sphere structure declaration"};
+constexpr BlockTable<SphereValues> kSphereBlock{{kSphereRows},
+                                                " Unkown parameter in sphere structure",
+                                                " error in sphere structure declaration"};
 
 // ---- cylinder and cone
 
@@ -90,7 +90,7 @@ struct ConeValues {
     Vector3 base{}, cap{};
     double baseRadius = 0, capRadius = 0;
 };
-const Parameter<ConeValues> kCylinderRows[] = {
+constexpr Parameter<ConeValues> kCylinderRows[] = {
     {"base", kKwBase, ValueKind::Vector, Presence::Required,
      [](ConeValues& t, const Value& v) { t.base = v.vector; }},
     {"cap", kKwCap, ValueKind::Vector, Presence::Required,
@@ -98,7 +98,7 @@ const Parameter<ConeValues> kCylinderRows[] = {
     {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
      [](ConeValues& t, const Value& v) { t.baseRadius = t.capRadius = v.decimal; }},
 };
-const BlockTable<ConeValues> kCylinderBlock{
+constexpr BlockTable<ConeValues> kCylinderBlock{
     {kCylinderRows},
     " Unkown parameter in cylinder structure",
     " error in cylinder structure declaration",
@@ -107,7 +107,7 @@ const BlockTable<ConeValues> kCylinderBlock{
         if (t.baseRadius <= 0) ParserError(" radius cannot be null or negative");
     }};
 
-const Parameter<ConeValues> kConeRows[] = {
+constexpr Parameter<ConeValues> kConeRows[] = {
     {"base", kKwBase, ValueKind::Vector, Presence::Required,
      [](ConeValues& t, const Value& v) { t.base = v.vector; }},
     {"cap", kKwCap, ValueKind::Vector, Presence::Required,
@@ -117,7 +117,7 @@ const Parameter<ConeValues> kConeRows[] = {
     {"cap_radius", kKwCapRadius, ValueKind::Decimal, Presence::Required,
      [](ConeValues& t, const Value& v) { t.capRadius = v.decimal; }},
 };
-const BlockTable<ConeValues> kConeBlock{
+constexpr BlockTable<ConeValues> kConeBlock{
     {kConeRows},
     " Unkown parameter in cone structure",
     " Error in cone structure",
@@ -135,13 +135,13 @@ struct PlaneValues {
     Vector3 normal{};
     double distance = 0;
 };
-const Parameter<PlaneValues> kPlaneRows[] = {
+constexpr Parameter<PlaneValues> kPlaneRows[] = {
     {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
      [](PlaneValues& t, const Value& v) { t.normal = v.vector; }},
     {"distance", kKwDistance, ValueKind::Decimal, Presence::Required,
      [](PlaneValues& t, const Value& v) { t.distance = v.decimal; }},
 };
-const BlockTable<PlaneValues> kPlaneBlock{
+constexpr BlockTable<PlaneValues> kPlaneBlock{
     {kPlaneRows},
     " Unkown parameter in plane structure",
     " error in plane structure declaration",
@@ -157,7 +157,7 @@ struct RingValues {
     Vector3 center{}, normal{};
     double inner = 0, outer = 0;
 };
-const Parameter<RingValues> kDiscRows[] = {
+constexpr Parameter<RingValues> kDiscRows[] = {
     {"center", kKwCenter, ValueKind::Vector, Presence::Required,
      [](RingValues& t, const Value& v) { t.center = v.vector; }},
     {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
@@ -165,16 +165,16 @@ const Parameter<RingValues> kDiscRows[] = {
     {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
      [](RingValues& t, const Value& v) { t.outer = v.decimal; }},
 };
-const BlockTable<RingValues> kDiscBlock{{kDiscRows},
-                                        " Unkown parameter in disc structure",
-                                        " missing parameter(s) in disc structure",
-                                        nullptr,
-                                        [](RingValues& t, const auto&) {
-                                            if (t.outer <= 0)
-                                                ParserError(" radius cannot be null or negative");
-                                        }};
+constexpr BlockTable<RingValues> kDiscBlock{
+    {kDiscRows},
+    " Unkown parameter in disc structure",
+    " missing parameter(s) in disc structure",
+    nullptr,
+    [](RingValues& t, const auto&) {
+        if (t.outer <= 0) ParserError(" radius cannot be null or negative");
+    }};
 
-const Parameter<RingValues> kRingRows[] = {
+constexpr Parameter<RingValues> kRingRows[] = {
     {"center", kKwCenter, ValueKind::Vector, Presence::Required,
      [](RingValues& t, const Value& v) { t.center = v.vector; }},
     {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
@@ -185,7 +185,7 @@ const Parameter<RingValues> kRingRows[] = {
      [](RingValues& t, const Value& v) { t.outer = v.decimal; }},
 };
 // The ring block shares the disc block's message for missing parameters.
-const BlockTable<RingValues> kRingBlock{
+constexpr BlockTable<RingValues> kRingBlock{
     {kRingRows},
     " Unkown parameter in ring structure",
     " missing parameter(s) in disc structure",
@@ -204,7 +204,7 @@ struct PolygonValues {
     int count = 0;
     int read = 0;
 };
-const Parameter<PolygonValues> kPolygonRows[] = {
+constexpr Parameter<PolygonValues> kPolygonRows[] = {
     {.keyword = "vertex",
      .code = kKwVertex,
      .kind = ValueKind::Vector,
@@ -215,7 +215,7 @@ const Parameter<PolygonValues> kPolygonRows[] = {
              if (t.read == t.count) ParserError(" Too many vertices in polygon structure");
          }},
 };
-const BlockTable<PolygonValues> kPolygonBlock{
+constexpr BlockTable<PolygonValues> kPolygonBlock{
     {kPolygonRows},
     " Unkown parameter in polygon structure",
     nullptr,
@@ -240,7 +240,7 @@ struct TriangleValues {
     int read = 0;
     FaceUv uv;
 };
-const Parameter<TriangleValues> kTriangleRows[] = {
+constexpr Parameter<TriangleValues> kTriangleRows[] = {
     {.keyword = "vertex",
      .code = kKwVertex,
      .kind = ValueKind::Vector,
@@ -259,7 +259,7 @@ const Parameter<TriangleValues> kTriangleRows[] = {
              CheckUvRoom(t.uv);
          }},
 };
-const BlockTable<TriangleValues> kTriangleBlock{
+constexpr BlockTable<TriangleValues> kTriangleBlock{
     {kTriangleRows},
     " Unkown parameter in triangle structure",
     nullptr,
@@ -277,7 +277,7 @@ struct PatchValues {
     int vertices = 0, normals = 0;
     FaceUv uv;
 };
-const Parameter<PatchValues> kPatchRows[] = {
+constexpr Parameter<PatchValues> kPatchRows[] = {
     {.keyword = "vertex",
      .code = kKwVertex,
      .kind = ValueKind::Vector,
@@ -305,7 +305,7 @@ const Parameter<PatchValues> kPatchRows[] = {
              CheckUvRoom(t.uv);
          }},
 };
-const BlockTable<PatchValues> kPatchBlock{
+constexpr BlockTable<PatchValues> kPatchBlock{
     {kPatchRows},
     " Unkown parameter in patch structure",
     nullptr,

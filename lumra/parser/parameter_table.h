@@ -164,22 +164,14 @@ void ReadValue(SceneFile& file, const Parameter<Target>& p, Value& value) {
     }
 }
 
-// The required rows not given once and the once rows repeated, with the
-// detail that names them; nothing when every count is right.
+// Ends the run naming the required rows not given once and the once rows
+// repeated. Kept out of the reading loop: it runs only on the way to a report.
 template <class Target>
-void CheckCounts(const BlockTable<Target>& table, BlockCounts<Target>& counts) {
-    bool wrong = false;
-    int row = 0;
-    for (const auto& part : table.parts)
-        for (const Parameter<Target>& p : part) {
-            const int given = counts.At(row++);
-            if (p.presence == Presence::Required && given != 1) wrong = true;
-            if (p.presence == Presence::Once && given > 1) wrong = true;
-        }
-    if (!wrong) return;
+[[noreturn, gnu::noinline, gnu::cold]] void Miscounted(const BlockTable<Target>& table,
+                                                       BlockCounts<Target>& counts) {
     ParameterCount named[BlockCounts<Target>::kMaxRows];
     int count = 0;
-    row = 0;
+    int row = 0;
     for (const auto& part : table.parts)
         for (const Parameter<Target>& p : part) {
             const int given = counts.At(row++);
@@ -190,11 +182,24 @@ void CheckCounts(const BlockTable<Target>& table, BlockCounts<Target>& counts) {
     ParserError(table.miscounted, CountDetail(named, count));
 }
 
+template <class Target>
+void CheckCounts(const BlockTable<Target>& table, BlockCounts<Target>& counts) {
+    int row = 0;
+    for (const auto& part : table.parts)
+        for (const Parameter<Target>& p : part) {
+            const int given = counts.At(row++);
+            if ((p.presence == Presence::Required && given != 1) ||
+                (p.presence == Presence::Once && given > 1))
+                Miscounted(table, counts);
+        }
+}
+
 }  // namespace parameter_table
 
 // Reads a block from its `{` to its `}` through `table` into `target`: each
 // keyword's row reads, checks and stores its value, then the counts and the
-// block's rules are checked. Nothing is allocated on the way.
+// block's rules are checked. Nothing is allocated on the way. Tables are
+// constexpr, so that the compiler can unroll the search over their rows.
 template <class Target>
 void ReadBlock(SceneFile& file, const BlockTable<Target>& table, Target& target) {
     ExpectOpenBrace(file);
@@ -207,7 +212,10 @@ void ReadBlock(SceneFile& file, const BlockTable<Target>& table, Target& target)
         const int token = lexer.token;
         const Parameter<Target>* found = nullptr;
         int row = 0;
+// Unrolled over a constant table, the search becomes a chain of compares.
+#pragma GCC unroll 4
         for (const auto& part : parts) {
+#pragma GCC unroll 16
             for (const Parameter<Target>& p : part) {
                 if (p.code == token
                         ? token != kTokenWord || std::strcmp(p.keyword, lexer.tokenText) == 0

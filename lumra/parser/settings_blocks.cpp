@@ -118,7 +118,7 @@ void DefaultOutputName(char* out, std::size_t size) {
 
 // ---- surface
 
-const Parameter<Surface> kSurfaceRows[] = {
+constexpr Parameter<Surface> kSurfaceRows[] = {
     {"color", kKwColor, ValueKind::Color, Presence::Optional,
      [](Surface& s, const Value& v) {
          const Color& c = v.color;
@@ -163,7 +163,7 @@ const Parameter<Surface> kSurfaceRows[] = {
      [](Surface& s, const Value& v) { s.texture_scale = v.decimal; },
      [](const Value& v) { return v.decimal > 0; }, " texture_scale must be above 0"},
 };
-const BlockTable<Surface> kSurfaceBlock{
+constexpr BlockTable<Surface> kSurfaceBlock{
     {kSurfaceRows}, " Unkown parameter in surface structure", nullptr};
 
 // ---- light
@@ -177,7 +177,7 @@ struct LightValues {
     double cosMin = std::cos(HalfAngle(10)), cosMax = std::cos(HalfAngle(30));
     Vector3 direction{0, 0, 0};
 };
-const Parameter<LightValues> kLightRows[] = {
+constexpr Parameter<LightValues> kLightRows[] = {
     {"position", kKwPosition, ValueKind::Vector, Presence::Required,
      [](LightValues& t, const Value& v) { t.position = v.vector; }},
     {"color", kKwColor, ValueKind::Color, Presence::Required,
@@ -199,7 +199,7 @@ const Parameter<LightValues> kLightRows[] = {
     {"target", kKwTarget, ValueKind::Vector, Presence::Optional,
      [](LightValues& t, const Value& v) { t.target = v.vector; }},
 };
-const BlockTable<LightValues> kLightBlock{
+constexpr BlockTable<LightValues> kLightBlock{
     {kLightRows, kSmoothLightParameters<LightValues, kKwSamples>},
     " Unkown parameter in light structure",
     " Error in light structure - missing parameters",
@@ -227,7 +227,7 @@ struct CameraValues {
     Camera& camera;
     Vector3 focalPoint{0, 0, 0};
 };
-const Parameter<CameraValues> kCameraRows[] = {
+constexpr Parameter<CameraValues> kCameraRows[] = {
     {"position", kKwPosition, ValueKind::Vector, Presence::Required,
      [](CameraValues& t, const Value& v) { t.camera.position = v.vector; }},
     {"look_at", kKwLookAt, ValueKind::Vector, Presence::Required,
@@ -240,7 +240,7 @@ const Parameter<CameraValues> kCameraRows[] = {
      [](CameraValues& t, const Value& v) { t.camera.projection_type = v.code; }, nullptr,
      " invalid camera projection type specified", kProjectionTypes},
 };
-const BlockTable<CameraValues> kCameraBlock{
+constexpr BlockTable<CameraValues> kCameraBlock{
     {kCameraRows, kFocusParameters<CameraValues, kKwSamples>},
     " Unkown parameter in camera structure",
     " error in camera structure declaration",
@@ -256,7 +256,7 @@ const BlockTable<CameraValues> kCameraBlock{
 struct SettingsValues {
     Settings& settings;
 };
-const Parameter<SettingsValues> kSettingsRows[] = {
+constexpr Parameter<SettingsValues> kSettingsRows[] = {
     {"output_name", kKwOutputName, ValueKind::String, Presence::Once,
      [](SettingsValues& t, const Value& v) {
          // 255 characters at most: always fits the 280-byte field.
@@ -266,7 +266,7 @@ const Parameter<SettingsValues> kSettingsRows[] = {
      [](SettingsValues& t, const Value& v) { t.settings.output_type = v.code; }, nullptr,
      " invalid output file type specified", kOutputTypes},
 };
-const BlockTable<SettingsValues> kSettingsBlock{
+constexpr BlockTable<SettingsValues> kSettingsBlock{
     {kSettingsRows, kRenderSettingParameters<SettingsValues>},
     " Unkown parameter in settings structure",
     " error in settings structure declaration",

@@ -38,7 +38,7 @@ struct Probe {
     SmoothLight smooth{};
 };
 
-const Parameter<Probe> kProbeRows[] = {
+constexpr Parameter<Probe> kProbeRows[] = {
     {"distance", kKwDistance, ValueKind::Decimal, Presence::Required,
      [](Probe& t, const Value& v) { t.distance = v.decimal; },
      [](const Value& v) { return v.decimal > 0; }, " distance must be above 0"},
@@ -66,7 +66,7 @@ const Parameter<Probe> kProbeRows[] = {
              if (t.distance == 0) ParserError(" plain before distance");
          }},
 };
-const BlockTable<Probe> kProbeBlock{
+constexpr BlockTable<Probe> kProbeBlock{
     {kProbeRows, kSmoothLightParameters<Probe, 0>},
     " Unkown parameter in probe structure",
     " error in probe structure declaration",
