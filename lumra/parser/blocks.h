@@ -80,10 +80,6 @@ struct EnumWord {
 // Reads a string and returns the code of the word that equals it exactly;
 // any other word ends the run with `message`.
 int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* message);
-template <int N>
-int ReadEnum(SceneFile& file, const EnumWord (&words)[N], const char* message) {
-    return ReadEnum(file, words, N, message);
-}
 
 extern const EnumWord kReflectionTypes[2];
 extern const EnumWord kLightTypes[2];
