@@ -2,7 +2,8 @@
 # `make test SANITIZE=address` (AddressSanitizer with UndefinedBehaviorSanitizer)
 # and `make test SANITIZE=thread` (ThreadSanitizer) build in build-asan and
 # build-tsan; TESTS=regex runs only the matching tests and EXCLUDE=regex
-# leaves the matching ones out; BUILD_TARGETS builds only the named targets.
+# leaves the matching ones out; BUILD_TARGETS builds only the named targets;
+# WERROR=ON makes every compiler warning an error (CI's plain build).
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS seconds (see
 # fuzz/README.md).
 SANITIZE ?=
@@ -28,6 +29,7 @@ JOBS ?= $(shell nproc)
 TESTS ?=
 EXCLUDE ?=
 BUILD_TARGETS ?=
+WERROR ?= OFF
 FUZZ_SECONDS ?= 300
 
 # The three programs, all that `demo` needs.
@@ -42,7 +44,7 @@ deps:
 # A build folder copied from another checkout is configured afresh.
 configure: deps
 	bash scripts/configure.sh . $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DLUMRA_SANITIZE=$(SANITIZE)
+		-DLUMRA_SANITIZE=$(SANITIZE) -DLUMRA_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))

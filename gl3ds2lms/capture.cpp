@@ -72,21 +72,6 @@ int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height)
     return WriteCapture(kind, fileName, width, height, ReadWindowPixels);
 }
 
-int CaptureBmp(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Bmp, fileName, width, height);
-}
-int CaptureTga(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Tga, fileName, width, height);
-}
-int CapturePpm(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Ppm, fileName, width, height);
-}
 int CapturePng(const char* fileName, int width, int height) {
     return CaptureWindow(CaptureKind::Png, fileName, width, height);
-}
-int CaptureJpeg(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Jpeg, fileName, width, height);
-}
-int CaptureTiff(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Tiff, fileName, width, height);
 }

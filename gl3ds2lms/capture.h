@@ -19,14 +19,10 @@ using PixelSource = std::function<void(unsigned char* pixels, int width, int hei
 int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
                  const PixelSource& source);
 
-// The six writers, reading the pixels from the current OpenGL window.
-int CaptureBmp(const char* fileName, int width, int height);
-int CaptureTga(const char* fileName, int width, int height);
-int CapturePpm(const char* fileName, int width, int height);
-int CapturePng(const char* fileName, int width, int height);
-int CaptureJpeg(const char* fileName, int width, int height);
-int CaptureTiff(const char* fileName, int width, int height);
+// WriteCapture with the pixels of the current OpenGL window; CapturePng for
+// the rotation capture's frames, which are always PNG files.
 int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height);
+int CapturePng(const char* fileName, int width, int height);
 
 // Reads the window's back buffer into `pixels` (defined in gl_display.cpp).
 void ReadWindowPixels(unsigned char* pixels, int width, int height);

@@ -38,7 +38,8 @@ foreach(name IN LISTS libraries)
     endif()
   endforeach()
 
-  file(GLOB files ${SOURCE_DIR}/${dir_${name}}/*.h ${SOURCE_DIR}/${dir_${name}}/*.cpp)
+  file(GLOB files ${SOURCE_DIR}/${dir_${name}}/*.h ${SOURCE_DIR}/${dir_${name}}/*.cpp
+       ${SOURCE_DIR}/${dir_${name}}/*.inc)
   foreach(file IN LISTS files)
     file(STRINGS ${file} includes REGEX "^#include \"")
     foreach(include IN LISTS includes)

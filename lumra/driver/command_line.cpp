@@ -181,14 +181,14 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
             s.maxIncludes = ParseInt(limit);
             if (s.maxIncludes < 1) UsageExit("Invalid include limit: ", limit);
         } else if (Is(arg, "-aaa", "--aaadaptive")) {
-            s.aa_type = 2;
+            s.aa_type = AntialiasingType::Adaptive;
             const char* distance = value();
             s.aa_distance = ParseInt(distance);
             if (s.aa_distance == 0) UsageExit("Invalid anti-aliasing distance: ", distance);
         } else if (Is(arg, "-aaq", "--aaquick")) {
-            s.aa_type = 1;
+            s.aa_type = AntialiasingType::Quick;
         } else if (Is(arg, "-aan", "--aanone")) {
-            s.aa_type = 0;
+            s.aa_type = AntialiasingType::None;
         } else if (Is(arg, "-j", "--jitter")) {
             s.jitter = 1;
         } else if (Is(arg, "-tga", "--tga")) {

@@ -59,7 +59,7 @@ double PixelRays(int col, int row) {
     Ray ray = cameraFrame.templateRay;
     Color color{0, 0, 0};
     int depth = 0;
-    if (scene.settings.aa_type != 2) {
+    if (scene.settings.aa_type != AntialiasingType::Adaptive) {
         const std::uint64_t before = ThreadRays();
         PilotSample(col + 0.5, row + 0.5, ray, color, depth);
         return double(ThreadRays() - before);
@@ -106,10 +106,10 @@ double RayBound() {
     const double width = std::max(settings.width, 0);
     const double rows = std::max(EndRow() - FirstRow(), 0);
     double samples = width * rows;
-    if (settings.aa_type == 1) {
+    if (settings.aa_type == AntialiasingType::Quick) {
         // One sample more per row, one row more per band.
         samples = (width + 1) * (rows + std::max(settings.threadCount, 1));
-    } else if (settings.aa_type == 2) {
+    } else if (settings.aa_type == AntialiasingType::Adaptive) {
         // Every quarter-pixel corner.
         samples = (4 * width + 1) * (4 * rows + 1);
     }
@@ -120,14 +120,16 @@ double RayBound() {
         const Surface& s = *p->surface;
         double rays = 0;
         if (s.reflection > 0)
-            rays += s.reflection_type == 1 ? std::max(s.reflection_samples, 0) : 1;
+            rays +=
+                s.reflection_type == ReflectionType::Fuzzy ? std::max(s.reflection_samples, 0) : 1;
         if (s.refraction > 0 && s.refraction_index > 1) rays += 1;
         branching = std::max(branching, rays);
     }
     double shadowRays = 0;
     for (const Primitive* p = scene.lights; p != nullptr; p = p->next) {
         const Light* light = static_cast<const Light*>(p);
-        shadowRays += light->shadow_type == 1 ? std::max(light->light_samples, 0) : 1;
+        shadowRays +=
+            light->shadow_type == ShadowType::Smooth ? std::max(light->light_samples, 0) : 1;
     }
     double tree = 0, level = 1;
     for (int depth = 0; depth <= kMaxTraceDepth; ++depth, level *= branching) tree += level;
@@ -153,7 +155,8 @@ RayEstimate PilotEstimate() {
     // A grid of one pixel in `stride` each way, centred in its cells.
     const double pixels = double(width) * rows;
     const double wanted =
-        std::max(pixels / (settings.aa_type == 2 ? 512 : 256), double(kMinPilotPixels));
+        std::max(pixels / (settings.aa_type == AntialiasingType::Adaptive ? 512 : 256),
+                 double(kMinPilotPixels));
     const int stride = std::max(1, static_cast<int>(std::sqrt(pixels / wanted)));
     std::vector<int> pilotRows, pilotCols;
     for (int y = std::min(stride / 2, rows - 1); y < rows; y += stride) pilotRows.push_back(y);
@@ -218,7 +221,7 @@ RayEstimate PilotEstimate() {
         for (double& share : estimate.rowShare) share /= total;
     // Quick anti-aliasing samples one column more, and one row more per band.
     double perPixel = total * width;
-    if (settings.aa_type == 1)
+    if (settings.aa_type == AntialiasingType::Quick)
         perPixel *= (width + 1.0) / width * (rows + std::max(settings.threadCount, 1)) / rows;
     estimate.rays = perPixel * LensFactor();
     return estimate;

@@ -56,11 +56,11 @@ void ReportThreadFailure() {
 
 using RowRenderer = void (*)(int first, int end, const RowIo& io);
 
-RowRenderer RendererFor(int aa_type) {
+RowRenderer RendererFor(AntialiasingType aa_type) {
     switch (aa_type) {
-        case 1:
+        case AntialiasingType::Quick:
             return RenderRowsQuick;
-        case 2:
+        case AntialiasingType::Adaptive:
             return RenderRowsAdaptive;
         default:
             return RenderRowsPlain;
@@ -219,7 +219,7 @@ void RenderScene() {
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
     if (fast)
-        handout.Start(FirstRow(), EndRow(), count, settings.aa_type == 1 || settings.aa_type == 2);
+        handout.Start(FirstRow(), EndRow(), count, settings.aa_type != AntialiasingType::None);
     const RowIo* io = StartRowTimes(FirstRow(), EndRow()) ? &kTimedCameraRowIo : &kCameraRowIo;
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();

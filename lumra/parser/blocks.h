@@ -62,6 +62,15 @@ void ParsePolygon(SceneFile& file);
 void ParseTriangle(SceneFile& file);
 void ParsePatch(SceneFile& file);  // `patch` and `smooth_triangle`
 
+// How a light's shadow is made and its light weakens: the light block's
+// words, which the 3DS settings block gives every light of a model.
+struct SmoothLight {
+    AttenuationType attenuation_type;
+    ShadowType shadow_type;
+    double radius;      // of a smooth light
+    int light_samples;  // shadow rays of a smooth light
+};
+
 // Helpers shared by the block parsers (and the 3DS settings block).
 void ExpectOpenBrace(SceneFile& file);
 struct EnumWord {
@@ -71,10 +80,6 @@ struct EnumWord {
 // Reads a string and returns the code of the word that equals it exactly;
 // any other word ends the run with `message`.
 int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* message);
-template <int N>
-int ReadEnum(SceneFile& file, const EnumWord (&words)[N], const char* message) {
-    return ReadEnum(file, words, N, message);
-}
 
 extern const EnumWord kReflectionTypes[2];
 extern const EnumWord kLightTypes[2];
@@ -86,13 +91,5 @@ extern const EnumWord kJitterWords[2];
 extern const EnumWord kAntialiasingTypes[3];
 extern const EnumWord kEngineWords[2];
 
-// The settings-block entries that the scene's settings block and the 3DS
-// settings block share: reads the value of `keyword` into scene.settings
-// and returns true, or returns false when `keyword` is none of them.
-// output_type and output_name are left to the caller.
-bool ReadCommonSetting(SceneFile& file, int keyword);
 // Resets what every settings block starts from.
 void SetSettingsDefaults();
-// The value of `ratio` (camera block, 3DS settings block): above 0, kept as
-// written whatever the picture's shape.
-void ReadRatio(SceneFile& file, Camera& camera);

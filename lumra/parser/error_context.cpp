@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -175,8 +176,12 @@ std::string UnexpectedTokenDetail() {
 std::string FoundDetail() { return " found " + DescribeToken(); }
 
 std::string CountDetail(std::initializer_list<ParameterCount> counts) {
+    return CountDetail(counts.begin(), int(counts.size()));
+}
+
+std::string CountDetail(const ParameterCount* counts, int count) {
     std::string missing, repeated;
-    for (const ParameterCount& c : counts) {
+    for (const ParameterCount& c : std::span(counts, std::size_t(count))) {
         if (c.given == 0) {
             missing += (missing.empty() ? "" : ", ") + Quoted(c.keyword);
         } else if (c.given > 1) {

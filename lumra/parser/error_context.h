@@ -67,6 +67,7 @@ struct ParameterCount {
 // Names the parameters given other than once: " missing 'radius'",
 // " 'center' given twice"; empty when every count is 1.
 std::string CountDetail(std::initializer_list<ParameterCount> counts);
+std::string CountDetail(const ParameterCount* counts, int count);
 
 // The words an enumeration accepts, with the nearest one to the word given.
 std::string EnumDetail(const char* given, const EnumWord* words, int count);

@@ -19,6 +19,7 @@
 #include "common/scene_export.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/shared_parameters.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/texture.h"
@@ -26,10 +27,7 @@
 Options3ds DefaultOptions3ds() {
     Options3ds options{};
     options.modelName[0] = 0;
-    options.attenuation_type = 0;
-    options.shadow_type = 0;
-    options.light_samples = 0;
-    options.radius = 0;
+    options.lights = {AttenuationType::None, ShadowType::Sharp, 0, 0};
     options.focalPointGiven = 0;
     options.focalPoint = {0, 0, 0};
     options.defaultLights = 1;
@@ -42,116 +40,70 @@ namespace {
 
 const EnumWord kUpAxisWords[3] = {{"x", 'x'}, {"y", 'y'}, {"z", 'z'}};
 
+struct Settings3dsValues {
+    Settings& settings;
+    Camera& camera;
+    Options3ds& options;
+    Vector3& focalPoint;
+    SmoothLight& smooth;
+};
+constexpr Parameter<Settings3dsValues> kSettings3dsRows[] = {
+    {"input_name", kKwInputName, ValueKind::String, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) {
+         // A model format by its extension, in any case.
+         if (!IsModelFile(v.string))
+             ParserError(" model file expected.",
+                         std::string(" found '") + v.string + "' (formats: " + kModelFormats + ")");
+         CopyFileName(t.options.modelName, sizeof t.options.modelName, v.string);
+     }},
+    {"output_type", kKwOutputType, ValueKind::Enumeration, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) { t.settings.output_type = v.code; }, nullptr,
+     " invalid output file type specified", kOutputTypes},
+    {"output_name", kKwOutputName, ValueKind::String, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) {
+         CopyFileName(t.settings.output_name, sizeof t.settings.output_name, v.string);
+     }},
+    {"camera_index", kKwCameraIndex, ValueKind::Integer, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) { t.settings.camera_index = v.integer; }},
+    // A light of the settings file's own, besides the model's.
+    {"light", kKwLight, ValueKind::Own, Presence::Optional,
+     [](Settings3dsValues&, const Value& v) { ParseLight(*v.file); }},
+    // Plain words, so the keyword table stays that of the scene language.
+    {"default_lights", kTokenWord, ValueKind::Enumeration, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) { t.options.defaultLights = v.code; }, nullptr,
+     " default_lights must be either 'yes' or 'no'", kJitterWords},
+    {"crease_angle", kTokenWord, ValueKind::Decimal, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) { t.options.creaseDegrees = v.decimal; },
+     [](const Value& v) { return v.decimal >= 0 && v.decimal <= 180; },
+     " crease_angle must be from 0 to 180 degrees"},
+    {"up_axis", kTokenWord, ValueKind::Enumeration, Presence::Optional,
+     [](Settings3dsValues& t, const Value& v) { t.options.upAxis = char(v.code); }, nullptr,
+     " up_axis must be either 'x', 'y' or 'z'", kUpAxisWords},
+};
+// `samples` is not taken here: the block has both kinds of samples.
+constexpr BlockTable<Settings3dsValues> kSettings3dsBlock{
+    {kSettings3dsRows, kRenderSettingParameters<Settings3dsValues>,
+     kFocusParameters<Settings3dsValues, 0>, kSmoothLightParameters<Settings3dsValues, 0>},
+    " Unkown parameter in 3ds settings structure",
+    nullptr,
+    nullptr,
+    [](Settings3dsValues& t, const BlockCounts<Settings3dsValues>& counts) {
+        const int radii = counts.Of("radius"), samples = counts.Of("light_samples");
+        if (t.smooth.shadow_type == ShadowType::Smooth && (radii != 1 || samples != 1))
+            ParserError(" Error in lights specifications - missing parameters",
+                        CountDetail({{"radius", radii}, {"light_samples", samples}}) +
+                            " (shadow_type \"smooth\" needs both)");
+        CheckFocus(counts);
+        t.options.focalPointGiven = counts.Of("focal_point") > 0;
+    }};
+
 }  // namespace
 
 void Parse3dsSettings(SceneFile& file, Options3ds& options) {
-    ExpectOpenBrace(file);
     SetSettingsDefaults();
-    Settings& s = scene.settings;
-    Camera& camera = scene.camera;
-    s.output_type = kOutputTga;
-    int radii = 0, sampleCounts = 0, focalLengths = 0, focalPoints = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        if (ReadCommonSetting(file, lexer.token)) continue;
-        switch (lexer.token) {
-            case kKwInputName:
-                ReadString(file);
-                // A model format by its extension, in any case.
-                if (!IsModelFile(lexer.stringValue))
-                    ParserError(" model file expected.", std::string(" found '") +
-                                                             lexer.stringValue +
-                                                             "' (formats: " + kModelFormats + ")");
-                CopyFileName(options.modelName, sizeof options.modelName, lexer.stringValue);
-                break;
-            case kKwOutputType:
-                s.output_type = ReadEnum(file, kOutputTypes, " invalid output file type specified");
-                break;
-            case kKwOutputName:
-                ReadString(file);
-                CopyFileName(s.output_name, sizeof s.output_name, lexer.stringValue);
-                break;
-            case kKwAperture:
-                ReadDecimal(file);
-                camera.aperture = lexer.decimalValue;
-                break;
-            case kKwFocalLength:
-                ReadDecimal(file);
-                camera.focal_length = lexer.decimalValue;
-                ++focalLengths;
-                break;
-            case kKwFocalPoint:
-                ReadVector(file);
-                options.focalPoint = lexer.vectorValue;
-                ++focalPoints;
-                break;
-            case kKwRatio:
-                ReadRatio(file, camera);
-                break;
-            case kKwCameraSamples:
-                ReadInteger(file);
-                if (lexer.integerValue <= 0) ParserError(" camera samples must be greater than 0");
-                camera.camera_samples = lexer.integerValue;
-                break;
-            case kKwCameraIndex:
-                ReadInteger(file);
-                s.camera_index = lexer.integerValue;
-                break;
-            case kKwAttenuationType:
-                options.attenuation_type =
-                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
-                break;
-            case kKwShadowType:
-                options.shadow_type =
-                    ReadEnum(file, kShadowTypes, " invalid shadow type specified");
-                break;
-            case kKwLightSamples:
-                ReadInteger(file);
-                if (lexer.integerValue <= 0)
-                    ParserError(" smooth light samples must be greater than 0");
-                options.light_samples = lexer.integerValue;
-                ++sampleCounts;
-                break;
-            case kKwRadius:
-                ReadDecimal(file);
-                if (!(lexer.decimalValue > 0))
-                    ParserError(" smooth light radius must be greater than 0");
-                options.radius = lexer.decimalValue;
-                ++radii;
-                break;
-            case kKwLight:
-                // A light of the settings file's own, besides the model's.
-                ParseLight(file);
-                break;
-            default:
-                // A plain word, so the keyword table stays that of the scene
-                // language.
-                if (std::strcmp(lexer.tokenText, "default_lights") == 0) {
-                    options.defaultLights = ReadEnum(
-                        file, kJitterWords, " default_lights must be either 'yes' or 'no'");
-                    break;
-                }
-                if (std::strcmp(lexer.tokenText, "crease_angle") == 0) {
-                    ReadDecimal(file);
-                    if (!(lexer.decimalValue >= 0 && lexer.decimalValue <= 180))
-                        ParserError(" crease_angle must be from 0 to 180 degrees");
-                    options.creaseDegrees = lexer.decimalValue;
-                    break;
-                }
-                if (std::strcmp(lexer.tokenText, "up_axis") == 0) {
-                    options.upAxis = char(
-                        ReadEnum(file, kUpAxisWords, " up_axis must be either 'x', 'y' or 'z'"));
-                    break;
-                }
-                ParserError(" Unkown parameter in 3ds settings structure", UnexpectedTokenDetail());
-        }
-    }
-    if (options.shadow_type == 1 && (radii != 1 || sampleCounts != 1))
-        ParserError(" Error in lights specifications - missing parameters",
-                    CountDetail({{"radius", radii}, {"light_samples", sampleCounts}}) +
-                        " (shadow_type \"smooth\" needs both)");
-    if (focalLengths > 0 && focalPoints > 0)
-        ParserError(" focal lenght OR focal point must be defined");
-    options.focalPointGiven = focalPoints > 0;
+    scene.settings.output_type = kOutputTga;
+    Settings3dsValues t{scene.settings, scene.camera, options, options.focalPoint, options.lights};
+    ReadBlock(file, kSettings3dsBlock, t);
 }
 
 namespace {
@@ -186,14 +138,16 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
         // left out.
         if (!LightGivesLight(light)) continue;
         NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
-                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
+                 options.lights.light_samples, 0, 0, {0, 0, 0});
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
     for (const AddedLight& light : DefaultLights(model, view)) {
         NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, 0, options.attenuation_type,
-                 options.shadow_type, options.radius, options.light_samples, 0, 0, {0, 0, 0});
+                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
+                 options.lights.light_samples, 0, 0, {0, 0, 0});
     }
 }
 

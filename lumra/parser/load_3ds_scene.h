@@ -1,6 +1,7 @@
 // Rendering a 3DS model through a 3DS settings file.
 #pragma once
 
+#include "lumra/parser/blocks.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/scene/scene.h"
 
@@ -38,10 +39,7 @@ void FrameFittedView(const ModelViewFit& fit);
 // What the 3DS settings block sets besides the Settings and Camera records.
 struct Options3ds {
     char modelName[kTokenSize];  // input_name; empty when not given
-    int attenuation_type;        // for every light
-    int shadow_type;
-    int light_samples;
-    double radius;
+    SmoothLight lights;          // for every light
     int focalPointGiven;
     Vector3 focalPoint;
     int defaultLights;     // default_lights "yes" (1) or "no" (0): the lights

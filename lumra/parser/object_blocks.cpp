@@ -1,10 +1,13 @@
-// The object blocks: each reads its parameters, checks them, builds the
-// primitive, gives it the current surface and counts it.
+// The object blocks: each block's table reads and checks its parameters,
+// then the block builds the primitive, gives it the current surface and
+// counts it.
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/parameter_table.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {
@@ -19,23 +22,19 @@ void Finish(Primitive* primitive, int& count) {
     ++count;
 }
 
-Vector3 ReadVectorValue(SceneFile& file) {
-    ReadVector(file);
-    return lexer.vectorValue;
-}
-
-double ReadDecimalValue(SceneFile& file) {
-    ReadDecimal(file);
-    return lexer.decimalValue;
-}
-
 // A malloc'd vertex array that is freed unless a constructor took it over,
 // so an error exit leaves nothing behind.
 struct VertexArray {
     Vector3* data = nullptr;
-    explicit VertexArray(std::size_t count)
-        : data(static_cast<Vector3*>(std::malloc(count * sizeof(Vector3)))) {}
+    VertexArray() = default;
+    explicit VertexArray(std::size_t count) { Allocate(count); }
+    VertexArray(const VertexArray&) = delete;
+    VertexArray& operator=(const VertexArray&) = delete;
     ~VertexArray() { std::free(data); }
+    void Allocate(std::size_t count) {
+        data = static_cast<Vector3*>(std::malloc(count * sizeof(Vector3)));
+        if (data == nullptr) AllocationFailed();
+    }
     Vector3* Release() {
         Vector3* taken = data;
         data = nullptr;
@@ -43,14 +42,21 @@ struct VertexArray {
     }
 };
 
-// The rest of `uv U V`: the coordinates of vertex `count`.
-void ReadUv(SceneFile& file, double uv[6], int& count) {
-    if (count == 3) ParserError(" Too many uv in a face");
-    for (int k = 0; k < 2; ++k) {
-        ReadDecimal(file);
-        uv[2 * count + k] = lexer.decimalValue;
+// The texture coordinates of a face's vertices, given with `uv U V`.
+struct FaceUv {
+    double uv[6];
+    int count = 0;
+
+    void Store(const Value& value) {
+        uv[2 * count] = value.decimals[0];
+        uv[2 * count + 1] = value.decimals[1];
+        ++count;
     }
-    ++count;
+};
+
+// Before a uv: a face has three at most.
+void CheckUvRoom(const FaceUv& uv) {
+    if (uv.count == 3) ParserError(" Too many uv in a face");
 }
 
 // Either every vertex of a face has uv or none.
@@ -61,281 +67,317 @@ void CheckUvCount(int count, const char* structure) {
                         .c_str());
 }
 
+// ---- sphere
+
+struct SphereValues {
+    Vector3 center{};
+    double radius = 0;
+};
+constexpr Parameter<SphereValues> kSphereRows[] = {
+    {"center", kKwCenter, ValueKind::Vector, Presence::Required,
+     [](SphereValues& t, const Value& v) { t.center = v.vector; }},
+    {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
+     [](SphereValues& t, const Value& v) { t.radius = v.decimal; },
+     [](const Value& v) { return !(v.decimal <= 0); }, " sphere radius must be greater than 0"},
+};
+constexpr BlockTable<SphereValues> kSphereBlock{{kSphereRows},
+                                                " Unkown parameter in sphere structure",
+                                                " error in sphere structure declaration"};
+
+// ---- cylinder and cone
+
+struct ConeValues {
+    Vector3 base{}, cap{};
+    double baseRadius = 0, capRadius = 0;
+};
+constexpr Parameter<ConeValues> kCylinderRows[] = {
+    {"base", kKwBase, ValueKind::Vector, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.base = v.vector; }},
+    {"cap", kKwCap, ValueKind::Vector, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.cap = v.vector; }},
+    {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.baseRadius = t.capRadius = v.decimal; }},
+};
+constexpr BlockTable<ConeValues> kCylinderBlock{
+    {kCylinderRows},
+    " Unkown parameter in cylinder structure",
+    " error in cylinder structure declaration",
+    nullptr,
+    [](ConeValues& t, const auto&) {
+        if (t.baseRadius <= 0) ParserError(" radius cannot be null or negative");
+    }};
+
+constexpr Parameter<ConeValues> kConeRows[] = {
+    {"base", kKwBase, ValueKind::Vector, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.base = v.vector; }},
+    {"cap", kKwCap, ValueKind::Vector, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.cap = v.vector; }},
+    {"base_radius", kKwBaseRadius, ValueKind::Decimal, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.baseRadius = v.decimal; }},
+    {"cap_radius", kKwCapRadius, ValueKind::Decimal, Presence::Required,
+     [](ConeValues& t, const Value& v) { t.capRadius = v.decimal; }},
+};
+constexpr BlockTable<ConeValues> kConeBlock{
+    {kConeRows},
+    " Unkown parameter in cone structure",
+    " Error in cone structure",
+    nullptr,
+    [](ConeValues& t, const auto&) {
+        if (t.baseRadius == 0 && t.capRadius == 0)
+            ParserError(" base radius and cap radius cannot be both null");
+        if (t.baseRadius < 0 || t.capRadius < 0)
+            ParserError(" base radius or cap radius cannot be negative");
+    }};
+
+// ---- plane
+
+struct PlaneValues {
+    Vector3 normal{};
+    double distance = 0;
+};
+constexpr Parameter<PlaneValues> kPlaneRows[] = {
+    {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
+     [](PlaneValues& t, const Value& v) { t.normal = v.vector; }},
+    {"distance", kKwDistance, ValueKind::Decimal, Presence::Required,
+     [](PlaneValues& t, const Value& v) { t.distance = v.decimal; }},
+};
+constexpr BlockTable<PlaneValues> kPlaneBlock{
+    {kPlaneRows},
+    " Unkown parameter in plane structure",
+    " error in plane structure declaration",
+    nullptr,
+    [](PlaneValues& t, const auto&) {
+        if (t.normal.x == 0 && t.normal.y == 0 && t.normal.z == 0)
+            ParserError(" plane normal cannot be <0 0 0>");
+    }};
+
+// ---- disc and ring
+
+struct RingValues {
+    Vector3 center{}, normal{};
+    double inner = 0, outer = 0;
+};
+constexpr Parameter<RingValues> kDiscRows[] = {
+    {"center", kKwCenter, ValueKind::Vector, Presence::Required,
+     [](RingValues& t, const Value& v) { t.center = v.vector; }},
+    {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
+     [](RingValues& t, const Value& v) { t.normal = v.vector; }},
+    {"radius", kKwRadius, ValueKind::Decimal, Presence::Required,
+     [](RingValues& t, const Value& v) { t.outer = v.decimal; }},
+};
+constexpr BlockTable<RingValues> kDiscBlock{
+    {kDiscRows},
+    " Unkown parameter in disc structure",
+    " missing parameter(s) in disc structure",
+    nullptr,
+    [](RingValues& t, const auto&) {
+        if (t.outer <= 0) ParserError(" radius cannot be null or negative");
+    }};
+
+constexpr Parameter<RingValues> kRingRows[] = {
+    {"center", kKwCenter, ValueKind::Vector, Presence::Required,
+     [](RingValues& t, const Value& v) { t.center = v.vector; }},
+    {"normal", kKwNormal, ValueKind::Vector, Presence::Required,
+     [](RingValues& t, const Value& v) { t.normal = v.vector; }},
+    {"internal_radius", kKwInternalRadius, ValueKind::Decimal, Presence::Required,
+     [](RingValues& t, const Value& v) { t.inner = v.decimal; }},
+    {"external_radius", kKwExternalRadius, ValueKind::Decimal, Presence::Required,
+     [](RingValues& t, const Value& v) { t.outer = v.decimal; }},
+};
+// The ring block shares the disc block's message for missing parameters.
+constexpr BlockTable<RingValues> kRingBlock{
+    {kRingRows},
+    " Unkown parameter in ring structure",
+    " missing parameter(s) in disc structure",
+    nullptr,
+    [](RingValues& t, const auto&) {
+        if (t.inner <= 0 || t.outer <= 0)
+            ParserError(" external and internal radius cannot be null or negative");
+        if (t.inner == t.outer) ParserError(" both radius are equal");
+        if (t.inner > t.outer) std::swap(t.inner, t.outer);
+    }};
+
+// ---- polygon
+
+struct PolygonValues {
+    VertexArray vertices;
+    int count = 0;
+    int read = 0;
+};
+constexpr Parameter<PolygonValues> kPolygonRows[] = {
+    {.keyword = "vertex",
+     .code = kKwVertex,
+     .kind = ValueKind::Vector,
+     .presence = Presence::Optional,
+     .store = [](PolygonValues& t, const Value& v) { t.vertices.data[t.read++] = v.vector; },
+     .before =
+         [](PolygonValues& t) {
+             if (t.read == t.count) ParserError(" Too many vertices in polygon structure");
+         }},
+};
+constexpr BlockTable<PolygonValues> kPolygonBlock{
+    {kPolygonRows},
+    " Unkown parameter in polygon structure",
+    nullptr,
+    nullptr,
+    [](PolygonValues& t, const auto&) {
+        if (t.read < t.count) ParserError(" Too few vertices in polygon structure");
+    },
+    // The number of vertices comes first.
+    [](PolygonValues& t, SceneFile& file) {
+        ReadInteger(file);
+        t.count = lexer.integerValue;
+        if (t.count <= 3)
+            ParserError(" valid number of vertices expected",
+                        FoundDetail() + ": a polygon has at least 4 vertices (3 make a triangle)");
+        t.vertices.Allocate(static_cast<std::size_t>(t.count));
+    }};
+
+// ---- triangle
+
+struct TriangleValues {
+    VertexArray vertices{3};
+    int read = 0;
+    FaceUv uv;
+};
+constexpr Parameter<TriangleValues> kTriangleRows[] = {
+    {.keyword = "vertex",
+     .code = kKwVertex,
+     .kind = ValueKind::Vector,
+     .presence = Presence::Optional,
+     .store = [](TriangleValues& t, const Value& v) { t.vertices.data[t.read++] = v.vector; },
+     .most = 3,
+     .tooMany = " Too many vertices in triangle structure"},
+    {.keyword = "uv",
+     .code = kKwUv,
+     .kind = ValueKind::DecimalPair,
+     .presence = Presence::Optional,
+     .store = [](TriangleValues& t, const Value& v) { t.uv.Store(v); },
+     .before =
+         [](TriangleValues& t) {
+             if (t.uv.count == t.read) ParserError(" uv without its vertex in triangle structure");
+             CheckUvRoom(t.uv);
+         }},
+};
+constexpr BlockTable<TriangleValues> kTriangleBlock{
+    {kTriangleRows},
+    " Unkown parameter in triangle structure",
+    nullptr,
+    nullptr,
+    [](TriangleValues& t, const auto&) {
+        if (t.read < 3) ParserError(" Too few vertices in triangle structure");
+        CheckUvCount(t.uv.count, "triangle");
+    }};
+
+// ---- patch and smooth_triangle
+
+struct PatchValues {
+    // Vertex i and normal i form pair i, however the two are interleaved.
+    Vector3 pairs[6];
+    int vertices = 0, normals = 0;
+    FaceUv uv;
+};
+constexpr Parameter<PatchValues> kPatchRows[] = {
+    {.keyword = "vertex",
+     .code = kKwVertex,
+     .kind = ValueKind::Vector,
+     .presence = Presence::Optional,
+     .store = [](PatchValues& t, const Value& v) { t.pairs[2 * t.vertices++] = v.vector; },
+     .most = 3,
+     .tooMany = " Too many vertices in patch structure"},
+    {.keyword = "normal",
+     .code = kKwNormal,
+     .kind = ValueKind::Vector,
+     .presence = Presence::Optional,
+     .store = [](PatchValues& t, const Value& v) { t.pairs[2 * t.normals++ + 1] = v.vector; },
+     .most = 3,
+     .tooMany = " Too many normals in patch structure"},
+    // After the vertex and its normal.
+    {.keyword = "uv",
+     .code = kKwUv,
+     .kind = ValueKind::DecimalPair,
+     .presence = Presence::Optional,
+     .store = [](PatchValues& t, const Value& v) { t.uv.Store(v); },
+     .before =
+         [](PatchValues& t) {
+             if (t.uv.count == t.vertices || t.uv.count == t.normals)
+                 ParserError(" uv without its vertex and normal in patch structure");
+             CheckUvRoom(t.uv);
+         }},
+};
+constexpr BlockTable<PatchValues> kPatchBlock{
+    {kPatchRows},
+    " Unkown parameter in patch structure",
+    nullptr,
+    nullptr,
+    [](PatchValues& t, const auto&) {
+        if (t.vertices < 3) ParserError(" Too few vertices in patch structure");
+        if (t.normals < 3) ParserError(" Too few normals in patch structure");
+        CheckUvCount(t.uv.count, "patch");
+    }};
+
 }  // namespace
 
 void ParseSphere(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 center{};
-    double radius = 0;
-    int centers = 0, radii = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwCenter:
-                center = ReadVectorValue(file);
-                ++centers;
-                break;
-            case kKwRadius:
-                radius = ReadDecimalValue(file);
-                if (radius <= 0) ParserError(" sphere radius must be greater than 0");
-                ++radii;
-                break;
-            default:
-                ParserError(" Unkown parameter in sphere structure", UnexpectedTokenDetail());
-        }
-    }
-    if (centers != 1 || radii != 1)
-        ParserError(" error in sphere structure declaration",
-                    CountDetail({{"center", centers}, {"radius", radii}}));
-    Finish(NewSphere(center, radius), loader.counts.spheres);
+    SphereValues values;
+    ReadBlock(file, kSphereBlock, values);
+    Finish(NewSphere(values.center, values.radius), loader.counts.spheres);
 }
 
 void ParseCylinder(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 base{}, cap{};
-    double radius = 0;
-    int bases = 0, caps = 0, radii = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwBase:
-                base = ReadVectorValue(file);
-                ++bases;
-                break;
-            case kKwCap:
-                cap = ReadVectorValue(file);
-                ++caps;
-                break;
-            case kKwRadius:
-                radius = ReadDecimalValue(file);
-                ++radii;
-                break;
-            default:
-                ParserError(" Unkown parameter in cylinder structure", UnexpectedTokenDetail());
-        }
-    }
-    if (bases != 1 || caps != 1 || radii != 1)
-        ParserError(" error in cylinder structure declaration",
-                    CountDetail({{"base", bases}, {"cap", caps}, {"radius", radii}}));
-    if (radius <= 0) ParserError(" radius cannot be null or negative");
-    Finish(NewCone(base, radius, cap, radius), loader.counts.cylinders);
+    ConeValues values;
+    ReadBlock(file, kCylinderBlock, values);
+    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
+           loader.counts.cylinders);
 }
 
 void ParseCone(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 base{}, cap{};
-    double baseRadius = 0, capRadius = 0;
-    int bases = 0, caps = 0, baseRadii = 0, capRadii = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwBase:
-                base = ReadVectorValue(file);
-                ++bases;
-                break;
-            case kKwCap:
-                cap = ReadVectorValue(file);
-                ++caps;
-                break;
-            case kKwBaseRadius:
-                baseRadius = ReadDecimalValue(file);
-                ++baseRadii;
-                break;
-            case kKwCapRadius:
-                capRadius = ReadDecimalValue(file);
-                ++capRadii;
-                break;
-            default:
-                ParserError(" Unkown parameter in cone structure", UnexpectedTokenDetail());
-        }
-    }
-    if (bases != 1 || caps != 1 || baseRadii != 1 || capRadii != 1)
-        ParserError(" Error in cone structure", CountDetail({{"base", bases},
-                                                             {"cap", caps},
-                                                             {"base_radius", baseRadii},
-                                                             {"cap_radius", capRadii}}));
-    if (baseRadius == 0 && capRadius == 0)
-        ParserError(" base radius and cap radius cannot be both null");
-    if (baseRadius < 0 || capRadius < 0)
-        ParserError(" base radius or cap radius cannot be negative");
-    Finish(NewCone(base, baseRadius, cap, capRadius), loader.counts.cones);
+    ConeValues values;
+    ReadBlock(file, kConeBlock, values);
+    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
+           loader.counts.cones);
 }
 
 void ParsePlane(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 normal{};
-    double distance = 0;
-    int normals = 0, distances = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwNormal:
-                normal = ReadVectorValue(file);
-                ++normals;
-                break;
-            case kKwDistance:
-                distance = ReadDecimalValue(file);
-                ++distances;
-                break;
-            default:
-                ParserError(" Unkown parameter in plane structure", UnexpectedTokenDetail());
-        }
-    }
-    if (normals != 1 || distances != 1)
-        ParserError(" error in plane structure declaration",
-                    CountDetail({{"normal", normals}, {"distance", distances}}));
-    if (normal.x == 0 && normal.y == 0 && normal.z == 0)
-        ParserError(" plane normal cannot be <0 0 0>");
-    Finish(NewPlane({-normal.x, -normal.y, -normal.z}, -distance), loader.counts.planes);
+    PlaneValues values;
+    ReadBlock(file, kPlaneBlock, values);
+    const Vector3& n = values.normal;
+    Finish(NewPlane({-n.x, -n.y, -n.z}, -values.distance), loader.counts.planes);
 }
 
 void ParseDisc(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 center{}, normal{};
-    double radius = 0;
-    int centers = 0, normals = 0, radii = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwCenter:
-                center = ReadVectorValue(file);
-                ++centers;
-                break;
-            case kKwNormal:
-                normal = ReadVectorValue(file);
-                ++normals;
-                break;
-            case kKwRadius:
-                radius = ReadDecimalValue(file);
-                ++radii;
-                break;
-            default:
-                ParserError(" Unkown parameter in disc structure", UnexpectedTokenDetail());
-        }
-    }
-    if (centers != 1 || normals != 1 || radii != 1)
-        ParserError(" missing parameter(s) in disc structure",
-                    CountDetail({{"center", centers}, {"normal", normals}, {"radius", radii}}));
-    if (radius <= 0) ParserError(" radius cannot be null or negative");
-    Finish(NewRing(center, normal, 0, radius), loader.counts.discs);
+    RingValues values;
+    ReadBlock(file, kDiscBlock, values);
+    Finish(NewRing(values.center, values.normal, 0, values.outer), loader.counts.discs);
 }
 
 void ParseRing(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 center{}, normal{};
-    double inner = 0, outer = 0;
-    int centers = 0, normals = 0, inners = 0, outers = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwCenter:
-                center = ReadVectorValue(file);
-                ++centers;
-                break;
-            case kKwNormal:
-                normal = ReadVectorValue(file);
-                ++normals;
-                break;
-            case kKwInternalRadius:
-                inner = ReadDecimalValue(file);
-                ++inners;
-                break;
-            case kKwExternalRadius:
-                outer = ReadDecimalValue(file);
-                ++outers;
-                break;
-            default:
-                ParserError(" Unkown parameter in ring structure", UnexpectedTokenDetail());
-        }
-    }
-    // The ring block shares the disc block's message for missing parameters.
-    if (centers != 1 || normals != 1 || inners != 1 || outers != 1)
-        ParserError(" missing parameter(s) in disc structure",
-                    CountDetail({{"center", centers},
-                                 {"normal", normals},
-                                 {"internal_radius", inners},
-                                 {"external_radius", outers}}));
-    if (inner <= 0 || outer <= 0)
-        ParserError(" external and internal radius cannot be null or negative");
-    if (inner == outer) ParserError(" both radius are equal");
-    if (inner > outer) {
-        double swap = inner;
-        inner = outer;
-        outer = swap;
-    }
-    Finish(NewRing(center, normal, inner, outer), loader.counts.rings);
+    RingValues values;
+    ReadBlock(file, kRingBlock, values);
+    Finish(NewRing(values.center, values.normal, values.inner, values.outer), loader.counts.rings);
 }
 
 void ParsePolygon(SceneFile& file) {
-    ExpectOpenBrace(file);
-    ReadInteger(file);
-    int count = lexer.integerValue;
-    if (count <= 3)
-        ParserError(" valid number of vertices expected",
-                    FoundDetail() + ": a polygon has at least 4 vertices (3 make a triangle)");
-    VertexArray vertices(static_cast<std::size_t>(count));
-    if (vertices.data == nullptr) AllocationFailed();
-    int read = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        if (lexer.token != kKwVertex)
-            ParserError(" Unkown parameter in polygon structure", UnexpectedTokenDetail());
-        if (read == count) ParserError(" Too many vertices in polygon structure");
-        vertices.data[read++] = ReadVectorValue(file);
-    }
-    if (read < count) ParserError(" Too few vertices in polygon structure");
-    Finish(NewPolygon(vertices.Release(), count), loader.counts.polygons);
+    PolygonValues values;
+    ReadBlock(file, kPolygonBlock, values);
+    Finish(NewPolygon(values.vertices.Release(), values.count), loader.counts.polygons);
 }
 
 void ParseTriangle(SceneFile& file) {
-    VertexArray vertices(3);
-    if (vertices.data == nullptr) AllocationFailed();
-    ExpectOpenBrace(file);
-    int read = 0, uvs = 0;
-    double uv[6];
-    while (NextToken(file) != kTokenCloseBrace) {
-        if (lexer.token == kKwUv) {
-            if (uvs == read) ParserError(" uv without its vertex in triangle structure");
-            ReadUv(file, uv, uvs);
-            continue;
-        }
-        if (lexer.token != kKwVertex)
-            ParserError(" Unkown parameter in triangle structure", UnexpectedTokenDetail());
-        if (read == 3) ParserError(" Too many vertices in triangle structure");
-        vertices.data[read++] = ReadVectorValue(file);
-    }
-    if (read < 3) ParserError(" Too few vertices in triangle structure");
-    CheckUvCount(uvs, "triangle");
-    if (uvs == 3)
-        Finish(NewTexturedTriangle(vertices.Release(), uv), loader.counts.triangles);
+    TriangleValues values;
+    ReadBlock(file, kTriangleBlock, values);
+    if (values.uv.count == 3)
+        Finish(NewTexturedTriangle(values.vertices.Release(), values.uv.uv),
+               loader.counts.triangles);
     else
-        Finish(NewTriangle(vertices.Release()), loader.counts.triangles);
+        Finish(NewTriangle(values.vertices.Release()), loader.counts.triangles);
 }
 
 void ParsePatch(SceneFile& file) {
-    // Vertex i and normal i form pair i, however the two are interleaved.
-    Vector3 pairs[6];
-    ExpectOpenBrace(file);
-    int vertices = 0, normals = 0, uvs = 0;
-    double uv[6];
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwUv:
-                // After the vertex and its normal.
-                if (uvs == vertices || uvs == normals)
-                    ParserError(" uv without its vertex and normal in patch structure");
-                ReadUv(file, uv, uvs);
-                break;
-            case kKwNormal:
-                if (normals == 3) ParserError(" Too many normals in patch structure");
-                pairs[2 * normals++ + 1] = ReadVectorValue(file);
-                break;
-            case kKwVertex:
-                if (vertices == 3) ParserError(" Too many vertices in patch structure");
-                pairs[2 * vertices++] = ReadVectorValue(file);
-                break;
-            default:
-                ParserError(" Unkown parameter in patch structure", UnexpectedTokenDetail());
-        }
-    }
-    if (vertices < 3) ParserError(" Too few vertices in patch structure");
-    if (normals < 3) ParserError(" Too few normals in patch structure");
-    CheckUvCount(uvs, "patch");
-    if (uvs == 3)
-        Finish(NewTexturedPatch(pairs, uv), loader.counts.patches);
+    PatchValues values;
+    ReadBlock(file, kPatchBlock, values);
+    if (values.uv.count == 3)
+        Finish(NewTexturedPatch(values.pairs, values.uv.uv), loader.counts.patches);
     else
-        Finish(NewPatch(pairs), loader.counts.patches);
+        Finish(NewPatch(values.pairs), loader.counts.patches);
 }

@@ -13,7 +13,7 @@ Loader loader;
 
 Surface DefaultSurface() {
     Surface s{};
-    s.reflection_type = 0;
+    s.reflection_type = ReflectionType::Sharp;
     s.reflection_samples = 10;
     s.reflection_radius = 1.0;
     s.refraction_index = 1.0;

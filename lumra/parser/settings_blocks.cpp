@@ -1,4 +1,5 @@
-// The surface, light, camera and settings blocks.
+// The surface, light, camera and settings blocks, each read through its
+// table of parameters.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "common/image_readers.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/shared_parameters.h"
 #include "lumra/scene/texture.h"
 
 const EnumWord kReflectionTypes[2] = {{"sharp", 0}, {"fuzzy", 1}};
@@ -35,8 +37,8 @@ int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* mess
 
 namespace {
 
-// Half of an angle given in degrees, in radians.
-// `rule`, when given, says what the components must be.
+// A colour outside its block's range; `rule`, when given, says what the
+// components must be.
 [[noreturn]] void InvalidColor(const Color& c, const char* rule = nullptr) {
     char detail[160];
     std::snprintf(detail, sizeof detail, " found %g %g %g%s%s", c.red, c.green, c.blue,
@@ -96,249 +98,6 @@ const Texture* ReadChecker(SceneFile& file) {
     return texture;
 }
 
-}  // namespace
-
-void ParseSurface(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Surface s = DefaultSurface();
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwColor: {
-                ReadColor(file);
-                const Color& c = lexer.colorValue;
-                if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 ||
-                    c.blue > 1)
-                    InvalidColor(c, "a surface color takes components from 0 to 1");
-                s.color = c;
-                break;
-            }
-            case kKwAmbient:
-                ReadDecimal(file);
-                s.ambient = lexer.decimalValue;
-                break;
-            case kKwDiffuse:
-                ReadDecimal(file);
-                s.diffuse = lexer.decimalValue;
-                break;
-            case kKwBrilliance:
-                ReadDecimal(file);
-                s.brilliance = lexer.decimalValue;
-                break;
-            case kKwSpecular:
-                ReadDecimal(file);
-                s.specular = lexer.decimalValue;
-                break;
-            case kKwRoughness:
-                ReadDecimal(file);
-                s.roughness = lexer.decimalValue;
-                break;
-            case kKwReflection:
-                ReadDecimal(file);
-                s.reflection = lexer.decimalValue;
-                break;
-            case kKwReflectionType:
-                s.reflection_type =
-                    ReadEnum(file, kReflectionTypes, " invalid reflection type specified");
-                break;
-            case kKwReflectionSamples:
-                ReadInteger(file);
-                s.reflection_samples = lexer.integerValue;
-                break;
-            case kKwReflectionRadius:
-                ReadDecimal(file);
-                s.reflection_radius = lexer.decimalValue;
-                break;
-            case kKwRefraction:
-                ReadDecimal(file);
-                s.refraction = lexer.decimalValue;
-                break;
-            case kKwRefractionIndex:
-                ReadDecimal(file);
-                s.refraction_index = lexer.decimalValue;
-                if (s.refraction_index < 1.0) {
-                    std::printf(" indice of refraction cannot be lower than 1.0");
-                    s.refraction_index = 1.0;
-                }
-                break;
-            case kKwTexture:
-                s.texture = ReadTexture(file);
-                break;
-            case kKwChecker:
-                s.texture = ReadChecker(file);
-                break;
-            case kKwTextureScale:
-                ReadDecimal(file);
-                s.texture_scale = lexer.decimalValue;
-                if (!(s.texture_scale > 0)) ParserError(" texture_scale must be above 0");
-                break;
-            default:
-                ParserError(" Unkown parameter in surface structure", UnexpectedTokenDetail());
-        }
-    }
-    loader.surface = s;
-}
-
-void ParseLight(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Vector3 position{0, 0, 0}, target{0, 0, 0};
-    Color color{0, 0, 0};
-    int lightType = 0, attenuation = 2, shadow = 0;
-    // A light that gives no radius or samples (a sharp one) passes 0.
-    double radius = 0;
-    int samples = 0;
-    double cosMin = std::cos(HalfAngle(10)), cosMax = std::cos(HalfAngle(30));
-    int positions = 0, colors = 0, radii = 0, sampleCounts = 0, targets = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwPosition:
-                ReadVector(file);
-                position = lexer.vectorValue;
-                ++positions;
-                break;
-            case kKwColor:
-                ReadColor(file);
-                color = lexer.colorValue;
-                // Real models have lights such as pure red: a component may
-                // be 0 as long as the light gives some light.
-                if (!(color.red >= 0 && color.green >= 0 && color.blue >= 0) ||
-                    color.red + color.green + color.blue <= 0)
-                    InvalidColor(color, "a light color takes components of 0 or more, not all 0");
-                ++colors;
-                break;
-            case kKwLightType:
-                lightType = ReadEnum(file, kLightTypes, " invalid light type specified");
-                break;
-            case kKwAttenuationType:
-                attenuation =
-                    ReadEnum(file, kAttenuationTypes, " invalid light attenuation type specified");
-                break;
-            case kKwShadowType:
-                shadow = ReadEnum(file, kShadowTypes, " invalid shadow type specified");
-                break;
-            case kKwRadius:
-                ReadDecimal(file);
-                radius = lexer.decimalValue;
-                if (!(radius > 0)) ParserError(" smooth light radius must be greater than 0");
-                ++radii;
-                break;
-            case kKwSamples:
-            case kKwLightSamples:
-                ReadInteger(file);
-                samples = lexer.integerValue;
-                if (samples <= 0) ParserError(" smooth light samples must be greater than 0");
-                ++sampleCounts;
-                break;
-            case kKwMinAngle:
-                ReadDecimal(file);
-                cosMin = std::cos(HalfAngle(lexer.decimalValue));
-                break;
-            case kKwMaxAngle:
-                ReadDecimal(file);
-                cosMax = std::cos(HalfAngle(lexer.decimalValue));
-                break;
-            case kKwTarget:
-                ReadVector(file);
-                target = lexer.vectorValue;
-                ++targets;
-                break;
-            default:
-                ParserError(" Unkown parameter in light structure", UnexpectedTokenDetail());
-        }
-    }
-    // Without a target the direction stays zero and is not tested: only spot
-    // lights read it, and converted scenes hold point lights without one.
-    Vector3 direction{0, 0, 0};
-    if (targets > 0) {
-        direction = {target.x - position.x, target.y - position.y, target.z - position.z};
-        if (direction.x * direction.x + direction.y * direction.y + direction.z * direction.z == 0)
-            ParserError(" Error in light structure - invalid target");
-    }
-    if (colors != 1 || positions != 1)
-        ParserError(" Error in light structure - missing parameters",
-                    CountDetail({{"position", positions}, {"color", colors}}));
-    if (shadow == 1 && (radii != 1 || sampleCounts != 1))
-        ParserError(" Error in light structure - missing parameters",
-                    CountDetail({{"radius", radii}, {"samples", sampleCounts}}) +
-                        " (a light with shadow_type \"smooth\" needs both)");
-    NewLight(position, color, lightType, attenuation, shadow, radius, samples, cosMin, cosMax,
-             direction);
-}
-
-void ReadRatio(SceneFile& file, Camera& camera) {
-    ReadDecimal(file);
-    if (!(lexer.decimalValue > 0)) ParserError(" camera ratio must be greater than 0");
-    camera.ratio = lexer.decimalValue;
-    camera.ratio_given = 1;
-}
-
-void ParseCamera(SceneFile& file) {
-    ExpectOpenBrace(file);
-    Camera& camera = scene.camera;
-    SetCameraDefaults(camera, 45);
-    Vector3 focalPoint{0, 0, 0};
-    int positions = 0, lookAts = 0, focalLengths = 0, focalPoints = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        switch (lexer.token) {
-            case kKwPosition:
-                ReadVector(file);
-                camera.position = lexer.vectorValue;
-                ++positions;
-                break;
-            case kKwLookAt:
-                ReadVector(file);
-                camera.look_at = lexer.vectorValue;
-                ++lookAts;
-                break;
-            case kKwUp:
-                ReadVector(file);
-                camera.up = lexer.vectorValue;
-                break;
-            case kKwFov:
-                ReadDecimal(file);
-                camera.half_fov = HalfAngle(lexer.decimalValue);
-                break;
-            case kKwRatio:
-                ReadRatio(file, camera);
-                break;
-            case kKwAperture:
-                ReadDecimal(file);
-                camera.aperture = lexer.decimalValue;
-                break;
-            case kKwFocalLength:
-                ReadDecimal(file);
-                camera.focal_length = lexer.decimalValue;
-                ++focalLengths;
-                break;
-            case kKwFocalPoint:
-                ReadVector(file);
-                focalPoint = lexer.vectorValue;
-                ++focalPoints;
-                break;
-            case kKwSamples:
-            case kKwCameraSamples:
-                ReadInteger(file);
-                if (lexer.integerValue <= 0) ParserError(" camera samples must be greater than 0");
-                camera.camera_samples = lexer.integerValue;
-                break;
-            case kKwProjectionType:
-                camera.projection_type =
-                    ReadEnum(file, kProjectionTypes, " invalid camera projection type specified");
-                break;
-            default:
-                ParserError(" Unkown parameter in camera structure", UnexpectedTokenDetail());
-        }
-    }
-    if (positions != 1 || lookAts != 1)
-        ParserError(" error in camera structure declaration",
-                    CountDetail({{"position", positions}, {"look_at", lookAts}}));
-    if (focalLengths > 0 && focalPoints > 0)
-        ParserError(" focal lenght OR focal point must be defined");
-    CheckViewDirection(camera);
-    if (focalPoints > 0) FocusOn(camera, focalPoint);
-}
-
-namespace {
-
 void DefaultOutputName(char* out, std::size_t size) {
     // The scene file's name without folder and extension, written in the
     // working folder: "scenes/balls.lms" gives "balls".
@@ -352,7 +111,188 @@ void DefaultOutputName(char* out, std::size_t size) {
     std::snprintf(out, size, "%s", name.c_str());
 }
 
+// ---- surface
+
+constexpr Parameter<Surface> kSurfaceRows[] = {
+    {"color", kKwColor, ValueKind::Color, Presence::Optional,
+     [](Surface& s, const Value& v) {
+         const Color& c = v.color;
+         if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 || c.blue > 1)
+             InvalidColor(c, "a surface color takes components from 0 to 1");
+         s.color = c;
+     }},
+    {"ambient", kKwAmbient, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.ambient = v.decimal; }},
+    {"diffuse", kKwDiffuse, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.diffuse = v.decimal; }},
+    {"brilliance", kKwBrilliance, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.brilliance = v.decimal; }},
+    {"specular", kKwSpecular, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.specular = v.decimal; }},
+    {"roughness", kKwRoughness, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.roughness = v.decimal; }},
+    {"reflection", kKwReflection, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.reflection = v.decimal; }},
+    {"reflection_type", kKwReflectionType, ValueKind::Enumeration, Presence::Optional,
+     [](Surface& s, const Value& v) { s.reflection_type = ReflectionType(v.code); }, nullptr,
+     " invalid reflection type specified", kReflectionTypes},
+    {"reflection_samples", kKwReflectionSamples, ValueKind::Integer, Presence::Optional,
+     [](Surface& s, const Value& v) { s.reflection_samples = v.integer; }},
+    {"reflection_radius", kKwReflectionRadius, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.reflection_radius = v.decimal; }},
+    {"refraction", kKwRefraction, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.refraction = v.decimal; }},
+    {"refraction_index", kKwRefractionIndex, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) {
+         s.refraction_index = v.decimal;
+         if (s.refraction_index < 1.0) {
+             std::printf(" indice of refraction cannot be lower than 1.0");
+             s.refraction_index = 1.0;
+         }
+     }},
+    {"texture", kKwTexture, ValueKind::Own, Presence::Optional,
+     [](Surface& s, const Value& v) { s.texture = ReadTexture(*v.file); }},
+    {"checker", kKwChecker, ValueKind::Own, Presence::Optional,
+     [](Surface& s, const Value& v) { s.texture = ReadChecker(*v.file); }},
+    {"texture_scale", kKwTextureScale, ValueKind::Decimal, Presence::Optional,
+     [](Surface& s, const Value& v) { s.texture_scale = v.decimal; },
+     [](const Value& v) { return v.decimal > 0; }, " texture_scale must be above 0"},
+};
+constexpr BlockTable<Surface> kSurfaceBlock{
+    {kSurfaceRows}, " Unkown parameter in surface structure", nullptr};
+
+// ---- light
+
+struct LightValues {
+    Vector3 position{0, 0, 0}, target{0, 0, 0};
+    Color color{0, 0, 0};
+    LightType lightType = LightType::Point;
+    // A light that gives no radius or samples (a sharp one) passes 0.
+    SmoothLight smooth{AttenuationType::DistanceSquared, ShadowType::Sharp, 0, 0};
+    double cosMin = std::cos(HalfAngle(10)), cosMax = std::cos(HalfAngle(30));
+    Vector3 direction{0, 0, 0};
+};
+constexpr Parameter<LightValues> kLightRows[] = {
+    {"position", kKwPosition, ValueKind::Vector, Presence::Required,
+     [](LightValues& t, const Value& v) { t.position = v.vector; }},
+    {"color", kKwColor, ValueKind::Color, Presence::Required,
+     [](LightValues& t, const Value& v) {
+         const Color& c = v.color;
+         // Real models have lights such as pure red: a component may be 0
+         // as long as the light gives some light.
+         if (!(c.red >= 0 && c.green >= 0 && c.blue >= 0) || c.red + c.green + c.blue <= 0)
+             InvalidColor(c, "a light color takes components of 0 or more, not all 0");
+         t.color = c;
+     }},
+    {"light_type", kKwLightType, ValueKind::Enumeration, Presence::Optional,
+     [](LightValues& t, const Value& v) { t.lightType = LightType(v.code); }, nullptr,
+     " invalid light type specified", kLightTypes},
+    {"min_angle", kKwMinAngle, ValueKind::Decimal, Presence::Optional,
+     [](LightValues& t, const Value& v) { t.cosMin = std::cos(HalfAngle(v.decimal)); }},
+    {"max_angle", kKwMaxAngle, ValueKind::Decimal, Presence::Optional,
+     [](LightValues& t, const Value& v) { t.cosMax = std::cos(HalfAngle(v.decimal)); }},
+    {"target", kKwTarget, ValueKind::Vector, Presence::Optional,
+     [](LightValues& t, const Value& v) { t.target = v.vector; }},
+};
+constexpr BlockTable<LightValues> kLightBlock{
+    {kLightRows, kSmoothLightParameters<LightValues, kKwSamples>},
+    " Unkown parameter in light structure",
+    " Error in light structure - missing parameters",
+    // Without a target the direction stays zero and is not tested: only spot
+    // lights read it, and converted scenes hold point lights without one.
+    [](LightValues& t, const BlockCounts<LightValues>& counts) {
+        if (counts.Of("target") == 0) return;
+        t.direction = {t.target.x - t.position.x, t.target.y - t.position.y,
+                       t.target.z - t.position.z};
+        const Vector3& d = t.direction;
+        if (d.x * d.x + d.y * d.y + d.z * d.z == 0)
+            ParserError(" Error in light structure - invalid target");
+    },
+    [](LightValues& t, const BlockCounts<LightValues>& counts) {
+        const int radii = counts.Of("radius"), samples = counts.Of("light_samples");
+        if (t.smooth.shadow_type == ShadowType::Smooth && (radii != 1 || samples != 1))
+            ParserError(" Error in light structure - missing parameters",
+                        CountDetail({{"radius", radii}, {"samples", samples}}) +
+                            " (a light with shadow_type \"smooth\" needs both)");
+    }};
+
+// ---- camera
+
+struct CameraValues {
+    Camera& camera;
+    Vector3 focalPoint{0, 0, 0};
+};
+constexpr Parameter<CameraValues> kCameraRows[] = {
+    {"position", kKwPosition, ValueKind::Vector, Presence::Required,
+     [](CameraValues& t, const Value& v) { t.camera.position = v.vector; }},
+    {"look_at", kKwLookAt, ValueKind::Vector, Presence::Required,
+     [](CameraValues& t, const Value& v) { t.camera.look_at = v.vector; }},
+    {"up", kKwUp, ValueKind::Vector, Presence::Optional,
+     [](CameraValues& t, const Value& v) { t.camera.up = v.vector; }},
+    {"fov", kKwFov, ValueKind::Decimal, Presence::Optional,
+     [](CameraValues& t, const Value& v) { t.camera.half_fov = HalfAngle(v.decimal); }},
+    {"projection_type", kKwProjectionType, ValueKind::Enumeration, Presence::Optional,
+     [](CameraValues& t, const Value& v) { t.camera.projection_type = v.code; }, nullptr,
+     " invalid camera projection type specified", kProjectionTypes},
+};
+constexpr BlockTable<CameraValues> kCameraBlock{
+    {kCameraRows, kFocusParameters<CameraValues, kKwSamples>},
+    " Unkown parameter in camera structure",
+    " error in camera structure declaration",
+    nullptr,
+    [](CameraValues& t, const BlockCounts<CameraValues>& counts) {
+        CheckFocus(counts);
+        CheckViewDirection(t.camera);
+        if (counts.Of("focal_point") > 0) FocusOn(t.camera, t.focalPoint);
+    }};
+
+// ---- settings
+
+struct SettingsValues {
+    Settings& settings;
+};
+constexpr Parameter<SettingsValues> kSettingsRows[] = {
+    {"output_name", kKwOutputName, ValueKind::String, Presence::Once,
+     [](SettingsValues& t, const Value& v) {
+         // 255 characters at most: always fits the 280-byte field.
+         CopyFileName(t.settings.output_name, sizeof t.settings.output_name, v.string);
+     }},
+    {"output_type", kKwOutputType, ValueKind::Enumeration, Presence::Once,
+     [](SettingsValues& t, const Value& v) { t.settings.output_type = v.code; }, nullptr,
+     " invalid output file type specified", kOutputTypes},
+};
+constexpr BlockTable<SettingsValues> kSettingsBlock{
+    {kSettingsRows, kRenderSettingParameters<SettingsValues>},
+    " Unkown parameter in settings structure",
+    " error in settings structure declaration",
+    nullptr,
+    // Without output_type the command line's (or BMP, its default) stands;
+    // without output_name the command line's, or else the scene file's.
+    [](SettingsValues& t, const BlockCounts<SettingsValues>& counts) {
+        if (counts.Of("output_name") == 0 && t.settings.output_name[0] == 0)
+            DefaultOutputName(t.settings.output_name, sizeof t.settings.output_name);
+    }};
+
 }  // namespace
+
+void ParseSurface(SceneFile& file) {
+    Surface s = DefaultSurface();
+    ReadBlock(file, kSurfaceBlock, s);
+    loader.surface = s;
+}
+
+void ParseLight(SceneFile& file) {
+    LightValues t;
+    ReadBlock(file, kLightBlock, t);
+    NewLight(t.position, t.color, t.lightType, t.smooth.attenuation_type, t.smooth.shadow_type,
+             t.smooth.radius, t.smooth.light_samples, t.cosMin, t.cosMax, t.direction);
+}
+
+void ParseCamera(SceneFile& file) {
+    CameraValues t{scene.camera};
+    SetCameraDefaults(t.camera, 45);
+    ReadBlock(file, kCameraBlock, t);
+}
 
 void SetSettingsDefaults() {
     Settings& s = scene.settings;
@@ -360,86 +300,14 @@ void SetSettingsDefaults() {
     s.width = 320;
     s.height = 240;
     s.jitter = 0;
-    s.aa_type = 0;
+    s.aa_type = AntialiasingType::None;
     s.aa_distance = 64;
     s.haze_color = {0, 0, 0};
     s.haze_factor = 0;
 }
 
-bool ReadCommonSetting(SceneFile& file, int keyword) {
-    Settings& s = scene.settings;
-    switch (keyword) {
-        case kKwBackground:
-            ReadColor(file);
-            s.background = lexer.colorValue;
-            return true;
-        case kKwDisplay:
-            ReadInteger(file);
-            s.width = lexer.integerValue;
-            ReadInteger(file);
-            s.height = lexer.integerValue;
-            return true;
-        case kKwJitter:
-            s.jitter = ReadEnum(file, kJitterWords, " jitter must be either 'yes' or 'no'");
-            return true;
-        case kKwAntialiasing:
-            s.aa_type = ReadEnum(file, kAntialiasingTypes, " invalid anti-aliasing type specified");
-            return true;
-        case kKwAaDistance:
-            ReadInteger(file);
-            s.aa_distance = lexer.integerValue;
-            return true;
-        case kKwHazeColor:
-            ReadColor(file);
-            s.haze_color = lexer.colorValue;
-            return true;
-        case kKwHazeFactor:
-            ReadDecimal(file);
-            s.haze_factor = lexer.decimalValue;
-            return true;
-        case kKwEngine:
-            s.engine = Engine(ReadEnum(file, kEngineWords, " invalid engine specified"));
-            return true;
-        case kKwJpegQuality:
-            ReadInteger(file);
-            s.jpeg_quality = lexer.integerValue;
-            if (s.jpeg_quality < 1) s.jpeg_quality = 90;
-            if (s.jpeg_quality > 100) s.jpeg_quality = 100;
-            return true;
-        default:
-            return false;
-    }
-}
-
 void ParseSettings(SceneFile& file) {
-    ExpectOpenBrace(file);
     SetSettingsDefaults();
-    Settings& s = scene.settings;
-    int outputTypes = 0, outputNames = 0;
-    while (NextToken(file) != kTokenCloseBrace) {
-        if (ReadCommonSetting(file, lexer.token)) continue;
-        switch (lexer.token) {
-            case kKwOutputType:
-                s.output_type = ReadEnum(file, kOutputTypes, " invalid output file type specified");
-                ++outputTypes;
-                break;
-            case kKwOutputName:
-                ReadString(file);
-                // 255 characters at most: always fits the 280-byte field.
-                CopyFileName(s.output_name, sizeof s.output_name, lexer.stringValue);
-                ++outputNames;
-                break;
-            default:
-                ParserError(" Unkown parameter in settings structure", UnexpectedTokenDetail());
-        }
-    }
-    if (outputNames > 1 || outputTypes > 1)
-        ParserError(" error in settings structure declaration",
-                    // Either may be left out; only a repetition is at fault.
-                    CountDetail({{"output_name", outputNames == 0 ? 1 : outputNames},
-                                 {"output_type", outputTypes == 0 ? 1 : outputTypes}}));
-    // Without output_type the command line's (or BMP, its default) stands;
-    // without output_name the command line's, or else the scene file's.
-    if (outputNames == 0 && s.output_name[0] == 0)
-        DefaultOutputName(s.output_name, sizeof s.output_name);
+    SettingsValues t{scene.settings};
+    ReadBlock(file, kSettingsBlock, t);
 }

@@ -22,6 +22,8 @@ struct Hit {
 
 struct Texture;
 
+enum class ReflectionType : int { Sharp = 0, Fuzzy = 1 };
+
 struct Surface {
     Color color;
     double ambient;
@@ -30,7 +32,7 @@ struct Surface {
     double specular;
     double roughness;
     double reflection;
-    int reflection_type;  // 0 sharp, 1 fuzzy
+    ReflectionType reflection_type;
     int reflection_samples;
     double reflection_radius;
     double refraction;
@@ -146,14 +148,19 @@ inline void PrintRecord(const Primitive* primitive) {
     kindFunctions[primitive->type].print(primitive);
 }
 
+enum class LightType : int { Point = 0, Spot = 1 };
+enum class ShadowType : int { Sharp = 0, Smooth = 1 };
+// How a bright light weakens with the distance d: not at all, by d or by d².
+enum class AttenuationType : int { None = 0, Distance = 1, DistanceSquared = 2 };
+
 // A light: type kLight.
 struct Light : Primitive {
     Color lightColor;
     Vector3 position;
-    Vector3 direction;     // unit vector towards the target (spot lights)
-    int light_type;        // 0 point, 1 spot
-    int shadow_type;       // 0 sharp, 1 smooth
-    int attenuation_type;  // 0 none, 1 d, 2 d2
+    Vector3 direction;  // unit vector towards the target (spot lights)
+    LightType light_type;
+    ShadowType shadow_type;
+    AttenuationType attenuation_type;
     int light_samples;
     double radius;
     double cos_min;

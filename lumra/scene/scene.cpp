@@ -118,7 +118,7 @@ void ResetScene() {
     scene.leafSize = 4;
     Settings& s = scene.settings;
     s.output_type = kOutputBmp;
-    s.aa_type = 0;
+    s.aa_type = AntialiasingType::None;
     s.aa_distance = 20;
     s.threadCount = 2;
     s.queueSize = 128;
@@ -129,9 +129,9 @@ void* AllocRecordBytes(std::size_t size, std::size_t align) {
     return align > 16 ? groups.Alloc(size, align) : records.Alloc(size, align);
 }
 
-void NewLight(const Vector3& position, const Color& color, int light_type, int attenuation_type,
-              int shadow_type, double radius, int light_samples, double cos_min, double cos_max,
-              const Vector3& direction) {
+void NewLight(const Vector3& position, const Color& color, LightType light_type,
+              AttenuationType attenuation_type, ShadowType shadow_type, double radius,
+              int light_samples, double cos_min, double cos_max, const Vector3& direction) {
     Light* light = AllocRecord<Light>();
     if (light == nullptr) {
         std::printf(" Memory allocation for light failed. Light not added to scene.");

@@ -28,9 +28,9 @@ void ResetScene();
 // Creates a light and pushes it on scene.lights. `direction` is
 // target - position and is scaled to unit length here.
 // When the direction is zero (a light without a target) it stays zero.
-void NewLight(const Vector3& position, const Color& color, int light_type, int attenuation_type,
-              int shadow_type, double radius, int light_samples, double cos_min, double cos_max,
-              const Vector3& direction);
+void NewLight(const Vector3& position, const Color& color, LightType light_type,
+              AttenuationType attenuation_type, ShadowType shadow_type, double radius,
+              int light_samples, double cos_min, double cos_max, const Vector3& direction);
 
 // Gives a primitive its surface; returns false when memory is exhausted.
 bool CopySurface(Primitive* primitive, const Surface& surface);

@@ -23,6 +23,7 @@ enum OutputType : int {
 enum class Engine : int { Exact = 0, Fast = 1 };
 // Their names in the settings block and on the command line, by value.
 inline constexpr const char* kEngineNames[] = {"exact", "fast"};
+enum class AntialiasingType : int { None = 0, Quick = 1, Adaptive = 2 };
 
 constexpr std::size_t kOutputNameSize = 280;  // including the terminating zero
 constexpr std::size_t kInputNameSize = 512;
@@ -38,7 +39,7 @@ struct Settings {
     char up_axis;  // -up: 'x', 'y' or 'z' for a model; 0 for its own axis
     int camera_index;
     int jitter;
-    int aa_type;  // 0 none, 1 quick, 2 adaptive
+    AntialiasingType aa_type;
     int aa_distance;
     Color background;
     Color haze_color;

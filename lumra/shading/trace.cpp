@@ -101,28 +101,28 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
         const Vector3& Ld = lightRay.direction;
 
         double f = 1;
-        if (L->light_type == 1) {
+        if (L->light_type == LightType::Spot) {
             double c = -Dot(Ld, L->direction);
             if (c < L->cos_max) continue;  // outside the cone: no shadow ray, no light
             if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
         }
 
-        Color Lc = L->shadow_type == 1 ? ShadowSmooth(L, primitive, lightRay, dist)
-                                       : ShadowSharp(L, primitive, lightRay, dist);
+        Color Lc = L->shadow_type == ShadowType::Smooth ? ShadowSmooth(L, primitive, lightRay, dist)
+                                                        : ShadowSharp(L, primitive, lightRay, dist);
 
         double n = Dot(N, Ld);
         if (n > kCosineThreshold && S.diffuse > 0) {
             // Only bright lights are attenuated; the test weighs red and green
             // in full and blue by a third.
             if (Lc.red + Lc.green + Lc.blue / 3 > 1) {
-                if (L->attenuation_type == 1) {
+                if (L->attenuation_type == AttenuationType::Distance) {
                     Lc = Lc / dist;
-                } else if (L->attenuation_type == 2) {
+                } else if (L->attenuation_type == AttenuationType::DistanceSquared) {
                     double d2 = dist * dist;
                     Lc = Lc / d2;
                 }
             }
-            if (L->light_type == 1) Lc = Lc * f;
+            if (L->light_type == LightType::Spot) Lc = Lc * f;
             if (S.brilliance > 1) n = std::pow(n, S.brilliance);
             color += Lc * base * n * S.diffuse;
         }
@@ -140,7 +140,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     Color A;
     if (S.reflection > 0) {
         ++depth;
-        if (S.reflection_type != 1) {
+        if (S.reflection_type != ReflectionType::Fuzzy) {
             TraceRay(reflected, A, depth);
         } else {
             // Fuzzy: rays spread around the mirror direction, the spread

@@ -185,7 +185,7 @@ TEST_F(CommandLine, AppliesEveryOption) {
     EXPECT_EQ(s.height, 48);
     EXPECT_EQ(s.threadCount, 8);
     EXPECT_EQ(s.queueSize, 300);
-    EXPECT_EQ(s.aa_type, 1);
+    EXPECT_EQ(s.aa_type, AntialiasingType::Quick);
     EXPECT_EQ(s.jitter, 1);
     EXPECT_EQ(s.camera_index, 3);
     EXPECT_EQ(s.output_type, kOutputTiff);
@@ -255,11 +255,11 @@ TEST_F(CommandLine, ThreeDsInputAndInput) {
 
 TEST_F(CommandLine, AdaptiveTakesAnInteger) {
     EXPECT_EQ(Parse({"-i", "a", "-aaa", "-5"}).status, 0);
-    EXPECT_EQ(scene.settings.aa_type, 2);
+    EXPECT_EQ(scene.settings.aa_type, AntialiasingType::Adaptive);
     EXPECT_EQ(scene.settings.aa_distance, -5);
     EXPECT_EQ(Parse({"-i", "a", "--aaadaptive", "2.9", "-aan"}).status, 0);
     EXPECT_EQ(scene.settings.aa_distance, 2);
-    EXPECT_EQ(scene.settings.aa_type, 0);
+    EXPECT_EQ(scene.settings.aa_type, AntialiasingType::None);
 }
 
 TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {

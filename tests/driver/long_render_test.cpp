@@ -143,7 +143,7 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
     Settings& s = scene.settings;
     s.width = width;
     s.height = height;
-    s.aa_type = aa;
+    s.aa_type = AntialiasingType(aa);  // 0 none, 1 quick, 2 adaptive
     s.aa_distance = distance;
     s.threadCount = 2;
     s.output_type = kOutputPpm;

@@ -41,7 +41,7 @@ TEST_F(BlocksTest, EmptySurfaceIsBlackWithDefaults) {
     for (double v :
          {s.ambient, s.diffuse, s.brilliance, s.specular, s.roughness, s.reflection, s.refraction})
         EXPECT_EQ(v, 0);
-    EXPECT_EQ(s.reflection_type, 0);
+    EXPECT_EQ(s.reflection_type, ReflectionType::Sharp);
     EXPECT_EQ(s.reflection_samples, 10);
     EXPECT_EQ(s.reflection_radius, 1.0);
     EXPECT_EQ(s.refraction_index, 1.0);
@@ -64,7 +64,7 @@ TEST_F(BlocksTest, SurfaceTakesEveryParameter) {
     EXPECT_EQ(s.specular, 0.4);
     EXPECT_EQ(s.roughness, 50);
     EXPECT_EQ(s.reflection, 0.6);
-    EXPECT_EQ(s.reflection_type, 1);
+    EXPECT_EQ(s.reflection_type, ReflectionType::Fuzzy);
     EXPECT_EQ(s.reflection_samples, 7);
     EXPECT_EQ(s.reflection_radius, 0.05);
     EXPECT_EQ(s.refraction, 0.8);
@@ -96,9 +96,9 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
     EXPECT_EQ(light->type, kLight);
     EXPECT_EQ(light->position.z, 3);
     EXPECT_EQ(light->color().red, 5);
-    EXPECT_EQ(light->light_type, 0);
-    EXPECT_EQ(light->attenuation_type, 2);
-    EXPECT_EQ(light->shadow_type, 0);
+    EXPECT_EQ(light->light_type, LightType::Point);
+    EXPECT_EQ(light->attenuation_type, AttenuationType::DistanceSquared);
+    EXPECT_EQ(light->shadow_type, ShadowType::Sharp);
     EXPECT_EQ(light->radius, 0);
     EXPECT_EQ(light->light_samples, 0);
     EXPECT_NEAR(light->cos_min, 0.996195, 1e-6);
@@ -114,9 +114,9 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
         " max_angle 60 attenuation_type \"d\" shadow_type \"smooth\" radius 0.5 light_samples 9 }");
     ASSERT_EQ(run.status, 0) << run.output;
     light = static_cast<const Light*>(scene.lights);
-    EXPECT_EQ(light->light_type, 1);
-    EXPECT_EQ(light->attenuation_type, 1);
-    EXPECT_EQ(light->shadow_type, 1);
+    EXPECT_EQ(light->light_type, LightType::Spot);
+    EXPECT_EQ(light->attenuation_type, AttenuationType::Distance);
+    EXPECT_EQ(light->shadow_type, ShadowType::Smooth);
     EXPECT_EQ(light->radius, 0.5);
     EXPECT_EQ(light->light_samples, 9);
     EXPECT_DOUBLE_EQ(light->cos_min, std::cos(10 * M_PI / 180));
@@ -180,7 +180,7 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
     EXPECT_EQ(s.width, 320);
     EXPECT_EQ(s.height, 240);
     EXPECT_EQ(s.jitter, 0);
-    EXPECT_EQ(s.aa_type, 0);
+    EXPECT_EQ(s.aa_type, AntialiasingType::None);
     EXPECT_EQ(s.aa_distance, 64);
     EXPECT_EQ(s.haze_factor, 0);
     EXPECT_EQ(s.jpeg_quality, 42);  // not reset by the block
@@ -196,7 +196,7 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
     EXPECT_EQ(s.jitter, 1);
-    EXPECT_EQ(s.aa_type, 2);
+    EXPECT_EQ(s.aa_type, AntialiasingType::Adaptive);
     EXPECT_EQ(s.aa_distance, 12);
     EXPECT_EQ(s.background.green, 0.2);
     EXPECT_EQ(s.haze_color.blue, 1);
@@ -214,7 +214,7 @@ TEST_F(BlocksTest, SettingsDefaultsAndConversions) {
                              q.text + " }");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(s.jpeg_quality, q.stored) << q.text;
-        EXPECT_EQ(s.aa_type, 1);
+        EXPECT_EQ(s.aa_type, AntialiasingType::Quick);
     }
     for (auto [word, engine] : {std::pair{"fast", Engine::Fast}, {"exact", Engine::Exact}}) {
         run = ParseBlock(ParseSettings, std::string("{ engine \"") + word + "\" }");

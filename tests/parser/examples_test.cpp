@@ -29,14 +29,6 @@ TEST_F(ExamplesTest, ExampleScenesLoad) {
         ResetLexer();
         int loaded = 1;
         RunResult run = LoadExample(c.name, &loaded);
-        if (!ShapesBuilt()) {
-            // Everything up to the first object is read; the placeholder
-            // constructors then fail to allocate.
-            EXPECT_EQ(run.status, -1);
-            EXPECT_TRUE(EndsWith(run.output, " - " + std::string(" memory allocation failed\n")))
-                << run.output;
-            continue;
-        }
         EXPECT_EQ(loaded, 0) << run.output;
         EXPECT_TRUE(EndsWith(run.output, c.counts)) << run.output;
     }
@@ -67,7 +59,7 @@ TEST_F(ExamplesTest, ConvertedModelsLoad) {
         EXPECT_EQ(light->direction.z, 0);
         EXPECT_EQ(light->radius, 0);
         EXPECT_EQ(light->light_samples, 0);
-        EXPECT_EQ(light->attenuation_type, 0);
+        EXPECT_EQ(light->attenuation_type, AttenuationType::None);
     }
 }
 

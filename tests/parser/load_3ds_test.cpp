@@ -129,7 +129,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     EXPECT_EQ(s.output_type, kOutputPng);
     EXPECT_STREQ(s.output_name, "renders/car");
     EXPECT_EQ(s.width, 640);
-    EXPECT_EQ(s.aa_type, 2);
+    EXPECT_EQ(s.aa_type, AntialiasingType::Adaptive);
     EXPECT_EQ(s.jpeg_quality, 100);
     EXPECT_EQ(s.camera_index, 2);
     EXPECT_EQ(s.engine, Engine::Fast);
@@ -348,9 +348,9 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
         const Light* light = static_cast<const Light*>(p);
         const Light3ds& source = model.lights[--index];
         ++count;
-        EXPECT_EQ(light->light_type, 0);
-        EXPECT_EQ(light->shadow_type, 1);
-        EXPECT_EQ(light->attenuation_type, 1);
+        EXPECT_EQ(light->light_type, LightType::Point);
+        EXPECT_EQ(light->shadow_type, ShadowType::Smooth);
+        EXPECT_EQ(light->attenuation_type, AttenuationType::Distance);
         EXPECT_EQ(light->radius, 1);
         EXPECT_EQ(light->light_samples, 4);
         EXPECT_EQ(light->cos_min, 0);
@@ -378,7 +378,7 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
     EXPECT_EQ(scene.lights->next, nullptr);
     EXPECT_EQ(light->position.y, 2);
     EXPECT_EQ(light->color().green, 0);
-    EXPECT_EQ(light->attenuation_type, 1);
+    EXPECT_EQ(light->attenuation_type, AttenuationType::Distance);
 }
 
 TEST_F(Load3dsTest, ProgramRendersThroughTheSettingsFile) {

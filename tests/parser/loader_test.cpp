@@ -291,10 +291,9 @@ TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
     EXPECT_EQ(scene.camera.position.y, -5);
 }
 
-// Needs the shapes: objects take the surface current when they are read,
-// across includes, and are counted by kind.
+// Objects take the surface current when they are read, across includes, and
+// are counted by kind.
 TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
-    if (!ShapesBuilt()) GTEST_SKIP() << "shape constructors not built yet";
     WriteFile("objects.inc",
               "sphere { center <0 0 0> radius 1 }\nsmooth_triangle { vertex <0 0 0> "
               "vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n");
@@ -340,18 +339,11 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     for (int i = 4; i < 13; ++i) {
         EXPECT_EQ(order[i]->surface->color.blue, 1) << i;
         EXPECT_EQ(order[i]->surface->ambient, 0) << i;
-        EXPECT_EQ(order[i]->surface->reflection_type, 1) << i;
+        EXPECT_EQ(order[i]->surface->reflection_type, ReflectionType::Fuzzy) << i;
     }
 }
 
 TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
-    if (!ShapesBuilt()) {
-        // The placeholder constructors return no record.
-        RunResult run = Load("surface { }\nsphere { center <0 0 0>\nradius 1\n}");
-        EXPECT_EQ(run.status, -1);
-        EXPECT_EQ(ThroughReport(run.output),
-                  "\n Parsing scene.lms" + Report(4, " memory allocation failed"));
-    }
     // A vertex array larger than the memory the process may have.
     WriteFile("big.lms", "surface { }\npolygon { 100000000\nvertex <0 0 0> }\n");
     RunResult run = RunCommand("ulimit -v 400000; '" + ProgramPath("lumra") + "' -i big.lms", dir_);

@@ -107,11 +107,9 @@ TEST_F(ObjectsTest, BadObjectBlocks) {
     }
 }
 
-// Blocks that pass every test reach their constructor: with the shapes
-// built they are created and counted, without them the placeholder's
-// failure to allocate is reported.
+// Blocks that pass every test reach their constructor and are created and
+// counted.
 TEST_F(ObjectsTest, AcceptedObjectBlocks) {
-    bool shapes = ShapesBuilt();
     struct Case {
         const char* text;
         int kind;
@@ -149,12 +147,6 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
         int loaded = 1;
         RunResult run = Load(
             std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
-        if (!shapes) {
-            EXPECT_EQ(run.status, -1);
-            EXPECT_EQ(ThroughReport(run.output),
-                      "\n Parsing scene.lms" + Report(6, " memory allocation failed"));
-            continue;
-        }
         ASSERT_EQ(loaded, 0) << run.output;
         EXPECT_EQ(loader.counts.*c.count, 1);
         ASSERT_NE(scene.primitives, nullptr);

@@ -49,15 +49,6 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Whether the shape constructors are built yet (the placeholders return no
-// record); tests that need real primitives skip without them.
-inline bool ShapesBuilt() {
-    ResetScene();
-    bool built = NewSphere({0, 0, 0}, 1) != nullptr;
-    ResetScene();
-    return built;
-}
-
 class SceneLanguageTest : public ::testing::Test {
   public:
     void SetUp() override {

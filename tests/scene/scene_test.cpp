@@ -18,7 +18,7 @@ TEST(SceneModel, StartValues) {
     ResetScene();
     const Settings& s = scene.settings;
     EXPECT_EQ(s.output_type, kOutputBmp);
-    EXPECT_EQ(s.aa_type, 0);
+    EXPECT_EQ(s.aa_type, AntialiasingType::None);
     EXPECT_EQ(s.aa_distance, 20);
     EXPECT_EQ(s.threadCount, 2);
     EXPECT_EQ(s.queueSize, 128);
@@ -138,9 +138,10 @@ TEST(KeyedRandom, DrawsAreUniformAndUncorrelated) {
 
 TEST(SceneModel, LightsAreVisitedNewestFirst) {
     ResetScene();
-    NewLight({0, 0, 0}, {1, 1, 1}, 0, 2, 0, 0, 0, 0, 0, {0, 0, -2});
-    NewLight({1, 0, 0}, {0.5, 0.5, 0.5}, 1, 0, 1, 2.5, 8, std::cos(5 * M_PI / 180),
-             std::cos(15 * M_PI / 180), {3, 0, 4});
+    NewLight({0, 0, 0}, {1, 1, 1}, LightType::Point, AttenuationType::DistanceSquared,
+             ShadowType::Sharp, 0, 0, 0, 0, {0, 0, -2});
+    NewLight({1, 0, 0}, {0.5, 0.5, 0.5}, LightType::Spot, AttenuationType::None, ShadowType::Smooth,
+             2.5, 8, std::cos(5 * M_PI / 180), std::cos(15 * M_PI / 180), {3, 0, 4});
     const Light* b = static_cast<const Light*>(scene.lights);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->type, kLight);
@@ -158,7 +159,8 @@ TEST(SceneModel, LightsAreVisitedNewestFirst) {
 
 TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
     ResetScene();
-    NewLight({1, 2, 3}, {1, 1, 1}, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0});
+    NewLight({1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Sharp, 0, 0,
+             0, 0, {0, 0, 0});
     const Light* light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(light->direction.x, 0.0);
     EXPECT_EQ(light->direction.y, 0.0);
@@ -168,7 +170,8 @@ TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
 TEST(SceneModel, CopySurfaceCopiesEveryFieldAndSharesEqualSurfaces) {
     ResetScene();
     Primitive first{}, second{}, third{}, fourth{};
-    Surface s{{0.1, 0.2, 0.3}, 0.4, 0.5, 2, 0.6, 20, 0.7, 1, 9, 0.25, 0.8, 1.5, nullptr, 1};
+    Surface s{{0.1, 0.2, 0.3},       0.4, 0.5,  2,   0.6, 20,      0.7,
+              ReflectionType::Fuzzy, 9,   0.25, 0.8, 1.5, nullptr, 1};
     ASSERT_TRUE(CopySurface(&first, s));
     EXPECT_EQ(first.surface->color.blue, 0.3);
     EXPECT_EQ(first.surface->reflection_samples, 9);
@@ -204,7 +207,8 @@ TEST(SceneModel, RecordsAreZeroFilledAlignedAndReleasedTogether) {
                 ASSERT_EQ(static_cast<unsigned char*>(group)[319], 0);
             }
         }
-        NewLight({1, 2, 3}, {1, 1, 1}, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0});
+        NewLight({1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Sharp,
+                 0, 0, 0, 0, {0, 0, 0});
         ASSERT_NE(scene.lights, nullptr);
         ReleaseRecords();
         EXPECT_EQ(scene.lights, nullptr);

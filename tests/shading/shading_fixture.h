@@ -72,8 +72,10 @@ inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
     return plane;
 }
 
-inline Light* AddPointLight(Vector3 position, Color color, int attenuation = 0) {
-    NewLight(position, color, 0, attenuation, 0, 0, 1, 0, 0, {0, 0, 0});
+inline Light* AddPointLight(Vector3 position, Color color,
+                            AttenuationType attenuation = AttenuationType::None) {
+    NewLight(position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0, 0,
+             {0, 0, 0});
     return static_cast<Light*>(scene.lights);
 }
 

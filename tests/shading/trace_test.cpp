@@ -77,14 +77,14 @@ TEST_F(TraceTest, DiffuseIsCosineTimesCoefficients) {
 TEST_F(TraceTest, OnlyBrightLightsAreAttenuated) {
     struct Case {
         Color light;
-        int attenuation;
+        AttenuationType attenuation;
         double divisor;  // 1 when the light is not attenuated
     } cases[] = {
-        {{0.3, 0.3, 0.3}, 2, 1},      // 0.3 + 0.3 + 0.1 <= 1
-        {{0.5, 0.4, 0.27}, 1, 1},     // 0.99: just below
-        {{0.5, 0.4, 0.33}, 1, 12.5},  // 1.01: just above, mean only 0.41
-        {{1, 1, 1}, 2, 12.5 * 12.5},  // squared distance
-        {{1, 1, 1}, 0, 1},            // no attenuation asked for
+        {{0.3, 0.3, 0.3}, AttenuationType::DistanceSquared, 1},  // 0.3 + 0.3 + 0.1 <= 1
+        {{0.5, 0.4, 0.27}, AttenuationType::Distance, 1},        // 0.99: just below
+        {{0.5, 0.4, 0.33}, AttenuationType::Distance, 12.5},     // 1.01: just above, mean only 0.41
+        {{1, 1, 1}, AttenuationType::DistanceSquared, 12.5 * 12.5},  // squared distance
+        {{1, 1, 1}, AttenuationType::None, 1},                       // no attenuation asked for
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light.red + c.light.green + c.light.blue / 3);
@@ -104,7 +104,7 @@ TEST_F(TraceTest, SpecularUsesTheLightAsTheDiffuseStepLeftIt) {
     // Light in front: both terms use the light divided by the squared
     // distance. Seen straight down, the mirror direction is straight up.
     AddFloor();
-    AddPointLight(kLightAbove, {1, 1, 1}, 2);
+    AddPointLight(kLightAbove, {1, 1, 1}, AttenuationType::DistanceSquared);
     const double att = 1 / (12.5 * 12.5);
     ExpectColor(Trace(kDown), 0.05 + att * 0.5 * 0.8 * 0.6 + 0.8 * att,
                 0.025 + att * 0.25 * 0.8 * 0.6 + 0.8 * att, 0.1 + att * 0.8 * 0.6 + 0.8 * att);
@@ -113,7 +113,7 @@ TEST_F(TraceTest, SpecularUsesTheLightAsTheDiffuseStepLeftIt) {
     // step, so the highlight uses the light color unattenuated.
     ResetScene();
     AddFloor();
-    AddPointLight({10, -2, 0}, {1, 1, 1}, 2);
+    AddPointLight({10, -2, 0}, {1, 1, 1}, AttenuationType::DistanceSquared);
     Ray oblique = {{-1, 1, 0}, {1, -1, 0}};
     Normalize(oblique.direction);
     const double s = 8 / std::sqrt(104.0 * 2.0);  // Ld . R
@@ -136,7 +136,8 @@ TEST_F(TraceTest, SpotConeInsideOnTheRampAndOutside) {
         SCOPED_TRACE(c.degrees);
         ResetScene();
         AddFloor();
-        NewLight({0, 10, 0}, {1, 1, 1}, 1, 0, 0, 0, 1, cosMin, cosMax, {0, -10, 0});
+        NewLight({0, 10, 0}, {1, 1, 1}, LightType::Spot, AttenuationType::None, ShadowType::Sharp,
+                 0, 1, cosMin, cosMax, {0, -10, 0});
         const double a = c.degrees * kPi / 180;
         const double x = 10 * std::tan(a);
         std::vector<Ray> rays;
@@ -299,7 +300,7 @@ TEST_F(TraceTest, HazeWeightComesFromTheFirstLightOfTheFile) {
 TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
     Surface fuzzy = MatteSurface({1, 1, 1}, 0, 0);
     fuzzy.reflection = 1;
-    fuzzy.reflection_type = 1;
+    fuzzy.reflection_type = ReflectionType::Fuzzy;
     fuzzy.reflection_samples = 4;
     fuzzy.reflection_radius = 0.5;
     AddPlane({0, 1, 0}, 0, fuzzy);
@@ -344,7 +345,8 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
 
 TEST_F(TraceTest, SmoothShadowAveragesSamplesAroundTheLight) {
     AddFloor();
-    NewLight(kLightAbove, {1, 1, 1}, 0, 0, 1, 2.5, 5, 0, 0, {0, 0, 0});
+    NewLight(kLightAbove, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth,
+             2.5, 5, 0, 0, {0, 0, 0});
     std::vector<Ray> rays;
     recordedRays = &rays;
     Color got = Trace(kDown);
@@ -376,7 +378,8 @@ TEST_F(TraceTest, SmoothShadowIsPartlyBlocked) {
     AddFloor();
     AddPlane({1, 0, 0}, 7.45, MatteSurface({1, 1, 1}, 0, 0));
     BuildHierarchy();
-    NewLight({7.5, 10, 0}, {1, 1, 1}, 0, 0, 1, 5, 64, 0, 0, {0, 0, 0});
+    NewLight({7.5, 10, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth,
+             5, 64, 0, 0, {0, 0, 0});
     Color got = Trace({{7.5, 1, 0.1}, {0, -1, 0}});
     double lit = (got.blue - 0.1) / 0.6;  // fraction of unblocked samples
     EXPECT_GT(lit, 0.1);
@@ -386,13 +389,14 @@ TEST_F(TraceTest, SmoothShadowIsPartlyBlocked) {
 TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
     Surface fuzzy = MatteSurface({1, 1, 1}, 0.1, 0.5);
     fuzzy.reflection = 0.5;
-    fuzzy.reflection_type = 1;
+    fuzzy.reflection_type = ReflectionType::Fuzzy;
     fuzzy.reflection_samples = 8;
     fuzzy.reflection_radius = 3;
     AddPlane({0, 1, 0}, 0, fuzzy);
     AddPlane({0, -1, 0}, -3, MatteSurface({0.2, 0.9, 0.4}, 0.8, 0.5));
     BuildHierarchy();
-    NewLight({0, 2, 0}, {1, 1, 1}, 0, 0, 1, 1, 6, 0, 0, {0, 0, 0});
+    NewLight({0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth, 1,
+             6, 0, 0, {0, 0, 0});
 
     auto render = [](std::vector<Color>& out) {
         ResetRandom();
