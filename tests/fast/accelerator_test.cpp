@@ -187,7 +187,9 @@ TEST_F(AcceleratorTest, RaysBeyondFloatsAreAnsweredWithoutTheKernel) {
         const int want = hierarchy_.Nearest(ray, 1e10, expected, nullptr);
         EXPECT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), want) << ray.origin.x;
         EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), want) << ray.origin.x;
-        if (want != 0) EXPECT_EQ(got.primitive, expected.primitive);
+        if (want != 0) {
+            EXPECT_EQ(got.primitive, expected.primitive);
+        }
     }
 }
 
