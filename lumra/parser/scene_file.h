@@ -55,12 +55,12 @@ class SceneFile {
     // last of them just before `at` in the block.
     void NewLines(int lines, const unsigned char* at) {
         line_ += lines;
-        lineStart_ = at - bytes_;
+        column0_ = at - bytes_ - 1;
     }
     // The line and column of the byte at `at` in the block (or at Limit()).
     void Locate(const unsigned char* at, SourceLocation& where) const {
         where.line = line_;
-        where.column = static_cast<int>(at - bytes_ - lineStart_) + 1;
+        where.column = static_cast<int>(at - bytes_ - column0_);
     }
 
   private:
@@ -72,7 +72,9 @@ class SceneFile {
     std::size_t size_ = 0;
     bool ended_ = false;
     int line_ = 1;
-    std::ptrdiff_t lineStart_ = 0;  // where the line began; below 0 once in a block read before
-    unsigned char* buffer_;         // the block; null when it could not be allocated
-    const unsigned char* bytes_;    // the block, or a padding of zeros without one
+    // Where column 0 of the line would stand in the block: one before its
+    // first byte; below -1 once that byte is in a block read before.
+    std::ptrdiff_t column0_ = -1;
+    unsigned char* buffer_;       // the block; null when it could not be allocated
+    const unsigned char* bytes_;  // the block, or a padding of zeros without one
 };
