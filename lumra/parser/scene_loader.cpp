@@ -47,17 +47,18 @@ void UnknownTerm(SceneFile& file) {
     std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, written.c_str());
     if (lexer.token == kTokenHash) {
         // "#include" and "#declare" as other languages write them.
+        // The report stays at the '#', whatever lies between it and the next word.
         const SourceLocation hash = lexer.where;
         const int next = NextToken(file);
-        lexer.where = hash;
         if (next == kKwInclude)
-            ParserError(" Unkown term",
-                        " found '#include': write it without '#', as include \"file.inc\"");
+            ParserErrorAt(hash, " Unkown term",
+                          " found '#include': write it without '#', as include \"file.inc\"");
         if (next == kKwDeclare)
-            ParserError(
-                " Unkown term",
+            ParserErrorAt(
+                hash, " Unkown term",
                 " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0");
         lexer.token = kTokenHash;
+        lexer.where = hash;
     }
     ParserError(" Unkown term", UnexpectedTokenDetail() + "\n" + kStatements);
 }
