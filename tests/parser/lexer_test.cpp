@@ -147,6 +147,31 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
     }
 }
 
+// Each token knows the line and the byte column it starts at; the end of the
+// input is where the last byte left off.
+TEST_F(LexerTest, TokensKnowTheirLineAndColumn) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> places;  // line and column of each token, the end last
+    };
+    const Case cases[] = {
+        {"sphere{ 1.5", {{1, 1}, {1, 7}, {1, 9}, {1, 12}}},
+        {"a\n\t bb  <\n", {{1, 1}, {2, 3}, {2, 7}, {3, 1}}},
+        {"; c\n  x [ two\nlines ] y", {{2, 3}, {3, 9}, {3, 10}}},
+        {"\r\n\"n\"", {{2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto file = Source(c.text);
+        std::vector<std::pair<int, int>> places;
+        do {
+            NextToken(*file);
+            places.push_back({lexer.where.line, lexer.where.column});
+        } while (lexer.token != kTokenEnd);
+        EXPECT_EQ(places, c.places);
+    }
+}
+
 TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
     for (const char* text : {"<1,2,3>", "a\n\n\n\n\n\n, b"}) {
         ResetLexer();
