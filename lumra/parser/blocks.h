@@ -41,8 +41,10 @@ extern Loader loader;
 // also the current surface before the first `surface` block.
 Surface DefaultSurface();
 
-// Reads one file and, recursively, what it includes. Returns 0 at its end.
-int ParseSceneFile(const char* path);
+// Reads one file and, recursively, what it includes; `includedAt` is the
+// place of the include (kNoLocation for the scene file). Returns 0 at its
+// end, the current token being its end, located after its last line.
+int ParseSceneFile(const char* path, const SourceLocation& includedAt);
 // The rest of a `declare` statement.
 void ParseDeclare(SceneFile& file);
 

@@ -10,18 +10,12 @@
 
 namespace {
 
+// A file read in this load and the place of the include that opened it.
 struct SourceEntry {
-    const char* name;
-    int offset;  // lexer.lineNumber - offset is the line inside this file
-    int start;   // lexer.lineNumber when the file was entered
+    std::string name;
+    SourceLocation includedAt;
 };
-
-// The loader stops nesting at kMaxIncludeDepth; the 3DS settings file and a
-// margin need no more. Deeper entries are only counted.
-constexpr int kStackSize = kMaxIncludeDepth + 2;
-SourceEntry sources[kStackSize];
-int sourceDepth = 0;
-int uncounted = 0;
+std::vector<SourceEntry> sources;
 
 bool IsReadableFile(const std::string& path) {
     struct stat info;
@@ -65,50 +59,29 @@ std::string NearestWord(const char* word, const std::vector<const char*>& candid
     return best;
 }
 
-void EnterSourceFile(const char* name) {
-    if (sourceDepth == kStackSize) {
-        ++uncounted;
-        return;
-    }
-    sources[sourceDepth++] = {name, lexer.lineNumber - 1, lexer.lineNumber};
+int AddSourceFile(const char* name, const SourceLocation& includedAt) {
+    sources.push_back({name, includedAt});
+    return static_cast<int>(sources.size()) - 1;
 }
 
-void LeaveSourceFile() {
-    if (uncounted > 0) {
-        --uncounted;
-        return;
-    }
-    if (sourceDepth == 0) return;
-    const SourceEntry& left = sources[--sourceDepth];
-    // The including file goes on where it was: the included lines are not its.
-    if (sourceDepth > 0) sources[sourceDepth - 1].offset += lexer.lineNumber - left.start;
+void ResetSourceFiles() { sources.clear(); }
+
+const char* SourceName(int source) {
+    return source >= 0 && std::size_t(source) < sources.size()
+               ? sources[static_cast<std::size_t>(source)].name.c_str()
+               : nullptr;
 }
 
-void ResetSourceFiles() {
-    sourceDepth = 0;
-    uncounted = 0;
-}
+const char* OutermostSourceName() { return sources.empty() ? nullptr : sources[0].name.c_str(); }
 
-const char* CurrentSourceName() {
-    return sourceDepth > 0 ? sources[sourceDepth - 1].name : nullptr;
-}
-
-int CurrentSourceLine() {
-    return sourceDepth > 0 ? lexer.lineNumber - sources[sourceDepth - 1].offset : 0;
-}
-
-const char* OutermostSourceName() { return sourceDepth > 0 ? sources[0].name : nullptr; }
-
-void PrintSourceLocation() {
-    if (sourceDepth == 0) return;
-    // A file's line inside its includer is where the includer stood when it
-    // was entered.
-    int line = lexer.lineNumber;
-    for (int k = sourceDepth - 1; k >= 0; --k) {
-        const SourceEntry& entry = sources[k];
-        std::printf(k == sourceDepth - 1 ? " in %s, line %d\n" : " included from %s, line %d\n",
-                    entry.name, line - entry.offset);
-        line = entry.start;
+void PrintSourceLocation(const SourceLocation& where) {
+    const char* format = " in %s, line %d\n";
+    // A location from before the table was last emptied names no file.
+    for (SourceLocation at = where; at.source >= 0 && std::size_t(at.source) < sources.size();) {
+        const SourceEntry& entry = sources[static_cast<std::size_t>(at.source)];
+        std::printf(format, entry.name.c_str(), at.line);
+        format = " included from %s, line %d\n";
+        at = entry.includedAt;
     }
 }
 

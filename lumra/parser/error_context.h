@@ -10,33 +10,24 @@
 #include <vector>
 
 #include "lumra/parser/blocks.h"
+#include "lumra/parser/scene_file.h"
 
-// ---- Where: the files read at once, from the scene file to the innermost
-// include. The lexer's line counter runs on across included files; these
-// keep what is needed to give the line inside each file.
+// ---- Where: the table of the files read in this load, in the order they
+// were opened, so that a token's location names its file by index and the
+// reports can walk back through the includes.
 
-// A file starts to be read; `name` must stay valid while it is read.
-void EnterSourceFile(const char* name);
-// The innermost file has been read (or given up on an error exit).
-void LeaveSourceFile();
-// No file open: before a new load.
+// A file is opened, included at `includedAt` (kNoLocation for the file the
+// load starts with); returns its index in the table.
+int AddSourceFile(const char* name, const SourceLocation& includedAt);
+// An empty table: before a new load.
 void ResetSourceFiles();
-// The innermost file's name and its line, or nullptr and 0 without a file.
-const char* CurrentSourceName();
-int CurrentSourceLine();
+// The name of the file at `source`, or nullptr for -1.
+const char* SourceName(int source);
 // The scene file the load started with, or nullptr.
 const char* OutermostSourceName();
 // Prints " in NAME, line N" and " included from NAME, line N" for each file
-// that includes it; nothing when no file is open.
-void PrintSourceLocation();
-
-// Keeps the stack right on every way out of a file, the error exit included.
-struct SourceFileGuard {
-    explicit SourceFileGuard(const char* name) { EnterSourceFile(name); }
-    ~SourceFileGuard() { LeaveSourceFile(); }
-    SourceFileGuard(const SourceFileGuard&) = delete;
-    SourceFileGuard& operator=(const SourceFileGuard&) = delete;
-};
+// that includes it; nothing for a location in no file.
+void PrintSourceLocation(const SourceLocation& where);
 
 // Where an included file (or the 3DS model of a settings file) is found:
 // `name` as given when it opens from the working folder, otherwise the same

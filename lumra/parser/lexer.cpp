@@ -8,7 +8,8 @@
 #include "lumra/parser/error_context.h"
 #include "lumra/scene/fatal.h"
 
-Lexer lexer = {kTokenEnd, {0}, kDecimalMode, 0.0, 0, {0}, {0, 0, 0}, {0, 0, 0}, 1, nullptr};
+Lexer lexer = {kTokenEnd, {0},       kDecimalMode, 0.0,         0,
+               {0},       {0, 0, 0}, {0, 0, 0},    kNoLocation, nullptr};
 
 namespace {
 // While a vector or a color is read: how its components are written, for the
@@ -26,7 +27,7 @@ void ResetLexer() {
     lexer.stringValue[0] = 0;
     lexer.vectorValue = {0, 0, 0};
     lexer.colorValue = {0, 0, 0};
-    lexer.lineNumber = 1;
+    lexer.where = kNoLocation;
     componentsExample = nullptr;
 }
 
@@ -68,17 +69,24 @@ inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & 
 
 [[noreturn]] void TokenTooLong() { ParserError(" token longer than 255 characters"); }
 
-void UnclosedComment(int line, int sourceLine) {
-    if (const char* name = CurrentSourceName())
+void UnclosedComment(const SourceLocation& open) {
+    if (const char* name = SourceName(open.source))
         std::printf(
             "\n Warning: the comment '[' opened in %s, line %d, is never closed: the rest of "
             "the file is skipped\n",
-            name, sourceLine);
+            name, open.line);
     else
         std::printf(
             "\n Warning: the comment '[' opened on line %d is never closed: the rest of the "
             "file is skipped\n",
-            line);
+            open.RunOnLine());
+}
+
+// The start of the line that holds `q`, a newline having been seen before it
+// in the block.
+inline const unsigned char* LineStart(const unsigned char* q) {
+    while (q[-1] != '\n') --q;
+    return q;
 }
 
 [[noreturn]] void LexicalError(int c) {
@@ -157,14 +165,15 @@ inline int FinishNumber(char* text, std::size_t length) {
         const unsigned char* q = file.Cursor();
         int lines = 0;
         while (kClasses.bits[*q] & kSpace) lines += *q++ == '\n';
-        lexer.lineNumber += lines;
+        if (lines > 0) file.NewLines(lines, LineStart(q));
         file.MoveTo(q);
         // Across the end of the block, byte by byte.
         int c = file.Get();
         while (Is(c, kSpace)) {
-            if (c == '\n') ++lexer.lineNumber;
+            if (c == '\n') file.NewLines(1, file.Cursor());
             c = file.Get();
         }
+        file.Locate(c == EOF ? file.Cursor() : file.Cursor() - 1, lexer.where);
         switch (c) {
             case EOF:
                 return lexer.token = kTokenEnd;
@@ -184,18 +193,17 @@ inline int FinishNumber(char* text, std::size_t length) {
                 // To the end of the line; end of input also ends it.
                 do c = file.Get();
                 while (c != '\n' && c != EOF);
-                if (c == '\n') ++lexer.lineNumber;
+                if (c == '\n') file.NewLines(1, file.Cursor());
                 continue;
             case '[': {
                 // To the first `]` (no nesting); end of input also ends it,
                 // which is most likely a `]` forgotten: say where it opened.
-                const int openLine = lexer.lineNumber;
-                const int openSourceLine = CurrentSourceLine();
+                const SourceLocation open = lexer.where;
                 do {
                     c = file.Get();
-                    if (c == '\n') ++lexer.lineNumber;
+                    if (c == '\n') file.NewLines(1, file.Cursor());
                 } while (c != ']' && c != EOF);
-                if (c == EOF) UnclosedComment(openLine, openSourceLine);
+                if (c == EOF) UnclosedComment(open);
                 continue;
             }
             default:
@@ -223,9 +231,10 @@ int NextToken(SceneFile& file) {
         int lines = 0;
         do lines += *q++ == '\n';
         while (kClasses.bits[*q] & kSpace);
-        lexer.lineNumber += lines;
+        if (lines > 0) file.NewLines(lines, LineStart(q));
     }
     if (q < limit) {
+        file.Locate(q, lexer.where);
         const unsigned char c = *q;
         if (int code = kClasses.punctuation[c]) {
             file.MoveTo(q + 1);
@@ -246,15 +255,19 @@ int NextToken(SceneFile& file) {
     return NextTokenInGeneral(file);
 }
 
-void ParserError(const char* message) { ParserError(message, std::string()); }
+void ParserError(const char* message) { ParserErrorAt(lexer.where, message, std::string()); }
 
 void ParserError(const char* message, const std::string& detail) {
+    ParserErrorAt(lexer.where, message, detail);
+}
+
+void ParserErrorAt(const SourceLocation& where, const char* message, const std::string& detail) {
     if (message[0] == 0)
-        std::printf("\n Parser Error - line: %d\n", lexer.lineNumber);
+        std::printf("\n Parser Error - line: %d\n", where.RunOnLine());
     else
-        std::printf("\n Parser Error - line: %d - %s\n", lexer.lineNumber, message);
+        std::printf("\n Parser Error - line: %d - %s\n", where.RunOnLine(), message);
     if (!detail.empty()) std::printf("%s\n", detail.c_str());
-    PrintSourceLocation();
+    PrintSourceLocation(where);
     ExitProgram(-1);
 }
 

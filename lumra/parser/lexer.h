@@ -1,10 +1,9 @@
-// The lexer of the scene description language: tokens, the five value
-// readers, the line counter and the one door through which every
+// The lexer of the scene description language: tokens with their
+// locations, the five value readers and the one door through which every
 // scene-language error leaves the program.
 //
-// One Lexer instance holds the state for the whole run. Included files nest,
-// but they share this state, so `lineNumber` counts the lines of every file
-// read so far, in reading order.
+// One Lexer instance holds the current token for the whole run; included
+// files nest and share it. Each file counts its own lines.
 #pragma once
 
 #include <cstddef>
@@ -40,13 +39,16 @@ struct Lexer {
     char stringValue[kTokenSize];
     Vector3 vectorValue;
     Color colorValue;
-    int lineNumber;
+    // Of the current token. Its file and run-on offset are set when a file
+    // begins or is taken up again after an include, its line and column by
+    // every token.
+    SourceLocation where;
     ColorDeclaration* colors;  // searched by ReadColor, filled by declare
 };
 
 extern Lexer lexer;
 
-// Back to the program-start state: line 1, no declarations (freed), decimal
+// Back to the program-start state: no location, no declarations (freed), decimal
 // mode, no token. Tests call it between cases.
 void ResetLexer();
 
@@ -54,12 +56,15 @@ void ResetLexer();
 // numbers, lexer.tokenText; numbers are converted by lexer.numberMode.
 int NextToken(SceneFile& file);
 
-// Prints "\n Parser Error - line: N" and the message (nothing after the
-// line number when it is empty), then ends the run with status -1. The line
-// is followed by `detail` (what is at fault; none when empty) and by the
-// file and the line inside it.
+// Prints "\n Parser Error - line: N" (N the run-on line of the current
+// token) and the message (nothing after the line number when it is empty),
+// then ends the run with status -1. The line is followed by `detail` (what
+// is at fault; none when empty) and by the token's file and line.
 [[noreturn]] void ParserError(const char* message);
 [[noreturn]] void ParserError(const char* message, const std::string& detail);
+// The same for the token at `where`, when the fault lies with an earlier one.
+[[noreturn]] void ParserErrorAt(const SourceLocation& where, const char* message,
+                                const std::string& detail);
 
 // The value readers; each ends the run through ParserError on a mismatch.
 void ReadString(SceneFile& file);   // " word " -> stringValue

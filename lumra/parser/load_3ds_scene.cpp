@@ -275,7 +275,7 @@ int Load3dsScene(const char* name, ModelViewFit* fit) {
             ExitProgram(-1);
         }
         ResetSourceFiles();
-        SourceFileGuard source(name);
+        lexer.where = {AddSourceFile(name, kNoLocation), 1, 1, 0};
         Parse3dsSettings(*file, options);
     }
 

@@ -35,6 +35,7 @@ SceneFile::~SceneFile() {
 
 int SceneFile::Refill() {
     if (ended_ || buffer_ == nullptr) return EOF;
+    column0_ -= static_cast<std::ptrdiff_t>(size_);
     size_ = std::fread(buffer_, 1, kBufferSize, stream_);
     buffer_[size_] = 0;  // stops scans by class at the end of the block
     pos_ = 0;

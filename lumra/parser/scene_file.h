@@ -4,6 +4,20 @@
 #include <cstddef>
 #include <cstdio>
 
+// Where a token stands: the file (its index in the table of files read, -1
+// for none), the line and the column (in bytes) from 1 inside it, and how
+// far the run-on line that the reports show, counting the lines of every
+// file read so far in reading order, is ahead of the line.
+struct SourceLocation {
+    int source;
+    int line;
+    int column;
+    int runOnOffset;  // the same for every token of one stretch of a file
+    int RunOnLine() const { return line + runOnOffset; }
+};
+// Before any file: line 1 of no file.
+constexpr SourceLocation kNoLocation = {-1, 1, 1, 0};
+
 // An open scene or settings file read in large blocks, with room to push
 // back the character just read. Closes its file when destroyed, so files are
 // closed on every way out, the error exit included.
@@ -37,6 +51,18 @@ class SceneFile {
     // Consumes the unread bytes before `to` (between Cursor() and Limit()).
     void MoveTo(const unsigned char* to) { pos_ = static_cast<std::size_t>(to - bytes_); }
 
+    // Where the reading stands: `lines` newlines more have been read, the
+    // last of them just before `at` in the block.
+    void NewLines(int lines, const unsigned char* at) {
+        line_ += lines;
+        column0_ = at - bytes_ - 1;
+    }
+    // The line and column of the byte at `at` in the block (or at Limit()).
+    void Locate(const unsigned char* at, SourceLocation& where) const {
+        where.line = line_;
+        where.column = static_cast<int>(at - bytes_ - column0_);
+    }
+
   private:
     int Refill();
 
@@ -45,6 +71,10 @@ class SceneFile {
     std::size_t pos_ = 0;
     std::size_t size_ = 0;
     bool ended_ = false;
+    int line_ = 1;
+    // Where column 0 of the line would stand in the block: one before its
+    // first byte; below -1 once that byte is in a block read before.
+    std::ptrdiff_t column0_ = -1;
     unsigned char* buffer_;       // the block; null when it could not be allocated
     const unsigned char* bytes_;  // the block, or a padding of zeros without one
 };

@@ -47,17 +47,18 @@ void UnknownTerm(SceneFile& file) {
     std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, written.c_str());
     if (lexer.token == kTokenHash) {
         // "#include" and "#declare" as other languages write them.
-        const int line = lexer.lineNumber;
+        // The report stays at the '#', whatever lies between it and the next word.
+        const SourceLocation hash = lexer.where;
         const int next = NextToken(file);
-        lexer.lineNumber = line;
         if (next == kKwInclude)
-            ParserError(" Unkown term",
-                        " found '#include': write it without '#', as include \"file.inc\"");
+            ParserErrorAt(hash, " Unkown term",
+                          " found '#include': write it without '#', as include \"file.inc\"");
         if (next == kKwDeclare)
-            ParserError(
-                " Unkown term",
+            ParserErrorAt(
+                hash, " Unkown term",
                 " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0");
         lexer.token = kTokenHash;
+        lexer.where = hash;
     }
     ParserError(" Unkown term", UnexpectedTokenDetail() + "\n" + kStatements);
 }
@@ -76,33 +77,39 @@ void ParseInclude(SceneFile& file) {
     }
     // The working folder first, as always; then next to the including file,
     // so that a scene renders from any folder.
-    const std::string found = FindNextTo(path, CurrentSourceName());
-    ParseSceneFile(found.c_str());
+    const SourceLocation at = lexer.where;
+    const std::string found = FindNextTo(path, SourceName(at.source));
+    ParseSceneFile(found.c_str(), at);
+    // This file goes on where the include stood; the included lines run on
+    // in the run-on line count.
+    lexer.where.runOnOffset = lexer.where.RunOnLine() - at.line;
+    lexer.where.source = at.source;
 }
 
 // An included file that cannot be opened: where it was looked for and which
 // include named it.
-void PrintIncludeNotFound(const char* path) {
-    const char* includer = CurrentSourceName();
+void PrintIncludeNotFound(const char* path, const SourceLocation& includedAt) {
+    const char* includer = SourceName(includedAt.source);
     if (includer == nullptr) return;
     const char* slash = std::strrchr(includer, '/');
     if (path[0] != '/' && slash != nullptr)
         std::printf(" looked for in the working folder and in %.*s\n",
                     static_cast<int>(slash - includer + 1), includer);
-    PrintSourceLocation();
+    PrintSourceLocation(includedAt);
 }
 
 }  // namespace
 
-int ParseSceneFile(const char* path) {
+int ParseSceneFile(const char* path, const SourceLocation& includedAt) {
     std::unique_ptr<SceneFile> file(SceneFile::Open(path));
     if (!file) {
         std::printf("\n Scene file: %s could no be opened\n", path);
-        PrintIncludeNotFound(path);
+        PrintIncludeNotFound(path, includedAt);
         ExitProgram(-1);
     }
     DepthGuard depth;
-    SourceFileGuard source(path);
+    // Line 1 of the file runs on from the line of its include.
+    lexer.where = {AddSourceFile(path, includedAt), 1, 1, includedAt.RunOnLine() - 1};
     std::printf("\n Parsing %s", path);
     LoaderCounts& counts = loader.counts;
     for (NextToken(*file); lexer.token != kTokenEnd; NextToken(*file)) {
@@ -194,7 +201,7 @@ int LoadScene(const char* name) {
     loader.surface = DefaultSurface();
     FreeList(lexer.colors);
 
-    ParseSceneFile(name);
+    ParseSceneFile(name, kNoLocation);
 
     const LoaderCounts& c = loader.counts;
     if (c.cameras == 0) {

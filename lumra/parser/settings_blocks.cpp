@@ -69,7 +69,7 @@ const Texture* ReadTexture(SceneFile& file) {
     ReadString(file);
     char path[kTokenSize];
     CopyFileName(path, sizeof path, lexer.stringValue);
-    const std::string found = FindNextTo(path, CurrentSourceName());
+    const std::string found = FindNextTo(path, SourceName(lexer.where.source));
     Image picture;
     std::string reason;
     if (!ReadImageFile(found.c_str(), picture, reason)) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -117,7 +118,7 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
     struct Case {
         const char* text;
         std::vector<Token> tokens;
-        int lines;  // lineNumber at end of input
+        int lines;  // the line of the end of the input
     };
     const Case cases[] = {
         {"", {}, 1},
@@ -141,7 +142,33 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
             continue;
         }
         EXPECT_EQ(Tokens(c.text), c.tokens);
-        EXPECT_EQ(lexer.lineNumber, c.lines);
+        EXPECT_EQ(lexer.where.line, c.lines);
+        EXPECT_EQ(lexer.where.RunOnLine(), c.lines);
+    }
+}
+
+// Each token knows the line and the byte column it starts at; the end of the
+// input is where the last byte left off.
+TEST_F(LexerTest, TokensKnowTheirLineAndColumn) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> places;  // line and column of each token, the end last
+    };
+    const Case cases[] = {
+        {"sphere{ 1.5", {{1, 1}, {1, 7}, {1, 9}, {1, 12}}},
+        {"a\n\t bb  <\n", {{1, 1}, {2, 3}, {2, 7}, {3, 1}}},
+        {"; c\n  x [ two\nlines ] y", {{2, 3}, {3, 9}, {3, 10}}},
+        {"\r\n\"n\"", {{2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto file = Source(c.text);
+        std::vector<std::pair<int, int>> places;
+        do {
+            NextToken(*file);
+            places.push_back({lexer.where.line, lexer.where.column});
+        } while (lexer.token != kTokenEnd);
+        EXPECT_EQ(places, c.places);
     }
 }
 
@@ -321,7 +348,6 @@ TEST_F(LexerTest, ColorReferencesFindTheNewestDeclaration) {
         EXPECT_EQ(lexer.colorValue.green, c.color.green);
         EXPECT_EQ(lexer.colorValue.blue, c.color.blue);
     }
-    lexer.lineNumber = 1;
     auto file = Source("#Gold");
     RunResult run = RunInProcess([&] { ReadColor(*file); });
     EXPECT_EQ(ThroughReport(run.output), Report(1, " Color declaration not found"));
@@ -351,7 +377,7 @@ TEST_F(LexerTest, ReadsAcrossBufferBoundaries) {
     EXPECT_EQ(vertices, 20000);
     EXPECT_EQ(numbers, 60000);
     EXPECT_DOUBLE_EQ(sum, 20000 * 28.75);
-    EXPECT_EQ(lexer.lineNumber, 20001);
+    EXPECT_EQ(lexer.where.line, 20001);
 }
 
 }  // namespace
@@ -359,7 +385,7 @@ TEST_F(LexerTest, ReadsAcrossBufferBoundaries) {
 namespace {
 
 // A unit of text cut at every offset by the read blocks: each copy must give
-// the same tokens, texts, values and line count.
+// the same tokens, texts, values and locations.
 TEST_F(LexerTest, EveryTokenKindReadsTheSameAtAnyBlockOffset) {
     const std::string unit =
         "smooth_triangle{vertex<1.5 -2.25e1 .5>normal <-0.000001 +7 9007199254740993>}"
@@ -372,31 +398,41 @@ TEST_F(LexerTest, EveryTokenKindReadsTheSameAtAnyBlockOffset) {
         int code;
         std::string text;
         double value;
+        SourceLocation where;
     };
     auto readAll = [](const std::string& input) {
         auto file = Source(input);
         std::vector<Read> reads;
         lexer.numberMode = kDecimalMode;
         while (NextToken(*file) != kTokenEnd)
-            reads.push_back({lexer.token, lexer.tokenText, lexer.decimalValue});
+            reads.push_back({lexer.token, lexer.tokenText, lexer.decimalValue, lexer.where});
         return reads;
     };
     const std::vector<Read> one = readAll(unit);
     ASSERT_EQ(one.size(), 27u);
-    lexer.lineNumber = 1;
+    // Each copy but the first begins on the last line of the one before:
+    // its places are those of the second of two copies, two lines further
+    // down per copy.
+    std::vector<Read> second = readAll(unit + unit);
+    second.erase(second.begin(), second.begin() + 27);
     const std::vector<Read> all = readAll(text);
     ASSERT_EQ(all.size(), one.size() * copies);
     int mismatches = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Read& expected = one[i % one.size()];
+        const int copy = int(i / one.size());
+        const SourceLocation at = (copy == 0 ? one : second)[i % one.size()].where;
         const Read& got = all[i];
         bool same = got.code == expected.code && got.text == expected.text &&
-                    std::memcmp(&got.value, &expected.value, sizeof got.value) == 0;
+                    std::memcmp(&got.value, &expected.value, sizeof got.value) == 0 &&
+                    got.where.column == at.column &&
+                    got.where.line == at.line + 2 * std::max(copy - 1, 0);
         if (!same && ++mismatches <= 5)
-            ADD_FAILURE() << "token " << i << ": " << got.code << " \"" << got.text << "\"";
+            ADD_FAILURE() << "token " << i << ": " << got.code << " \"" << got.text << "\" line "
+                          << got.where.line << " column " << got.where.column;
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(lexer.lineNumber, 1 + 2 * copies);
+    EXPECT_EQ(lexer.where.line, 1 + 2 * copies);
 }
 
 }  // namespace

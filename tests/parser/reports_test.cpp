@@ -42,6 +42,52 @@ TEST_F(ReportsTest, WhereNamesTheFileAndTheLineInsideIt) {
     }
 }
 
+// The place comes from the token at fault, whatever the lexer crossed before
+// it: a comment longer than a read block, a file that ends without a
+// newline, the files an include opened and closed, a word read ahead.
+TEST_F(ReportsTest, ThePlaceIsThatOfTheTokenAtFault) {
+    std::string comment = "[";
+    for (int i = 0; i < 3000; ++i) comment += " a comment line longer than a few words\n";
+    WriteFile("long.inc", comment + "]\n\nsphere { radus 1 }\n");  // the typo on line 3003
+    WriteFile("cut.inc", "\n\nsphere { center <0 0 0> radius");    // 3 lines, no newline
+    WriteFile("one.inc", "surface { }");                           // 1 line, no newline
+    const struct {
+        const char* scene;
+        int line;
+        const char* message;
+        const char* after;  // the lines after the report's
+    } cases[] = {
+        {"\ninclude \"long.inc\"\n", 3004, " Unkown parameter in sphere structure",
+         " unknown word 'radus': did you mean 'radius'?\n in long.inc, line 3003\n included "
+         "from scene.lms, line 2\n"},
+        // The includer goes on after the included lines.
+        {"include \"long.inc\"\n", 3003, " Unkown parameter in sphere structure",
+         " unknown word 'radus': did you mean 'radius'?\n in long.inc, line 3003\n included "
+         "from scene.lms, line 1\n"},
+        {"include \"one.inc\" include \"one.inc\"\n\nsphere { radus 1 }", 3,
+         " Unkown parameter in sphere structure",
+         " unknown word 'radus': did you mean 'radius'?\n in scene.lms, line 3\n"},
+        // The end of a file is on its last line, newline or not.
+        {"\n\n\ninclude \"cut.inc\"", 6, " Decimal value expected",
+         " found the end of the file\n in cut.inc, line 3\n included from scene.lms, line 4\n"},
+        {"sphere { center <0 0 0> radius", 1, " Decimal value expected",
+         " found the end of the file\n in scene.lms, line 1\n"},
+        // The word after '#' is read ahead; the report stays at the '#'.
+        {"\n#\n\ninclude \"one.inc\"", 2, " Unkown term",
+         " found '#include': write it without '#', as include \"file.inc\"\n in scene.lms, "
+         "line 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        ResetScene();
+        ResetLexer();
+        RunResult run = Load(c.scene);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
+        EXPECT_EQ(AfterReport(run.output), c.after);
+    }
+}
+
 TEST_F(ReportsTest, IncludesAreFoundNextToTheIncludingFile) {
     std::filesystem::create_directories("other/dir");
     WriteFile("other/dir/scene.lms", std::string(kRequiredBlocks) + "include \"balls.inc\"\n");
