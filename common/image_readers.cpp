@@ -72,8 +72,19 @@ bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std:
         reason = "TGA: only true-colour (24, 32 bits) and grey (8 bits) pictures are read";
         return false;
     }
-    if (!Allocate(picture, Little16(data + 12), Little16(data + 14), reason)) return false;
     const std::size_t bytesPerPixel = depth / 8;
+    // The most pixels the data can hold: one pixel's bytes each, or in runs
+    // at most 128 pixels per packet of a count byte and one pixel. A header
+    // announcing more is refused before the picture is allocated, so a
+    // 30-byte file cannot claim 64 Mi pixels of memory.
+    const std::size_t body = size > kHeader + idLength ? size - kHeader - idLength : 0;
+    const std::uint64_t most = runs ? std::uint64_t(body / (1 + bytesPerPixel)) * 128
+                                    : std::uint64_t(body / bytesPerPixel);
+    if (std::uint64_t(Little16(data + 12)) * Little16(data + 14) > most) {
+        reason = kShort;
+        return false;
+    }
+    if (!Allocate(picture, Little16(data + 12), Little16(data + 14), reason)) return false;
     const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
     std::size_t at = kHeader + idLength;
     // Pixels in file order; each is moved to its row once decoded.
@@ -137,16 +148,19 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, Image& picture, std:
     const bool topFirst = height < 0;
     const std::uint64_t rows =
         topFirst ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
-    if (width <= 0 || !Allocate(picture, std::uint64_t(width), rows, reason)) {
-        if (width <= 0) reason = "the picture is empty";
+    if (width <= 0) {
+        reason = "the picture is empty";
         return false;
     }
+    // Rows the data does not hold are refused before the picture is
+    // allocated.
     const std::size_t bytesPerPixel = depth / 8;
     const std::size_t stride = (std::size_t(width) * depth + 31) / 32 * 4;
     if (offset > size || (size - offset) / stride < rows) {
         reason = kShort;
         return false;
     }
+    if (!Allocate(picture, std::uint64_t(width), rows, reason)) return false;
     for (std::size_t r = 0; r < rows; r++) {
         const unsigned char* in = data + offset + r * stride;
         const std::size_t row = topFirst ? r : rows - 1 - r;
@@ -201,9 +215,17 @@ bool DecodePpm(const unsigned char* data, std::size_t size, Image& picture, std:
         reason = "PPM: the header is not width, height and a maximum of 1 to 65535";
         return false;
     }
+    // Samples the data cannot hold (binary: their bytes; plain: a separator
+    // and a digit each) are refused before the picture is allocated.
+    const std::size_t sampleBytes = maximum > 255 ? 2 : 1;
+    const std::uint64_t announced = std::uint64_t(width) * height * 3;
+    const std::size_t left = size > at ? size - at : 0;
+    if (announced > left / (plain ? 2 : sampleBytes)) {
+        reason = kShort;
+        return false;
+    }
     if (!Allocate(picture, width, height, reason)) return false;
     const std::size_t samples = picture.pixels.size();
-    const std::size_t sampleBytes = maximum > 255 ? 2 : 1;
     if (!plain) {
         at++;  // the one white-space character after the maximum
         if (at > size || (size - at) / sampleBytes < samples) {

@@ -136,6 +136,24 @@ TEST(ImageReaders, OtherLayouts) {
     }
 }
 
+// A few bytes announcing a large picture are refused before the picture is
+// allocated, in every format whose size the data bounds.
+TEST(ImageReaders, LargePicturesAnnouncedByFewBytes) {
+    std::string bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54;
+    bmp[18] = bmp[19] = bmp[22] = bmp[23] = char(0x20);  // 8,224 x 8,224
+    bmp[28] = 24;
+    for (const std::string& data :
+         {std::string("P6 8000 8000 255\n\1\2\3"), std::string("P3 8000 8000 255\n1 2 3"), bmp}) {
+        Image picture;
+        std::string reason;
+        EXPECT_FALSE(DecodeImage(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                 picture, reason))
+            << data.substr(0, 2);
+        EXPECT_EQ(reason, "the file is shorter than its header says") << data.substr(0, 2);
+    }
+}
+
 TEST(ImageReaders, FilesThatCannotBeRead) {
     std::string dir = MakeTempDir();
     Image picture;
@@ -182,6 +200,29 @@ TEST(TgaPictures, DepthsAndShortData) {
     DecodeTga(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0", 14), false);
     // 65535 x 65535 announced, 3 bytes present: refused before any allocation.
     DecodeTga(TgaBytes(65535, 65535, 24, 0, {{1, 2, 3}}), false);
+    // Run-length data holds at most 128 pixels per packet of a count byte
+    // and one pixel: 256 pixels in two 4-byte packets decode, while 62,210 x
+    // 1,026 announced over 12 bytes is refused before 190 MB are allocated.
+    auto runLength = [](unsigned width, unsigned height, const std::string& packets) {
+        std::string header(18, '\0');
+        header[2] = 10;
+        header[12] = char(width & 0xFF), header[13] = char(width >> 8);
+        header[14] = char(height & 0xFF), header[15] = char(height >> 8);
+        header[16] = 24;
+        return header + packets;
+    };
+    const std::string packet("\xff\3\2\1", 4);  // 128 copies of (1, 2, 3)
+    picture = DecodeTga(runLength(256, 1, packet + packet), true);
+    EXPECT_EQ(picture.pixels.size(), 256u * 3u);
+    EXPECT_EQ(std::vector<unsigned char>(picture.pixels.end() - 3, picture.pixels.end()),
+              (std::vector<unsigned char>{1, 2, 3}));
+    DecodeTga(runLength(256, 1, packet + packet.substr(0, 3)), false);
+    Image refused;
+    std::string reason;
+    const std::string claim = runLength(62210, 1026, packet + packet + packet);
+    EXPECT_FALSE(DecodeImage(reinterpret_cast<const unsigned char*>(claim.data()), claim.size(),
+                             refused, reason));
+    EXPECT_EQ(reason, "the file is shorter than its header says");
     // Trailing bytes after the pixels are ignored.
     picture = DecodeTga(TgaBytes(1, 1, 24, 0, {{1, 2, 3}}) + "junk", true);
     EXPECT_EQ(picture.pixels, (std::vector<unsigned char>{1, 2, 3}));
