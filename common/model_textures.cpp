@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 #include "common/image_formats.h"
 #include "common/scene_export.h"
 
@@ -25,8 +26,10 @@ bool IsKind(const std::string& path, bool folder) {
     return folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
+// `folder` may end with '/' (FolderOf) or not (a path built here).
 std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
 }
 
 // The entry of `folder` ("" for the working folder) named `name` in any
@@ -162,10 +165,7 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 }  // namespace
 
 void FindModelTextures(Model3ds* model, const char* modelPath) {
-    const std::string path = modelPath;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "" : path.substr(0, slash + (slash == 0));
+    const std::string folder = FolderOf(modelPath);
     // Each name and each embedded picture is looked for once, each file
     // read once.
     std::map<std::string, Lookup> byName;

@@ -209,6 +209,9 @@ class EmbreeAccelerator final : public Accelerator {
     void AddFaces();
     void AddShapes();
     void Begin(Query& query, const Ray& ray, double limit, const Primitive* skip) const;
+    // Tests every primitive of the tree in turn, for the rays Embree cannot
+    // take; `any` stops at the first hit.
+    int AcceptEach(Query& query, bool any) const;
 
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
@@ -307,6 +310,13 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
     query.found = 0;
 }
 
+int EmbreeAccelerator::AcceptEach(Query& query, bool any) const {
+    for (const auto* list : {&faces_, &shapes_})
+        for (const Primitive* record : *list)
+            if (Accept(query, record) != 0 && any) return 1;
+    return query.found;
+}
+
 // Fills Embree's single-precision ray from ours, up to `limit`.
 void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
     out.org_x = static_cast<float>(ray.origin.x);
@@ -345,11 +355,7 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
     Begin(query, ray, limit, skip);
     query.hit = &hit;
     for (const Primitive* record : outside_) Accept(query, record);
-    if (!EmbreeTakes(ray, limit)) {
-        for (const Primitive* record : faces_) Accept(query, record);
-        for (const Primitive* record : shapes_) Accept(query, record);
-        return query.found;
-    }
+    if (!EmbreeTakes(ray, limit)) return AcceptEach(query, false);
     RTCRayHit rayHit;
     EmbreeRay(ray, query.best, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -370,12 +376,7 @@ int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) 
     query.hit = nullptr;
     for (const Primitive* record : outside_)
         if (Accept(query, record) != 0) return 1;
-    if (!EmbreeTakes(ray, limit)) {
-        for (const auto* list : {&faces_, &shapes_})
-            for (const Primitive* record : *list)
-                if (Accept(query, record) != 0) return 1;
-        return 0;
-    }
+    if (!EmbreeTakes(ray, limit)) return AcceptEach(query, true);
     RTCRay shadow;
     EmbreeRay(ray, limit, shadow);
     rtcOccluded1(scene_, &query.embree, &shadow);
