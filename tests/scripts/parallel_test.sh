@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/lumra-parallel on this machine (-S :): a still in 3 strips stacked
 # and compared byte for byte with a whole run (also a noisy one in the fast
-# engine), and two frames; names with
+# engine), and two frames; the options the tasks set refused; names with
 # blanks, and names that a shell or parallel would read as code. Exits 77 (skipped) when GNU parallel or netpbm is missing.
 #
 #   parallel_test.sh LUMRA SOURCE_DIR
@@ -52,6 +52,20 @@ timeout 120 "$source_dir/scripts/lumra-parallel" -S : --out "-turn" frames "a sc
 [ -s ./-turn.frame0000.ppm ] && [ -s ./-turn.frame0001.ppm ] || fail "frames missing: $(ls)"
 ! cmp -s ./-turn.frame0000.ppm ./-turn.frame0001.ppm || fail "the two frames are the same picture"
 echo "strips stack to the whole picture in every mode and, noisy, in the fast engine; frames rendered"
+
+# Options the tasks set themselves would be overridden, or would break the
+# stacking, without a word: refused before anything runs.
+rm -f ./*.ppm
+for refused in "still -png" "still --jpeg" "still -o x" "still -rows 0 9" "still -t 3" "still -r 9 9" \
+               "frames -screen" "frames --thread 2"; do
+  set -- $refused
+  if [ "$1" = still ]; then args=(still 3 64 50 "a scene.lms" "${@:2}"); else args=(frames "a scene.lms" -- "${@:2}"); fi
+  "$source_dir/scripts/lumra-parallel" -S : "${args[@]}" > run.log 2>&1
+  status=$?
+  [ "$status" -eq 2 ] && grep -q -- "$2" run.log || fail "'$refused' not refused ($status): $(cat run.log)"
+done
+ls ./*.ppm > /dev/null 2>&1 && fail "a refused run rendered: $(ls)"
+echo "options that the tasks set are refused"
 
 . "$source_dir/tests/scripts/hostile_names.sh"
 mkdir hostile && cd hostile || exit 1
