@@ -56,8 +56,7 @@ const char kShort[] = "the file is shorter than its header says";
 // ---- TGA
 
 bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std::string& reason) {
-    constexpr std::size_t kHeader = 18;
-    if (size < kHeader) {
+    if (size < kTgaHeaderSize) {
         reason = kShort;
         return false;
     }
@@ -77,7 +76,8 @@ bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std:
     // at most 128 pixels per packet of a count byte and one pixel. A header
     // announcing more is refused before the picture is allocated, so a
     // 30-byte file cannot claim 64 Mi pixels of memory.
-    const std::size_t body = size > kHeader + idLength ? size - kHeader - idLength : 0;
+    const std::size_t body =
+        size > kTgaHeaderSize + idLength ? size - kTgaHeaderSize - idLength : 0;
     const std::uint64_t most = runs ? std::uint64_t(body / (1 + bytesPerPixel)) * 128
                                     : std::uint64_t(body / bytesPerPixel);
     if (std::uint64_t(Little16(data + 12)) * Little16(data + 14) > most) {
@@ -86,7 +86,7 @@ bool DecodeTga(const unsigned char* data, std::size_t size, Image& picture, std:
     }
     if (!Allocate(picture, Little16(data + 12), Little16(data + 14), reason)) return false;
     const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
-    std::size_t at = kHeader + idLength;
+    std::size_t at = kTgaHeaderSize + idLength;
     // Pixels in file order; each is moved to its row once decoded.
     const bool topFirst = (data[17] & 0x20) != 0;
     auto place = [&](std::size_t index, const unsigned char* in) {
@@ -334,8 +334,9 @@ bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, st
     const ImageFormatInfo& format = FormatInfo(ImageFormatOf(data, size));
     const bool ok = format.read(data, size, picture, reason);
     // Data that matches no signature is read as TGA, the format without
-    // one; unless it was cut short, say what it was taken for.
-    if (!ok && format.signature == nullptr && reason != kShort) {
+    // one; unless it was a whole TGA header cut short, say what it was taken
+    // for.
+    if (!ok && format.signature == nullptr && (reason != kShort || size < kTgaHeaderSize)) {
         std::string names, last;
         for (const ImageFormatInfo& other : ImageFormats()) {
             if (other.read == nullptr) continue;

@@ -136,6 +136,16 @@ TEST(ImageReaders, OtherLayouts) {
     }
 }
 
+// Bytes too few for any header are no picture, not a picture cut short.
+TEST(ImageReaders, TooShortForAnyHeader) {
+    Image picture;
+    std::string reason;
+    const std::string data = "hello";
+    EXPECT_FALSE(DecodeImage(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                             picture, reason));
+    EXPECT_EQ(reason.rfind("not a PNG, JPEG, TGA, BMP or PPM picture (", 0), 0u) << reason;
+}
+
 // A few bytes announcing a large picture are refused before the picture is
 // allocated, in every format whose size the data bounds.
 TEST(ImageReaders, LargePicturesAnnouncedByFewBytes) {
