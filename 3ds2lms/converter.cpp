@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/contacts.h"
 #include "common/crease_option.h"
 #include "common/default_lights.h"
 #include "common/file_names.h"
@@ -57,8 +58,7 @@ void PrintConverterUsage() {
     std::printf("  -up           x|y|z    the model's up axis (default: the file's or format's)\n");
     std::printf("  -?/-h/--help           this help message\n");
     std::printf("  --version              print the version\n\n");
-    std::printf(" Report bugs to:         lumra-bugs@example.org\n");
-    std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
+    std::fputs(LUMRA_CONTACT_LINES, stdout);
 }
 
 ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings,

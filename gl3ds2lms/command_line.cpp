@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/contacts.h"
 #include "common/crease_option.h"
 #include "common/model_file.h"
 #include "common/option_integer.h"
@@ -39,8 +40,7 @@ void PrintPreviewerUsage() {
         "  -crease     degrees       faces meeting at more are not smoothed (default 60)\n");
     std::printf("  -?/--help                 this help message (so does -h given last)\n");
     std::printf("  --version                 print the version\n\n");
-    std::printf(" Report bugs to:         lumra-bugs@example.org\n");
-    std::printf(" Send suggestions to:    lumra-ideas@example.org\n");
+    std::fputs(LUMRA_CONTACT_LINES, stdout);
 }
 
 PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/contacts.h"
 #include "common/model_file.h"
 #include "common/option_integer.h"
 #include "common/platform.h"
@@ -92,8 +93,7 @@ void PrintUsage() {
         "  -screen/--screen               output to screen\n",
         "  -?/--help                      this help message (so does -h given last)\n",
         "  --version                      print the version\n\n",
-        " Report bugs to:         bugs@lumra.invalid\n",
-        " Send suggestions to:    ideas@lumra.invalid\n",
+        LUMRA_CONTACT_LINES,
     };
     for (const char* line : lines) {
         if (line == nullptr)

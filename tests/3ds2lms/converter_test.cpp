@@ -34,8 +34,8 @@ const std::string kUsage =
     "  -up           x|y|z    the model's up axis (default: the file's or format's)\n"
     "  -?/-h/--help           this help message\n"
     "  --version              print the version\n\n"
-    " Report bugs to:         lumra-bugs@example.org\n"
-    " Send suggestions to:    lumra-ideas@example.org\n";
+    " Report bugs to:         bugs@lumra.invalid\n"
+    " Send suggestions to:    ideas@lumra.invalid\n";
 
 struct Parsed {
     ParseResult result;
