@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     try {
         status = Run(argc, argv);
     } catch (const ProgramExit& exit) {
+        std::fputs(exit.message.c_str(), stdout);
         status = exit.status;
     } catch (const std::bad_alloc&) {
         QueueOutOfMemory();

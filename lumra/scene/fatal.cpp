@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 std::atomic<int> stopSignal{0};
 
@@ -11,9 +12,9 @@ std::atomic<void (*)()> fatalCleanup{nullptr};
 
 }  // namespace
 
-void ExitProgram(int status) {
+void ExitProgram(int status, std::string message) {
     std::fflush(stdout);
-    throw ProgramExit{status};
+    throw ProgramExit{status, std::move(message)};
 }
 
 void FatalExit(int status) {

@@ -2,15 +2,19 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 // Thrown on the main thread to end the run with `status` (usage errors,
-// scene-language errors, failed loads); main catches it once and returns the
-// status. Everything the run printed has already been written.
+// scene-language errors, failed loads, help): the error as a value that
+// travels to the program's entry, which prints `message` on standard output
+// after everything the run printed before and returns the status.
 struct ProgramExit {
     int status;
+    std::string message;  // printed as it is; often empty
 };
 
-[[noreturn]] void ExitProgram(int status);
+// Flushes standard output and throws ProgramExit{status, message}.
+[[noreturn]] void ExitProgram(int status, std::string message = {});
 
 // Ends the whole process from any thread (render threads included): runs the
 // cleanup given to SetFatalExitCleanup, flushes every output stream and exits

@@ -115,11 +115,27 @@ RunResult RunInProcess(const std::function<void()>& body) {
     try {
         body();
     } catch (const ProgramExit& exit) {
+        std::fputs(exit.message.c_str(), stdout);
         result.status = exit.status;
     }
     std::fflush(stdout);
     result.output = testing::internal::GetCapturedStdout();
     return result;
+}
+
+TextSink::TextSink() : stream_(open_memstream(&buffer_, &size_)) {
+    if (stream_ == nullptr) ADD_FAILURE() << "cannot open a memory stream";
+}
+
+TextSink::~TextSink() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+}
+
+std::string TextSink::Text() {
+    if (stream_ == nullptr) return "";
+    std::fflush(stream_);
+    return std::string(buffer_, size_);
 }
 
 std::string MakeTempDir() {

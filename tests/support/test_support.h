@@ -1,6 +1,7 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,25 @@ bool HaveTool(const std::string& tool);
 // Runs `body` in this process, catching ProgramExit; returns the status it
 // ended with (0 when it returned) and what it printed on standard output.
 RunResult RunInProcess(const std::function<void()>& body);
+
+// A stream that keeps what is written on it: the code under test prints its
+// messages there instead of on standard output, and the test reads them back.
+class TextSink {
+  public:
+    TextSink();
+    ~TextSink();
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    // Everything written so far.
+    std::string Text();
+
+  private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
 
 // A fresh empty folder under the system's temporary folder.
 std::string MakeTempDir();
