@@ -18,16 +18,15 @@ const char* ToInput(const char*) { return Input().Path(); }
 }  // namespace
 
 int FuzzSceneFile(const std::uint8_t* data, std::size_t size) {
-    ResetScene();
+    Scene scene;
     ResetLexer();
     Input().Write(data, size);
     SetInputRedirect(ToInput);
     try {
-        LoadScene("scene.lms");
+        LoadScene(scene, "scene.lms");
     } catch (const ProgramExit&) {
     }
     SetInputRedirect(nullptr);
-    ReleaseRecords();
     ResetLexer();
     return 0;
 }

@@ -43,17 +43,16 @@ const char* ToInputOrModel(const char* path) {
 }  // namespace
 
 int FuzzSettings3ds(const std::uint8_t* data, std::size_t size) {
-    ResetScene();
+    Scene scene;
     ResetLexer();
     Model();
     Input().Write(data, size);
     SetInputRedirect(ToInputOrModel);
     try {
-        Load3dsScene("settings.txt");
+        Load3dsScene(scene, "settings.txt");
     } catch (const ProgramExit&) {
     }
     SetInputRedirect(nullptr);
-    ReleaseRecords();
     ResetLexer();
     return 0;
 }

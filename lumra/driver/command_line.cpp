@@ -11,7 +11,7 @@
 #include "common/platform.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/scene/fatal.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 
 namespace {
 
@@ -103,9 +103,8 @@ void PrintUsage() {
     }
 }
 
-void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
+void ParseCommandLine(int argc, const char* const* argv, Settings& s, bool quiet) {
     if (argc < 2) UsageExit();
-    Settings& s = scene.settings;
     bool inputGiven = false;
     // Options that take values consume the next arguments whatever they look
     // like: "-o -i" names the output "-i".
@@ -212,8 +211,7 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
     if (!inputGiven) UsageExit("No scene file given");
 }
 
-void CheckRowRange() {
-    const Settings& s = scene.settings;
+void CheckRowRange(const Settings& s) {
     if (s.strip == 0) return;
     if (s.strip_first < 0 || s.strip_first >= s.strip_end || s.strip_end > s.height) {
         std::printf(" Rows %d to %d are not a strip of the picture's %d rows.\n", s.strip_first,

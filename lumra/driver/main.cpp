@@ -18,7 +18,7 @@
 namespace {
 
 int Run(int argc, const char* const* argv) {
-    ResetScene();
+    Scene scene;
     PrintBanner();
     if (argc < 2) {
         PrintUsage();
@@ -27,7 +27,7 @@ int Run(int argc, const char* const* argv) {
     // The first pass learns the input and reports corrected values; the
     // second, after loading, lets every option override what the scene file
     // set, without repeating those reports.
-    ParseCommandLine(argc, argv);
+    ParseCommandLine(argc, argv, scene.settings);
     const char* input = scene.settings.input_name;
     ModelViewFit fit;
     // A model named after -3ds is what the user wants rendered; read as a
@@ -35,15 +35,15 @@ int Run(int argc, const char* const* argv) {
     const bool model = IsModelFile(input);
     if (model && scene.settings.mode_3ds == 1)
         std::printf(" %s is a model, not a settings file: rendering the model itself\n", input);
-    int loaded = model                          ? LoadModelScene(input, &fit)
-                 : scene.settings.mode_3ds == 1 ? Load3dsScene(input, &fit)
-                                                : LoadScene(input);
+    int loaded = model                          ? LoadModelScene(scene, input, &fit)
+                 : scene.settings.mode_3ds == 1 ? Load3dsScene(scene, input, &fit)
+                                                : LoadScene(scene, input);
     // A model that cannot be read ends with 1, any other failure with -1.
     if (loaded != 0) return loaded == 1 ? 1 : -1;
-    ParseCommandLine(argc, argv, true);
-    CheckRowRange();
-    FitCameraToPicture();
-    FrameFittedView(fit);
+    ParseCommandLine(argc, argv, scene.settings, true);
+    CheckRowRange(scene.settings);
+    FitCameraToPicture(scene);
+    FrameFittedView(scene, fit);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     // The fast engine's kernel is built beside the list; the exact engine
     // regroups the list into its hierarchy.
@@ -54,6 +54,7 @@ int Run(int argc, const char* const* argv) {
         fast = MakeEmbreeAccelerator();
         accelerator = fast.get();
     }
+    UseRenderScene rendered(scene);
     accelerator->Build();
     UseAccelerator(accelerator);
     RenderScene();

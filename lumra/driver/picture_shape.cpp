@@ -10,7 +10,7 @@ namespace {
 constexpr double kSquareTolerance = 0.05;
 }  // namespace
 
-void FitCameraToPicture() {
+void FitCameraToPicture(Scene& scene) {
     Camera& camera = scene.camera;
     const Settings& settings = scene.settings;
     FitRatio(camera, settings.width, settings.height);

@@ -27,6 +27,7 @@ struct LoaderCounts {
 constexpr int kMaxIncludeDepth = 64;
 
 struct Loader {
+    Scene* scene;     // the scene being filled
     Surface surface;  // the current surface
     LoaderCounts counts;
     int depth;     // files open at once

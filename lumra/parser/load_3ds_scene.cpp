@@ -101,6 +101,7 @@ constexpr BlockTable<Settings3dsValues> kSettings3dsBlock{
 
 void Parse3dsSettings(SceneFile& file, Options3ds& options) {
     SetSettingsDefaults();
+    Scene& scene = *loader.scene;
     scene.settings.output_type = kOutputTga;
     Settings3dsValues t{scene.settings, scene.camera, options, options.focalPoint, options.lights};
     ReadBlock(file, kSettings3dsBlock, t);
@@ -108,9 +109,21 @@ void Parse3dsSettings(SceneFile& file, Options3ds& options) {
 
 namespace {
 
+// A point light of the model (or an added one) with the settings file's
+// shadow and attenuation.
+template <class Source>
+void AddPointLight(Scene& scene, const Source& light, const Options3ds& options) {
+    const SmoothLight& l = options.lights;
+    if (!NewLight(scene, {light.position[0], light.position[1], light.position[2]},
+                  {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                  l.attenuation_type, l.shadow_type, l.radius, l.light_samples, 0, 0, {0, 0, 0}))
+        std::printf(" Memory allocation for light failed. Light not added to scene.");
+}
+
 // The model's camera or the view fitted to its bounds (InitialView, as in
 // 3ds2lms and gl3ds2lms).
-ExportView SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
+ExportView SetModelCamera(Scene& scene, const Model3ds& model, const char* path,
+                          const Options3ds& options) {
     Camera& camera = scene.camera;
     int& index = scene.settings.camera_index;
     if (!ModelHasCamera(model)) {
@@ -130,24 +143,18 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
 
 // The model's lights or, when it has none, the added ones placed from
 // `view` (unless the settings file switched them off).
-void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options,
-                    const ExportView& view) {
+void AddModelLights(Scene& scene, const Model3ds& model, const char* path,
+                    const Options3ds& options, const ExportView& view) {
     if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
     for (const Light3ds& light : model.lights) {
         // As in the converter's scene files: a black or damaged light is
         // left out.
         if (!LightGivesLight(light)) continue;
-        NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
-                 options.lights.light_samples, 0, 0, {0, 0, 0});
+        AddPointLight(scene, light, options);
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
     for (const AddedLight& light : DefaultLights(model, view)) {
-        NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
-                 options.lights.light_samples, 0, 0, {0, 0, 0});
+        AddPointLight(scene, light, options);
     }
 }
 
@@ -168,10 +175,11 @@ Surface ModelSurface(const Model3ds& model, int material, const Texture* texture
 
 // The texture of a picture the model holds in memory, made once for all
 // the faces drawn with it; nullptr when memory runs out.
-const Texture* PictureTexture(const Image& picture, std::map<const Image*, const Texture*>& made) {
+const Texture* PictureTexture(Scene& scene, const Image& picture,
+                              std::map<const Image*, const Texture*>& made) {
     auto known = made.find(&picture);
     if (known != made.end()) return known->second;
-    Texture* texture = NewTexture();
+    Texture* texture = NewTexture(scene);
     if (texture != nullptr &&
         !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
         texture = nullptr;
@@ -182,7 +190,7 @@ const Texture* PictureTexture(const Image& picture, std::map<const Image*, const
 // Every face becomes a patch with its corner normals and its material's
 // surface; a face drawn with its material's texture also with its corners'
 // texture coordinates. Returns false when memory runs out.
-bool AddModelPatches(const Model3ds& model) {
+bool AddModelPatches(Scene& scene, const Model3ds& model) {
     Vector3 pairs[6];
     std::map<const Image*, const Texture*> textures;
     for (const Mesh3ds& mesh : model.meshes) {
@@ -209,16 +217,16 @@ bool AddModelPatches(const Model3ds& model) {
             const Texture* texture = nullptr;
             Primitive* patch;
             if (picture != nullptr) {
-                texture = PictureTexture(*picture, textures);
+                texture = PictureTexture(scene, *picture, textures);
                 if (texture == nullptr) return false;
                 double uv[6];
                 for (int k = 0; k < 3; ++k) CornerTexCoords(mesh, face, k, &uv[2 * k]);
-                patch = NewTexturedPatch(pairs, uv);
+                patch = NewTexturedPatch(scene, pairs, uv);
             } else {
-                patch = NewPatch(pairs);
+                patch = NewPatch(scene, pairs);
             }
             if (patch == nullptr) return false;
-            if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
+            if (!CopySurface(scene, patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
                 return false;
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
@@ -228,12 +236,12 @@ bool AddModelPatches(const Model3ds& model) {
 
 // Loads the model and makes it the scene; `label` names the file the
 // camera and light notes speak of.
-int BuildModelScene(const char* path, const char* label, const Options3ds& options,
+int BuildModelScene(Scene& scene, const char* path, const char* label, const Options3ds& options,
                     ModelViewFit* fit) {
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
     if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) return 1;
-    ExportView view = SetModelCamera(model, label, options);
+    ExportView view = SetModelCamera(scene, model, label, options);
     if (fit != nullptr) {
         *fit = ModelViewFit{};
         fit->fitted = !ModelHasCamera(model) && ModelHasBounds(model);
@@ -242,9 +250,9 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
         fit->focalPointGiven = options.focalPointGiven != 0;
         fit->focalPoint = options.focalPoint;
     }
-    AddModelLights(model, label, options, view);
+    AddModelLights(scene, model, label, options, view);
     PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
-    if (!AddModelPatches(model)) {
+    if (!AddModelPatches(scene, model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.
         std::printf(" memory allocation failed\n");
@@ -255,7 +263,8 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
 
 }  // namespace
 
-int Load3dsScene(const char* name, ModelViewFit* fit) {
+int Load3dsScene(Scene& scene, const char* name, ModelViewFit* fit) {
+    loader.scene = &scene;
     Settings& s = scene.settings;
     // The settings file's name without its extension is the default output
     // name; a name too long for the field is cut at its end.
@@ -286,10 +295,11 @@ int Load3dsScene(const char* name, ModelViewFit* fit) {
         return 1;
     }
     const std::string modelPath = FindNextTo(options.modelName, name);
-    return BuildModelScene(modelPath.c_str(), name, options, fit);
+    return BuildModelScene(scene, modelPath.c_str(), name, options, fit);
 }
 
-int LoadModelScene(const char* path, ModelViewFit* fit) {
+int LoadModelScene(Scene& scene, const char* path, ModelViewFit* fit) {
+    loader.scene = &scene;
     Settings& s = scene.settings;
     SetSettingsDefaults();
     s.width = 640;
@@ -301,10 +311,10 @@ int LoadModelScene(const char* path, ModelViewFit* fit) {
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
     SetCameraDefaults(camera, 40);
-    return BuildModelScene(path, path, DefaultOptions3ds(), fit);
+    return BuildModelScene(scene, path, path, DefaultOptions3ds(), fit);
 }
 
-void FrameFittedView(const ModelViewFit& fit) {
+void FrameFittedView(Scene& scene, const ModelViewFit& fit) {
     Camera& camera = scene.camera;
     // Ratios this close frame alike; keeping the loaded view keeps a 4:3
     // picture as it always was.

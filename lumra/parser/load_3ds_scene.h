@@ -22,19 +22,19 @@ struct ModelViewFit {
 // success, 1 when the model cannot be read, -1 when memory runs out. Errors
 // in the settings file end the run through ParserError. A view fitted to the
 // model's bounds is framed for a 4:3 picture and noted in `fit`, if given.
-int Load3dsScene(const char* name, ModelViewFit* fit = nullptr);
+int Load3dsScene(Scene& scene, const char* name, ModelViewFit* fit = nullptr);
 
 // Builds the scene from the model file `path` alone, as a settings file
 // naming only the model would: a 640 x 480 PNG named after the model, in the
 // working folder. Returns as Load3dsScene.
-int LoadModelScene(const char* path, ModelViewFit* fit = nullptr);
+int LoadModelScene(Scene& scene, const char* path, ModelViewFit* fit = nullptr);
 
 // Once the camera's ratio follows the final picture (FitRatio): a fitted
 // view is framed again for that ratio, so that the model's box lies within
 // 90 % of the picture's half width and half height whatever its shape. A
 // ratio of a 4:3 picture keeps the view as loaded. The model's added lights
 // stay where they were placed, so every shape shows the model alike.
-void FrameFittedView(const ModelViewFit& fit);
+void FrameFittedView(Scene& scene, const ModelViewFit& fit);
 
 // What the 3DS settings block sets besides the Settings and Camera records.
 struct Options3ds {
@@ -54,5 +54,5 @@ struct Options3ds {
 Options3ds DefaultOptions3ds();
 
 // Reads the 3DS settings block (from its `{` to its `}`) into
-// scene.settings, scene.camera and `options`.
+// the settings and camera of the scene being loaded and `options`.
 void Parse3dsSettings(SceneFile& file, Options3ds& options);

@@ -18,7 +18,7 @@ namespace {
 // that could not allocate ends the run.
 void Finish(Primitive* primitive, int& count) {
     if (primitive == nullptr) AllocationFailed();
-    if (!CopySurface(primitive, loader.surface)) AllocationFailed();
+    if (!CopySurface(*loader.scene, primitive, loader.surface)) AllocationFailed();
     ++count;
 }
 
@@ -321,20 +321,20 @@ constexpr BlockTable<PatchValues> kPatchBlock{
 void ParseSphere(SceneFile& file) {
     SphereValues values;
     ReadBlock(file, kSphereBlock, values);
-    Finish(NewSphere(values.center, values.radius), loader.counts.spheres);
+    Finish(NewSphere(*loader.scene, values.center, values.radius), loader.counts.spheres);
 }
 
 void ParseCylinder(SceneFile& file) {
     ConeValues values;
     ReadBlock(file, kCylinderBlock, values);
-    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
+    Finish(NewCone(*loader.scene, values.base, values.baseRadius, values.cap, values.capRadius),
            loader.counts.cylinders);
 }
 
 void ParseCone(SceneFile& file) {
     ConeValues values;
     ReadBlock(file, kConeBlock, values);
-    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
+    Finish(NewCone(*loader.scene, values.base, values.baseRadius, values.cap, values.capRadius),
            loader.counts.cones);
 }
 
@@ -342,42 +342,45 @@ void ParsePlane(SceneFile& file) {
     PlaneValues values;
     ReadBlock(file, kPlaneBlock, values);
     const Vector3& n = values.normal;
-    Finish(NewPlane({-n.x, -n.y, -n.z}, -values.distance), loader.counts.planes);
+    Finish(NewPlane(*loader.scene, {-n.x, -n.y, -n.z}, -values.distance), loader.counts.planes);
 }
 
 void ParseDisc(SceneFile& file) {
     RingValues values;
     ReadBlock(file, kDiscBlock, values);
-    Finish(NewRing(values.center, values.normal, 0, values.outer), loader.counts.discs);
+    Finish(NewRing(*loader.scene, values.center, values.normal, 0, values.outer),
+           loader.counts.discs);
 }
 
 void ParseRing(SceneFile& file) {
     RingValues values;
     ReadBlock(file, kRingBlock, values);
-    Finish(NewRing(values.center, values.normal, values.inner, values.outer), loader.counts.rings);
+    Finish(NewRing(*loader.scene, values.center, values.normal, values.inner, values.outer),
+           loader.counts.rings);
 }
 
 void ParsePolygon(SceneFile& file) {
     PolygonValues values;
     ReadBlock(file, kPolygonBlock, values);
-    Finish(NewPolygon(values.vertices.Release(), values.count), loader.counts.polygons);
+    Finish(NewPolygon(*loader.scene, values.vertices.Release(), values.count),
+           loader.counts.polygons);
 }
 
 void ParseTriangle(SceneFile& file) {
     TriangleValues values;
     ReadBlock(file, kTriangleBlock, values);
     if (values.uv.count == 3)
-        Finish(NewTexturedTriangle(values.vertices.Release(), values.uv.uv),
+        Finish(NewTexturedTriangle(*loader.scene, values.vertices.Release(), values.uv.uv),
                loader.counts.triangles);
     else
-        Finish(NewTriangle(values.vertices.Release()), loader.counts.triangles);
+        Finish(NewTriangle(*loader.scene, values.vertices.Release()), loader.counts.triangles);
 }
 
 void ParsePatch(SceneFile& file) {
     PatchValues values;
     ReadBlock(file, kPatchBlock, values);
     if (values.uv.count == 3)
-        Finish(NewTexturedPatch(values.pairs, values.uv.uv), loader.counts.patches);
+        Finish(NewTexturedPatch(*loader.scene, values.pairs, values.uv.uv), loader.counts.patches);
     else
-        Finish(NewPatch(values.pairs), loader.counts.patches);
+        Finish(NewPatch(*loader.scene, values.pairs), loader.counts.patches);
 }

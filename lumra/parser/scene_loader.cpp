@@ -70,8 +70,9 @@ void ParseInclude(SceneFile& file) {
     CopyFileName(path, sizeof path, lexer.stringValue);
     if (loader.depth >= kMaxIncludeDepth)
         ParserError(" includes nested too deep (more than 64 files)");
-    if (++loader.includes > scene.settings.maxIncludes) {
-        ParserError((" more than " + std::to_string(scene.settings.maxIncludes) +
+    const int most = loader.scene->settings.maxIncludes;
+    if (++loader.includes > most) {
+        ParserError((" more than " + std::to_string(most) +
                      " includes in one run (raise the limit with -inc)")
                         .c_str());
     }
@@ -191,7 +192,8 @@ void ParseDeclare(SceneFile& file) {
     ListPush(lexer.colors, declaration);
 }
 
-int LoadScene(const char* name) {
+int LoadScene(Scene& scene, const char* name) {
+    loader.scene = &scene;
     loader.counts = LoaderCounts{};
     loader.depth = 0;
     loader.includes = 0;

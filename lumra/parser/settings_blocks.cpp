@@ -77,7 +77,7 @@ const Texture* ReadTexture(SceneFile& file) {
             (std::string(" texture \"") + lexer.stringValue + "\" cannot be read: " + reason)
                 .c_str());
     }
-    Texture* texture = NewTexture();
+    Texture* texture = NewTexture(*loader.scene);
     if (texture == nullptr ||
         !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
         ParserError(" memory allocation failed");
@@ -86,7 +86,7 @@ const Texture* ReadTexture(SceneFile& file) {
 
 // The rest of `checker COLOR COLOR SIZE`.
 const Texture* ReadChecker(SceneFile& file) {
-    Texture* texture = NewTexture();
+    Texture* texture = NewTexture(*loader.scene);
     if (texture == nullptr) ParserError(" memory allocation failed");
     ReadColor(file);
     texture->first = lexer.colorValue;
@@ -284,18 +284,20 @@ void ParseSurface(SceneFile& file) {
 void ParseLight(SceneFile& file) {
     LightValues t;
     ReadBlock(file, kLightBlock, t);
-    NewLight(t.position, t.color, t.lightType, t.smooth.attenuation_type, t.smooth.shadow_type,
-             t.smooth.radius, t.smooth.light_samples, t.cosMin, t.cosMax, t.direction);
+    if (!NewLight(*loader.scene, t.position, t.color, t.lightType, t.smooth.attenuation_type,
+                  t.smooth.shadow_type, t.smooth.radius, t.smooth.light_samples, t.cosMin, t.cosMax,
+                  t.direction))
+        std::printf(" Memory allocation for light failed. Light not added to scene.");
 }
 
 void ParseCamera(SceneFile& file) {
-    CameraValues t{scene.camera};
+    CameraValues t{loader.scene->camera};
     SetCameraDefaults(t.camera, 45);
     ReadBlock(file, kCameraBlock, t);
 }
 
 void SetSettingsDefaults() {
-    Settings& s = scene.settings;
+    Settings& s = loader.scene->settings;
     s.background = {0, 0, 0};
     s.width = 320;
     s.height = 240;
@@ -308,6 +310,6 @@ void SetSettingsDefaults() {
 
 void ParseSettings(SceneFile& file) {
     SetSettingsDefaults();
-    SettingsValues t{scene.settings};
+    SettingsValues t{loader.scene->settings};
     ReadBlock(file, kSettingsBlock, t);
 }

@@ -21,8 +21,7 @@ void ExpectErrors(SceneLanguageTest* test, const ErrorCase* cases, std::size_t c
     for (std::size_t i = 0; i < count; ++i) {
         const ErrorCase& c = cases[i];
         SCOPED_TRACE(c.text);
-        ResetScene();
-        ResetLexer();
+        test->Fresh();
         RunResult run = (test->*load)(c.text, nullptr, "scene.lms");
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
@@ -88,7 +87,7 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
         EXPECT_EQ(ParseBlock(ParseLight, std::string("{ position <1 2 3> ") + color + " }").status,
                   0)
             << color;
-    ResetScene();
+    Fresh();
     RunResult run = ParseBlock(ParseLight, "{ position <1 2 3> color 5 5 5 }");
     ASSERT_EQ(run.status, 0) << run.output;
     const Light* light = static_cast<const Light*>(scene.lights);

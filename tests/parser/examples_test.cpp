@@ -25,8 +25,7 @@ TEST_F(ExamplesTest, ExampleScenesLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         int loaded = 1;
         RunResult run = LoadExample(c.name, &loaded);
         EXPECT_EQ(loaded, 0) << run.output;

@@ -18,7 +18,7 @@ class Load3dsTest : public SceneLanguageTest {
     RunResult Run3ds(const std::string& settings, int* loaded = nullptr) {
         WriteFile("model.txt", settings);
         int result = 1;
-        RunResult run = RunInProcess([&] { result = Load3dsScene("model.txt"); });
+        RunResult run = RunInProcess([&] { result = Load3dsScene(scene, "model.txt"); });
         if (loaded != nullptr) *loaded = result;
         return run;
     }
@@ -104,7 +104,7 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
         EXPECT_EQ(loaded, 1);
         EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
-    RunResult run = RunInProcess([] { Load3dsScene("absent.txt"); });
+    RunResult run = RunInProcess([&] { Load3dsScene(scene, "absent.txt"); });
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, "\n 3ds settings file: absent.txt could no be opened\n");
 }
@@ -145,8 +145,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     const Camera3ds& camera = model.cameras[0];
     for (int index : {5, -3, 0}) {
         SCOPED_TRACE(index);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         int loaded = 1;
         RunResult run = Run3ds("{ input_name \"roll.3ds\" camera_index " + std::to_string(index) +
                                    " focal_point <0 0 0> }",
@@ -260,8 +259,7 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         int loaded = 1;
         RunResult run = Run3ds(c.settings, &loaded);
         ASSERT_EQ(loaded, 0) << run.output;
@@ -274,7 +272,8 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
         // The face in no group: the mesh's material, the last group's.
         EXPECT_EQ(patches[2]->surface->color.red, 1.0);
         // Face 0 lies in z = 0: at its first corner, creased, its own normal.
-        const Vector3& n = SharedNormal(static_cast<const Patch*>(patches[0])->cornerNormals[0]);
+        const Vector3& n =
+            SharedNormal(scene, static_cast<const Patch*>(patches[0])->cornerNormals[0]);
         EXPECT_EQ(std::abs(n.z) > 0.999, c.creased) << n.x << " " << n.y << " " << n.z;
     }
 }
@@ -310,8 +309,7 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
     RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
-    ResetScene();
-    ResetLexer();
+    Fresh();
     run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"), &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
     std::vector<Surface> converted;
@@ -417,7 +415,7 @@ namespace {
 TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     std::filesystem::create_directory("cars");
     WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
-    RunResult run = RunInProcess([] { Load3dsScene("cars/car.txt"); });
+    RunResult run = RunInProcess([&] { Load3dsScene(scene, "cars/car.txt"); });
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(
         AfterReport(run.output),
@@ -425,10 +423,9 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
 
     std::filesystem::create_symlink(Model3dsPath("jeep1.3ds"), "cars/jeep.3ds");
     WriteFile("cars/car.txt", "{ input_name \"jeep.3ds\" }");
-    ResetScene();
-    ResetLexer();
+    Fresh();
     int loaded = 1;
-    run = RunInProcess([&] { loaded = Load3dsScene("cars/car.txt"); });
+    run = RunInProcess([&] { loaded = Load3dsScene(scene, "cars/car.txt"); });
     EXPECT_EQ(loaded, 0) << run.output;
     EXPECT_NE(run.output.find("cars/jeep.3ds"), std::string::npos) << run.output;
 }

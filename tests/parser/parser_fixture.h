@@ -1,6 +1,6 @@
 // A fixture for scene-language tests: each case runs in a fresh temporary
-// folder (include names are relative to the working directory) with the
-// scene and the lexer back at their start values.
+// folder (include names are relative to the working directory) with a new
+// scene of its own and the lexer back at its start values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,16 +52,23 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
 class SceneLanguageTest : public ::testing::Test {
   public:
     void SetUp() override {
-        ResetScene();
         ResetLexer();
+        loader.scene = &scene;
         oldDir_ = std::filesystem::current_path();
         dir_ = MakeTempDir();
         std::filesystem::current_path(dir_);
     }
+    // Starts again with a new scene and the lexer at its start values, for
+    // the next case of a table.
+    void Fresh() {
+        scene = Scene();
+        ResetLexer();
+        loader.scene = &scene;
+    }
+
     void TearDown() override {
         std::filesystem::current_path(oldDir_);
         std::filesystem::remove_all(dir_);
-        ResetScene();
         ResetLexer();
     }
 
@@ -74,7 +81,7 @@ class SceneLanguageTest : public ::testing::Test {
     }
     RunResult LoadFile(const std::string& name, int* loaded = nullptr) {
         int result = 1;
-        RunResult run = RunInProcess([&] { result = LoadScene(name.c_str()); });
+        RunResult run = RunInProcess([&] { result = LoadScene(scene, name.c_str()); });
         if (loaded != nullptr) *loaded = result;
         return run;
     }
@@ -87,6 +94,7 @@ class SceneLanguageTest : public ::testing::Test {
         return RunInProcess([&] { parser(*file); });
     }
 
+    Scene scene;
     std::filesystem::path oldDir_;
     std::string dir_;
 };

@@ -79,8 +79,7 @@ TEST_F(ReportsTest, ThePlaceIsThatOfTheTokenAtFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.scene);
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
@@ -101,8 +100,7 @@ TEST_F(ReportsTest, IncludesAreFoundNextToTheIncludingFile) {
     EXPECT_EQ(loader.counts.spheres, 1);
 
     // The working folder wins over the including file's folder.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     WriteFile("balls.inc",
               "sphere { center <0 0 0> radius 1 }\nsphere { center <0 0 0> radius 1 }\n");
     run = LoadFile("other/dir/scene.lms", &loaded);
@@ -111,8 +109,7 @@ TEST_F(ReportsTest, IncludesAreFoundNextToTheIncludingFile) {
     EXPECT_EQ(loader.counts.spheres, 2);
 
     // Found in neither: the report says where it looked.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     WriteFile("other/dir/lost.lms", "\ninclude \"gone.inc\"\n");
     run = LoadFile("other/dir/lost.lms");
     EXPECT_EQ(run.status, -1);
@@ -175,8 +172,7 @@ TEST_F(ReportsTest, WhatNamesTheWordAtFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.scene);
         EXPECT_EQ(run.status, -1);
         const std::string through = ThroughReport(run.output);
@@ -208,8 +204,7 @@ TEST_F(ReportsTest, SettingsWithoutOutputNameOrType) {
     std::filesystem::create_directory("scenes");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         std::snprintf(scene.settings.output_name, kOutputNameSize, "%s", c.commandLineName);
         if (c.commandLineType >= 0) scene.settings.output_type = c.commandLineType;
         WriteFile("scenes/balls.lms", blocks + c.settings + "\n");
@@ -220,8 +215,7 @@ TEST_F(ReportsTest, SettingsWithoutOutputNameOrType) {
         EXPECT_EQ(scene.settings.output_type, c.type);
     }
     // Naming one twice stays an error, now saying which.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     RunResult run = Load("settings { output_type \"png\" output_type \"tga\" }");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(AfterReport(run.output), " 'output_type' given twice\n in scene.lms, line 1\n");
@@ -239,8 +233,7 @@ TEST_F(ReportsTest, UnclosedCommentIsWarnedAbout) {
               std::string::npos)
         << run.output;
     // A closed comment says nothing.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     run = Load(std::string(kRequiredBlocks) + "[ closed\n]\n", &loaded);
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(run.output.find("Warning: the comment"), std::string::npos);
@@ -262,15 +255,13 @@ TEST_F(ReportsTest, CameraThatCannotSeeIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(std::string("\n") + c.camera + "\n");
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(2, c.report));
     }
     // Nearly along up still has an image plane.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     EXPECT_EQ(Load("camera { position <0 0 0> look_at <0.001 0 5> }").status, 0);
 }
 

@@ -12,8 +12,7 @@ class RobustnessTest : public SceneLanguageTest {
   public:
     // Loads `text` and checks that the load ended in one of its defined ways.
     void ExpectDefinedEnd(const std::string& text) {
-        ResetScene();
-        ResetLexer();
+        Fresh();
         int loaded = 1;
         RunResult run = Load(text, &loaded);
         bool reported =
