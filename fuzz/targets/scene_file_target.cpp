@@ -1,7 +1,6 @@
 #include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
@@ -18,15 +17,12 @@ const char* ToInput(const char*) { return Input().Path(); }
 }  // namespace
 
 int FuzzSceneFile(const std::uint8_t* data, std::size_t size) {
-    Scene scene;
-    ResetLexer();
     Input().Write(data, size);
     SetInputRedirect(ToInput);
     try {
-        LoadScene(scene, "scene.lms");
+        LoadScene("scene.lms", InitialSettings(), stdout);
     } catch (const ProgramExit&) {
     }
     SetInputRedirect(nullptr);
-    ResetLexer();
     return 0;
 }

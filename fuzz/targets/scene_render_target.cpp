@@ -6,7 +6,6 @@
 #include "fuzz_targets.h"
 #include "lumra/accel/accelerator.h"
 #include "lumra/fast/embree_accelerator.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
@@ -59,12 +58,12 @@ void RenderSamples(const Scene& scene) {
 int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     Scene scene;
     UseRenderScene useScene(scene);
-    ResetLexer();
     Input().Write(data, size);
     SetInputRedirect(ToInput);
     bool loaded = false;
     try {
-        loaded = LoadScene(scene, "scene.lms") == 0;
+        scene = LoadScene("scene.lms", InitialSettings(), stdout);
+        loaded = true;
     } catch (const ProgramExit&) {
     }
     SetInputRedirect(nullptr);
@@ -83,6 +82,5 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
         }
         UseAccelerator(nullptr);
     }
-    ResetLexer();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
@@ -43,16 +42,13 @@ const char* ToInputOrModel(const char* path) {
 }  // namespace
 
 int FuzzSettings3ds(const std::uint8_t* data, std::size_t size) {
-    Scene scene;
-    ResetLexer();
     Model();
     Input().Write(data, size);
     SetInputRedirect(ToInputOrModel);
     try {
-        Load3dsScene(scene, "settings.txt");
+        Load3dsScene("settings.txt", InitialSettings(), stdout);
     } catch (const ProgramExit&) {
     }
     SetInputRedirect(nullptr);
-    ResetLexer();
     return 0;
 }

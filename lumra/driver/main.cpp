@@ -18,32 +18,33 @@
 namespace {
 
 int Run(int argc, const char* const* argv) {
-    Scene scene;
     PrintBanner();
     if (argc < 2) {
         PrintUsage();
         return -1;
     }
     // The first pass learns the input and reports corrected values; the
-    // second, after loading, lets every option override what the scene file
-    // set, without repeating those reports.
-    ParseCommandLine(argc, argv, scene.settings);
-    const char* input = scene.settings.input_name;
+    // loader starts from what it set (-inc, -engine, -up are seen while
+    // loading). The second, after loading, lets every option override what
+    // the scene file set, without repeating those reports.
+    Settings settings = InitialSettings();
+    ParseCommandLine(argc, argv, settings);
+    const char* input = settings.input_name;
     ModelViewFit fit;
     // A model named after -3ds is what the user wants rendered; read as a
     // settings file it would only give a parse error.
     const bool model = IsModelFile(input);
-    if (model && scene.settings.mode_3ds == 1)
+    if (model && settings.mode_3ds == 1)
         std::printf(" %s is a model, not a settings file: rendering the model itself\n", input);
-    int loaded = model                          ? LoadModelScene(scene, input, &fit)
-                 : scene.settings.mode_3ds == 1 ? Load3dsScene(scene, input, &fit)
-                                                : LoadScene(scene, input);
-    // A model that cannot be read ends with 1, any other failure with -1.
-    if (loaded != 0) return loaded == 1 ? 1 : -1;
+    // A model that cannot be read ends the run with 1, any other failure
+    // with -1.
+    Scene scene = model                    ? LoadModelScene(input, settings, stdout, &fit)
+                  : settings.mode_3ds == 1 ? Load3dsScene(input, settings, stdout, &fit)
+                                           : LoadScene(input, settings, stdout);
     ParseCommandLine(argc, argv, scene.settings, true);
     CheckRowRange(scene.settings);
     FitCameraToPicture(scene);
-    FrameFittedView(scene, fit);
+    FrameFittedView(scene, fit, stdout);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     // The fast engine's kernel is built beside the list; the exact engine
     // regroups the list into its hierarchy.

@@ -12,7 +12,6 @@
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
@@ -30,9 +29,8 @@ void LoadSmallScene(Scene& scene, const std::string& camera, const std::string& 
                   " }\nsettings { resolution 10 10 output_type \"bmp\" output_name \"s\" }\n"
                   "surface { color 1 1 1 " +
                   surface + " }\nsphere { center <0 0 0> radius 1 }\n" + lights);
-    scene = Scene();
-    ResetLexer();
-    RunResult r = RunInProcess([&] { ASSERT_EQ(LoadScene(scene, (dir + "/s.lms").c_str()), 0); });
+    RunResult r = RunInProcess(
+        [&] { scene = LoadScene((dir + "/s.lms").c_str(), InitialSettings(), stdout); });
     ASSERT_EQ(r.status, 0) << r.output;
 }
 
@@ -139,10 +137,10 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
                                             int distance) {
     Scene scene;
     UseRenderScene useScene(scene);
-    ResetLexer();
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(from);
-    RunResult load = RunInProcess([&] { ASSERT_EQ(LoadScene(scene, path.c_str()), 0); });
+    RunResult load =
+        RunInProcess([&] { scene = LoadScene(path.c_str(), InitialSettings(), stdout); });
     std::filesystem::current_path(here);
     EXPECT_EQ(load.status, 0) << load.output;
     Settings& s = scene.settings;

@@ -15,12 +15,24 @@ namespace {
 
 class Load3dsTest : public SceneLanguageTest {
   public:
-    RunResult Run3ds(const std::string& settings, int* loaded = nullptr) {
+    // Loads `settings` as the 3DS settings file model.txt, from the scene's
+    // settings on, into the scene.
+    RunResult Run3ds(const std::string& settings) {
         WriteFile("model.txt", settings);
-        int result = 1;
-        RunResult run = RunInProcess([&] { result = Load3dsScene(scene, "model.txt"); });
-        if (loaded != nullptr) *loaded = result;
-        return run;
+        return Load3ds("model.txt");
+    }
+    RunResult Load3ds(const char* name) {
+        return Run([&] { scene = Load3dsScene(name, scene.settings, out()); });
+    }
+    // Reads `settings` as the settings file model.txt into the scene, without
+    // its model.
+    RunResult ReadSettings3ds(const std::string& settings) {
+        WriteFile("model.txt", settings);
+        SceneReader& reader = NewReader();
+        return Run([&] {
+            Options3ds options = DefaultOptions3ds();
+            Read3dsSettingsFile(reader, "model.txt", options);
+        });
     }
     // Links a test 3DS model into the case's folder under `name` (the
     // settings file can only name files by plain relative words); false when
@@ -71,7 +83,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         RunResult run = Run3ds(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), Report(c.line, c.message));
@@ -81,8 +93,8 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
 // The settings file may give the camera's ratio, kept whatever the
 // picture's shape (the model is read after the block).
 TEST_F(Load3dsTest, SettingsBlockTakesTheRatio) {
-    ResetLexer();
-    RunResult run = Run3ds("{ display 1600 900 ratio 1.7 }");
+    Fresh();
+    RunResult run = ReadSettings3ds("{ display 1600 900 ratio 1.7 }");
     EXPECT_EQ(run.output.find("Unkown parameter"), std::string::npos) << run.output;
     EXPECT_EQ(scene.camera.ratio, 1.7);
     EXPECT_EQ(scene.camera.ratio_given, 1);
@@ -97,21 +109,19 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
          " Unable to read the model absent.OBJ: the file does not exist\n"},
     };
     for (const auto& [text, message] : cases) {
-        ResetLexer();
-        int loaded = 0;
-        RunResult run = Run3ds(text, &loaded);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(loaded, 1);
+        Fresh();
+        RunResult run = Run3ds(text);
+        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
-    RunResult run = RunInProcess([&] { Load3dsScene(scene, "absent.txt"); });
+    RunResult run = Load3ds("absent.txt");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, "\n 3ds settings file: absent.txt could no be opened\n");
 }
 
 TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     scene.settings.jpeg_quality = 0;
-    Run3ds("{ }");
+    ReadSettings3ds("{ }");
     const Settings& s = scene.settings;
     EXPECT_EQ(s.output_type, kOutputTga);
     EXPECT_STREQ(s.output_name, "model");  // the settings file's name without extension
@@ -121,7 +131,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     EXPECT_EQ(scene.camera.camera_samples, 16);
     EXPECT_EQ(scene.camera.focal_length, 10);
 
-    Run3ds(
+    ReadSettings3ds(
         "{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type "
         "\"adaptive\"\n"
         "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2\n"
@@ -146,11 +156,9 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     for (int index : {5, -3, 0}) {
         SCOPED_TRACE(index);
         Fresh();
-        int loaded = 1;
         RunResult run = Run3ds("{ input_name \"roll.3ds\" camera_index " + std::to_string(index) +
-                                   " focal_point <0 0 0> }",
-                               &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
+                               " focal_point <0 0 0> }");
+        ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
@@ -176,9 +184,8 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"cube.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"),
               std::string::npos);
     // The view 3ds2lms and gl3ds2lms start with.
@@ -209,9 +216,8 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     ASSERT_TRUE(LinkModel("cubes_with_alpha.3DS", "cubes.3ds"));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"cubes.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
     std::vector<const Primitive*> patches;  // in creation order
@@ -260,9 +266,8 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         Fresh();
-        int loaded = 1;
-        RunResult run = Run3ds(c.settings, &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
+        RunResult run = Run3ds(c.settings);
+        ASSERT_EQ(run.status, 0) << run.output;
         std::vector<const Primitive*> patches;  // in creation order
         for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
             patches.insert(patches.begin(), p);
@@ -292,9 +297,8 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
               Object("parts", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
                                         Faces({0, 1, 2, 1, 0, 3}, {FaceGroup("shiny", {0}),
                                                                    FaceGroup("plain", {1})})})})}));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"shiny.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"shiny.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     std::vector<Surface> direct;  // in creation order
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         direct.insert(direct.begin(), *p->surface);
@@ -310,8 +314,8 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
     ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
     RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
     Fresh();
-    run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"), &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"));
+    ASSERT_EQ(run.status, 0) << run.output;
     std::vector<Surface> converted;
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         converted.insert(converted.begin(), *p->surface);
@@ -331,12 +335,10 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
     if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
-    int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
-        "  attenuation_type \"d\" }",
-        &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+        "  attenuation_type \"d\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
     int count = 0;
@@ -362,12 +364,10 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
 
 TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
     ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
-    int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"cube.3ds\" default_lights \"no\"\n"
-        "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }",
-        &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+        "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
               std::string::npos)
         << run.output;
@@ -415,7 +415,7 @@ namespace {
 TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     std::filesystem::create_directory("cars");
     WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
-    RunResult run = RunInProcess([&] { Load3dsScene(scene, "cars/car.txt"); });
+    RunResult run = Load3ds("cars/car.txt");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(
         AfterReport(run.output),
@@ -424,9 +424,8 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     std::filesystem::create_symlink(Model3dsPath("jeep1.3ds"), "cars/jeep.3ds");
     WriteFile("cars/car.txt", "{ input_name \"jeep.3ds\" }");
     Fresh();
-    int loaded = 1;
-    run = RunInProcess([&] { loaded = Load3dsScene(scene, "cars/car.txt"); });
-    EXPECT_EQ(loaded, 0) << run.output;
+    run = Load3ds("cars/car.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("cars/jeep.3ds"), std::string::npos) << run.output;
 }
 

@@ -142,11 +142,10 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Fresh();
-        int loaded = 1;
-        RunResult run = Load(
-            std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
-        EXPECT_EQ(loader.counts.*c.count, 1);
+        RunResult run =
+            Load(std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(loader().counts.*c.count, 1);
         ASSERT_NE(scene.primitives, nullptr);
         EXPECT_EQ(scene.primitives->type, c.kind);
         EXPECT_EQ(scene.primitives->surface->color.green, 0.5);
