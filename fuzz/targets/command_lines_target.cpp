@@ -28,7 +28,7 @@ int FuzzCommandLines(const std::uint8_t* data, std::size_t size) {
 
     Settings settings = InitialSettings();
     try {
-        ParseCommandLine(argc, argv.data(), settings);
+        ParseCommandLine(argc, argv.data(), settings, stdout);
     } catch (const ProgramExit&) {
     }
     ConverterSettings converter;

@@ -18,17 +18,14 @@
 namespace {
 
 int Run(int argc, const char* const* argv) {
-    PrintBanner();
-    if (argc < 2) {
-        PrintUsage();
-        return -1;
-    }
+    PrintBanner(stdout);
+    if (argc < 2) ExitProgram(-1, UsageText());
     // The first pass learns the input and reports corrected values; the
     // loader starts from what it set (-inc, -engine, -up are seen while
     // loading). The second, after loading, lets every option override what
     // the scene file set, without repeating those reports.
     Settings settings = InitialSettings();
-    ParseCommandLine(argc, argv, settings);
+    ParseCommandLine(argc, argv, settings, stdout);
     const char* input = settings.input_name;
     ModelViewFit fit;
     // A model named after -3ds is what the user wants rendered; read as a
@@ -41,9 +38,9 @@ int Run(int argc, const char* const* argv) {
     Scene scene = model                    ? LoadModelScene(input, settings, stdout, &fit)
                   : settings.mode_3ds == 1 ? Load3dsScene(input, settings, stdout, &fit)
                                            : LoadScene(input, settings, stdout);
-    ParseCommandLine(argc, argv, scene.settings, true);
+    ParseCommandLine(argc, argv, scene.settings, stdout, true);
     CheckRowRange(scene.settings);
-    FitCameraToPicture(scene);
+    FitCameraToPicture(scene, stdout);
     FrameFittedView(scene, fit, stdout);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     // The fast engine's kernel is built beside the list; the exact engine
@@ -70,7 +67,8 @@ int main(int argc, char** argv) {
     try {
         status = Run(argc, argv);
     } catch (const ProgramExit& exit) {
-        std::fputs(exit.message.c_str(), stdout);
+        // Written whole: a report may hold the NUL byte that stopped the lexer.
+        std::fwrite(exit.message.data(), 1, exit.message.size(), stdout);
         status = exit.status;
     } catch (const std::bad_alloc&) {
         QueueOutOfMemory();

@@ -72,14 +72,13 @@ inline const unsigned char* LineStart(const unsigned char* q) {
 }
 
 [[noreturn]] void LexicalError(const SceneReader& reader, int c) {
-    std::printf("\n Syntaxic analyser stopped on character: '%c'", c);
-    std::printf("\n Please review the script");
+    const std::string lead = std::string("\n Syntaxic analyser stopped on character: '") + char(c) +
+                             "'\n Please review the script";
     const char* example = reader.lexer.componentsExample;
+    std::string detail;
     if (c == ',' && example != nullptr)
-        ParserError(
-            reader, "",
-            std::string(" components are separated by blanks, not commas: write ") + example);
-    ParserError(reader, "");
+        detail = std::string(" components are separated by blanks, not commas: write ") + example;
+    ParserErrorAt(reader, reader.lexer.where, "", detail, lead);
 }
 
 // Copies a token of `length` bytes that lies inside the block into
@@ -249,14 +248,13 @@ void ParserError(const SceneReader& reader, const char* message, const std::stri
 }
 
 void ParserErrorAt(const SceneReader& reader, const SourceLocation& where, const char* message,
-                   const std::string& detail) {
-    if (message[0] == 0)
-        std::printf("\n Parser Error - line: %d\n", where.RunOnLine());
-    else
-        std::printf("\n Parser Error - line: %d - %s\n", where.RunOnLine(), message);
-    if (!detail.empty()) std::printf("%s\n", detail.c_str());
-    std::fputs(reader.sources.Describe(where).c_str(), stdout);
-    ExitProgram(-1);
+                   const std::string& detail, const std::string& lead) {
+    std::string text = lead + "\n Parser Error - line: " + std::to_string(where.RunOnLine());
+    if (message[0] != 0) text += std::string(" - ") + message;
+    text += "\n";
+    if (!detail.empty()) text += detail + "\n";
+    text += reader.sources.Describe(where);
+    ExitProgram(-1, std::move(text));
 }
 
 namespace {

@@ -63,15 +63,17 @@ struct SceneReader;
 // numbers, lexer.tokenText; numbers are converted by lexer.numberMode.
 int NextToken(SceneReader& reader, SceneFile& file);
 
-// Prints "\n Parser Error - line: N" (N the run-on line of the current
-// token) and the message (nothing after the line number when it is empty),
-// then ends the run with status -1. The line is followed by `detail` (what
+// Ends the run with status -1 and the report "\n Parser Error - line: N"
+// (N the run-on line of the current token) and the message (nothing after
+// the line number when it is empty). The line is followed by `detail` (what
 // is at fault; none when empty) and by the token's file and line.
 [[noreturn]] void ParserError(const SceneReader& reader, const char* message,
                               const std::string& detail = {});
-// The same for the token at `where`, when the fault lies with an earlier one.
+// The same for the token at `where`, when the fault lies with an earlier one;
+// `lead` comes before the report line.
 [[noreturn]] void ParserErrorAt(const SceneReader& reader, const SourceLocation& where,
-                                const char* message, const std::string& detail);
+                                const char* message, const std::string& detail,
+                                const std::string& lead = {});
 
 // The value readers; each ends the run through ParserError on a mismatch.
 void ReadString(SceneReader& reader, SceneFile& file);   // " word " -> stringValue

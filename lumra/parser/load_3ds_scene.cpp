@@ -258,8 +258,7 @@ void BuildModelScene(SceneReader& reader, const char* path, const char* label,
     if (!AddModelPatches(scene, model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.
-        std::printf(" memory allocation failed\n");
-        ExitProgram(-1);
+        ExitProgram(-1, " memory allocation failed\n");
     }
 }
 
@@ -279,10 +278,8 @@ void Read3dsSettingsFile(SceneReader& reader, const char* name, Options3ds& opti
     SetCameraDefaults(camera, 40);
 
     std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, name);
-    if (!file) {
-        std::printf("\n 3ds settings file: %s could no be opened\n", name);
-        ExitProgram(-1);
-    }
+    if (!file)
+        ExitProgram(-1, std::string("\n 3ds settings file: ") + name + " could no be opened\n");
     reader.lexer.where = {reader.sources.Add(name, kNoLocation), 1, 1, 0};
     Parse3dsSettings(reader, *file, options);
 }
@@ -297,10 +294,8 @@ Scene Load3dsScene(const char* name, const Settings& settings, std::FILE* out, M
 
     // The model is looked for like an included scene file: from the working
     // folder, then next to the settings file.
-    if (options.modelName[0] == 0) {
-        std::printf(" Unable to read the model: %s has no input_name\n", name);
-        ExitProgram(1);
-    }
+    if (options.modelName[0] == 0)
+        ExitProgram(1, std::string(" Unable to read the model: ") + name + " has no input_name\n");
     const std::string modelPath = FindNextTo(files, options.modelName, name);
     BuildModelScene(reader, modelPath.c_str(), name, options, fit);
     return scene;

@@ -45,23 +45,32 @@ void UnknownTerm(SceneReader& reader, SceneFile& file) {
         written = DescribeToken(lexer);
         written = written.substr(1, written.size() - 2);
     }
-    std::printf("\n Scene parser returned error: %d '%s'\n", lexer.token, written.c_str());
+    const std::string lead =
+        "\n Scene parser returned error: " + std::to_string(lexer.token) + " '" + written + "'\n";
     if (lexer.token == kTokenHash) {
         // "#include" and "#declare" as other languages write them.
         // The report stays at the '#', whatever lies between it and the next word.
         const SourceLocation hash = lexer.where;
-        const int next = NextToken(reader, file);
+        int next;
+        try {
+            next = NextToken(reader, file);
+        } catch (ProgramExit& exit) {
+            // A fault in the next token ends the run after this line.
+            exit.message.insert(0, lead);
+            throw;
+        }
         if (next == kKwInclude)
             ParserErrorAt(reader, hash, " Unkown term",
-                          " found '#include': write it without '#', as include \"file.inc\"");
+                          " found '#include': write it without '#', as include \"file.inc\"", lead);
         if (next == kKwDeclare)
             ParserErrorAt(
                 reader, hash, " Unkown term",
-                " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0");
+                " found '#declare': write it without '#', as declare \"name\" color 1 0.5 0", lead);
         lexer.token = kTokenHash;
         lexer.where = hash;
     }
-    ParserError(reader, " Unkown term", UnexpectedTokenDetail(lexer) + "\n" + kStatements);
+    ParserErrorAt(reader, lexer.where, " Unkown term",
+                  UnexpectedTokenDetail(lexer) + "\n" + kStatements, lead);
 }
 
 void ParseInclude(SceneReader& reader, SceneFile& file) {
@@ -92,26 +101,25 @@ void ParseInclude(SceneReader& reader, SceneFile& file) {
 
 // An included file that cannot be opened: where it was looked for and which
 // include named it.
-void PrintIncludeNotFound(const SceneReader& reader, const char* path,
-                          const SourceLocation& includedAt) {
+std::string IncludeNotFound(const SceneReader& reader, const char* path,
+                            const SourceLocation& includedAt) {
     const char* includer = reader.sources.Name(includedAt.source);
-    if (includer == nullptr) return;
+    if (includer == nullptr) return "";
+    std::string text;
     const char* slash = std::strrchr(includer, '/');
     if (path[0] != '/' && slash != nullptr)
-        std::printf(" looked for in the working folder and in %.*s\n",
-                    static_cast<int>(slash - includer + 1), includer);
-    std::fputs(reader.sources.Describe(includedAt).c_str(), stdout);
+        text = " looked for in the working folder and in " +
+               std::string(includer, static_cast<std::size_t>(slash - includer + 1)) + "\n";
+    return text + reader.sources.Describe(includedAt);
 }
 
 }  // namespace
 
 int ParseSceneFile(SceneReader& reader, const char* path, const SourceLocation& includedAt) {
     std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, path);
-    if (!file) {
-        std::printf("\n Scene file: %s could no be opened\n", path);
-        PrintIncludeNotFound(reader, path, includedAt);
-        ExitProgram(-1);
-    }
+    if (!file)
+        ExitProgram(-1, std::string("\n Scene file: ") + path + " could no be opened\n" +
+                            IncludeNotFound(reader, path, includedAt));
     Lexer& lexer = reader.lexer;
     DepthGuard depth(reader.loader);
     // Line 1 of the file runs on from the line of its include.
@@ -204,18 +212,9 @@ void ReadSceneFile(SceneReader& reader, const char* name) {
 
     std::FILE* out = reader.out;
     const LoaderCounts& c = reader.loader.counts;
-    if (c.cameras == 0) {
-        std::printf(" Missing camera!");
-        ExitProgram(-1);
-    }
-    if (c.settings == 0) {
-        std::printf(" Missing settings!");
-        ExitProgram(-1);
-    }
-    if (c.surfaces == 0) {
-        std::printf(" Missing surface!");
-        ExitProgram(-1);
-    }
+    if (c.cameras == 0) ExitProgram(-1, " Missing camera!");
+    if (c.settings == 0) ExitProgram(-1, " Missing settings!");
+    if (c.surfaces == 0) ExitProgram(-1, " Missing surface!");
     if (c.lights == 0) std::fputs(" Warning: scene doesn't contain any light.", out);
 
     std::fprintf(out, "\n\n Number of sphere(s):\t\t%d\n", c.spheres);

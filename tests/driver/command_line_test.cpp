@@ -21,10 +21,12 @@ class CommandLine : public testing::Test {
   protected:
     RunResult Parse(std::vector<const char*> args) {
         args.insert(args.begin(), "lumra");
-        return RunInProcess(
-            [&] { ParseCommandLine(static_cast<int>(args.size()), args.data(), settings); });
+        return RunWithMessages(notes, [&] {
+            ParseCommandLine(static_cast<int>(args.size()), args.data(), settings, notes.stream());
+        });
     }
 
+    TextSink notes;
     Settings settings = InitialSettings();
 };
 
@@ -226,7 +228,7 @@ TEST_F(CommandLine, CorrectionsArePrintedUnlessQuiet) {
     // The pass after loading corrects the same values without a word.
     const char* again[] = {"lumra", "-i", "a.lms", "-t", "65", "-pqs", "100"};
     settings.threadCount = settings.queueSize = 0;
-    r = RunInProcess([&] { ParseCommandLine(7, again, settings, true); });
+    r = RunWithMessages(notes, [&] { ParseCommandLine(7, again, settings, notes.stream(), true); });
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(settings.threadCount, 2);
     EXPECT_EQ(settings.queueSize, 100);
@@ -270,6 +272,27 @@ TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {
     EXPECT_EQ(Parse({"-i", "a", "-o", fitting.c_str()}).status, 0);
     std::string longInput(kInputNameSize, 'i');
     EXPECT_EQ(Parse({"-i", longInput.c_str()}).status, -1);
+}
+
+// -rows must name rows of the picture; the refusal is the whole message.
+TEST_F(CommandLine, RowRangesOutsideThePictureEndTheRun) {
+    const struct {
+        int first, end;
+        bool accepted;
+    } cases[] = {{0, 20, true}, {5, 6, true}, {-1, 5, false}, {5, 5, false}, {0, 21, false}};
+    for (const auto& c : cases) {
+        Settings s = InitialSettings();
+        s.height = 20;
+        s.strip = 1;
+        s.strip_first = c.first;
+        s.strip_end = c.end;
+        RunResult r = RunWithMessages(notes, [&] { CheckRowRange(s); });
+        EXPECT_EQ(r.status, c.accepted ? 0 : -1) << c.first << " " << c.end;
+        EXPECT_EQ(r.output, c.accepted ? ""
+                                       : " Rows " + std::to_string(c.first) + " to " +
+                                             std::to_string(c.end) +
+                                             " are not a strip of the picture's 20 rows.\n");
+    }
 }
 
 }  // namespace

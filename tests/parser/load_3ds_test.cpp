@@ -34,6 +34,13 @@ class Load3dsTest : public SceneLanguageTest {
             Read3dsSettingsFile(reader, "model.txt", options);
         });
     }
+    // Runs the program on the settings file `name` for an 8 x 6 picture: the
+    // lines the model's reader prints go to standard output, not to the
+    // test's stream.
+    RunResult Program3ds(const std::string& name) {
+        return RunCommand("'" + ProgramPath("lumra") + "' -3ds " + name + " -r 8 6 -ppm -t 1",
+                          dir_);
+    }
     // Links a test 3DS model into the case's folder under `name` (the
     // settings file can only name files by plain relative words); false when
     // the model is in neither test data folder.
@@ -112,8 +119,11 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
         Fresh();
         RunResult run = Run3ds(text);
         EXPECT_EQ(run.status, 1);
+        run = Program3ds("model.txt");
+        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
+    EXPECT_EQ(Run3ds("{ }").output, " Unable to read the model: model.txt has no input_name\n");
     RunResult run = Load3ds("absent.txt");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, "\n 3ds settings file: absent.txt could no be opened\n");
@@ -161,7 +171,9 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
             << run.output;
-        EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
+        RunResult program = Program3ds("model.txt");
+        EXPECT_NE(program.output.find(" View: camera 0 of the model"), std::string::npos)
+            << program.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
         EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
@@ -196,13 +208,15 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     EXPECT_EQ(scene.camera.position.z, view.position[2]);
     EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
-    EXPECT_NE(run.output.find(
+    RunResult program = Program3ds("model.txt");
+    EXPECT_NE(program.output.find(
                   " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
               std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"),
-              std::string::npos);
-    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"),
+        << program.output;
+    EXPECT_NE(
+        program.output.find(" View: fitted to the bounds (no camera in the model), position <"),
+        std::string::npos);
+    EXPECT_NE(program.output.find(" Lights: added (no light in the model), key light at <"),
               std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
@@ -312,7 +326,7 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
 
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
-    RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
+    WriteObjectsFile(model, "shiny.inc", 0);
     Fresh();
     run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -368,9 +382,11 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
         "{ input_name \"cube.3ds\" default_lights \"no\"\n"
         "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
-              std::string::npos)
-        << run.output;
+    RunResult program = Program3ds("model.txt");
+    EXPECT_NE(
+        program.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
+        std::string::npos)
+        << program.output;
     ASSERT_NE(scene.lights, nullptr);
     const Light* light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(scene.lights->next, nullptr);
@@ -426,7 +442,8 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     Fresh();
     run = Load3ds("cars/car.txt");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("cars/jeep.3ds"), std::string::npos) << run.output;
+    run = Program3ds("cars/car.txt");
+    EXPECT_NE(run.output.find("\n Reading cars/jeep.3ds...\n"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -198,13 +198,21 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     EXPECT_EQ(run.output,
               "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n"
               " in scene.lms, line 1\n");
-    // A folder is no scene file.
+    // A folder is no scene file: the file opener says so on standard output
+    // (the program's), before the report.
     Fresh();
     run = Load("include \"parts\"");
+    EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output,
-              "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts could no "
-              "be opened\n"
+              "\n Parsing scene.lms\n Scene file: parts could no be opened\n"
               " in scene.lms, line 1\n");
+    run = RunCommand("'" + ProgramPath("lumra") + "' scene.lms", dir_);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(EndsWith(run.output,
+                         "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts "
+                         "could no be opened\n"
+                         " in scene.lms, line 1\n"))
+        << run.output;
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {

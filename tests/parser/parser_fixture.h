@@ -81,9 +81,10 @@ class SceneLanguageTest : public ::testing::Test {
     Loader& loader() { return reader_->loader; }
 
     // Where the code under test prints its messages.
-    std::FILE* out() { return stdout; }
-    // Runs `body`: its status (0 when it returned) and what it printed.
-    RunResult Run(const std::function<void()>& body) { return RunInProcess(body); }
+    std::FILE* out() { return sink_.stream(); }
+    // Runs `body`: its status (0 when it returned), what it printed and the
+    // message it ended with.
+    RunResult Run(const std::function<void()>& body) { return RunWithMessages(sink_, body); }
 
     // Loads `text` as scene.lms into the scene, with a reader of its own
     // (reader() afterwards).
@@ -109,5 +110,6 @@ class SceneLanguageTest : public ::testing::Test {
     std::string dir_;
 
   private:
+    TextSink sink_;
     std::unique_ptr<SceneReader> reader_;
 };
