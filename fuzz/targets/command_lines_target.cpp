@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "3ds2lms/converter.h"
+#include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "gl3ds2lms/command_line.h"
 #include "lumra/driver/command_line.h"
@@ -28,7 +29,7 @@ int FuzzCommandLines(const std::uint8_t* data, std::size_t size) {
 
     Settings settings = InitialSettings();
     try {
-        ParseCommandLine(argc, argv.data(), settings, stdout);
+        ParseCommandLine(argc, argv.data(), settings, FuzzMessages());
     } catch (const ProgramExit&) {
     }
     ConverterSettings converter;

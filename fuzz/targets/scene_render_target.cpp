@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "lumra/accel/accelerator.h"
@@ -14,13 +13,6 @@
 #include "lumra/shading/pixel_loops.h"
 
 namespace {
-
-FuzzFile& Input() {
-    static FuzzFile file;
-    return file;
-}
-
-const char* ToInput(const char*) { return Input().Path(); }
 
 // Sample counts are capped so that one input stays a few milliseconds of
 // work; every shape, surface and light value is kept as the scene gave it.
@@ -56,17 +48,16 @@ void RenderSamples(const Scene& scene) {
 }  // namespace
 
 int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
+    static FuzzFile input;
+    input.Write(data, size);
     Scene scene;
     UseRenderScene useScene(scene);
-    Input().Write(data, size);
-    SetInputRedirect(ToInput);
     bool loaded = false;
     try {
-        scene = LoadScene("scene.lms", InitialSettings(), stdout);
+        scene = LoadScene("scene.lms", InitialSettings(), FuzzMessages(), FuzzInputFiles(input));
         loaded = true;
     } catch (const ProgramExit&) {
     }
-    SetInputRedirect(nullptr);
     if (loaded) {
         CapWork(scene);
         SetupCamera();

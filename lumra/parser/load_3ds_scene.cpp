@@ -243,7 +243,7 @@ void BuildModelScene(SceneReader& reader, const char* path, const char* label,
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
     // The model's own reader has said why it cannot be read.
-    if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) ExitProgram(1);
+    if (!reader.files.LoadModel(&model, path, 1, up, options.creaseDegrees)) ExitProgram(1);
     ExportView view = SetModelCamera(reader, model, label, options);
     if (fit != nullptr) {
         *fit = ModelViewFit{};

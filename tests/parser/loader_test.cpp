@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "parser_fixture.h"
 
@@ -350,6 +352,68 @@ TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
     EXPECT_TRUE(EndsWith(ThroughReport(run.output),
                          "\n Parsing big.lms" + Report(2, " memory allocation failed")))
         << run.output;
+}
+
+// Files served from memory: a load reaches every file through its opener,
+// where includes and pictures are looked for included.
+class MemoryFiles final : public FileOpener {
+  public:
+    std::map<std::string, std::string> files;
+    mutable std::vector<std::string> opened;
+
+    std::FILE* Open(const char* path) const override {
+        opened.push_back(path);
+        auto found = files.find(path);
+        if (found == files.end()) return nullptr;
+        std::FILE* stream = std::tmpfile();
+        std::fwrite(found->second.data(), 1, found->second.size(), stream);
+        std::rewind(stream);
+        return stream;
+    }
+    bool Exists(const char* path) const override { return files.count(path) != 0; }
+    bool ReadPicture(const char* path, Image& picture, std::string& reason) const override {
+        opened.push_back(path);
+        auto found = files.find(path);
+        if (found == files.end()) {
+            reason = "not found";
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(found->second.data());
+        return DecodeImage(bytes, found->second.size(), picture, reason);
+    }
+};
+
+TEST_F(LoaderTest, EveryFileIsOpenedThroughTheLoadsOpener) {
+    MemoryFiles memory;
+    memory.files["scene.lms"] = std::string(kRequiredBlocks) + "include \"parts/walls.inc\"\n";
+    memory.files["parts/walls.inc"] =
+        "surface { texture \"brick.ppm\" }\nsphere { center <0 0 0> radius 1 }\n"
+        "include \"more.inc\"\n";
+    memory.files["parts/more.inc"] = "sphere { center <2 0 0> radius 1 }\n";
+    memory.files["parts/brick.ppm"] = std::string("P6\n2 1\n255\n") + "\x10\x20\x30\x40\x50\x60";
+    TextSink sink;
+    RunResult run = RunWithMessages(
+        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("\n Parsing scene.lms\n Parsing parts/walls.inc\n Parsing "
+                               "parts/more.inc\n",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_EQ(memory.opened, (std::vector<std::string>{"scene.lms", "parts/walls.inc",
+                                                       "parts/brick.ppm", "parts/more.inc"}));
+    EXPECT_EQ(scene.primitiveCount, 2);
+    ASSERT_EQ(scene.storage.textures.size(), 1u);
+    EXPECT_EQ(scene.storage.textures[0]->width, 2);
+    EXPECT_EQ(scene.storage.textures[0]->texels[3], 0x40);
+    // A name the opener does not serve is reported as a missing file.
+    memory.files["scene.lms"] = "include \"gone.inc\"\n";
+    run = RunWithMessages(
+        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output,
+              "\n Parsing scene.lms\n Scene file: gone.inc could no be opened\n in scene.lms, "
+              "line 1\n");
 }
 
 }  // namespace
