@@ -21,8 +21,7 @@ constexpr int kRayCount = 1 << 14;
 
 // A rolling surface over [-10, 10] x [-10, 10] in x and z: 250 x 200 cells of
 // two triangles each.
-bool BuildMesh() {
-    ResetScene();
+bool BuildMesh(Scene& scene) {
     const int columns = 250;
     const int rows = 200;
     auto height = [](double x, double z) { return 0.8 * std::sin(0.9 * x) * std::cos(0.7 * z); };
@@ -38,7 +37,7 @@ bool BuildMesh() {
             for (auto& corner : corners) {
                 auto* vertices = static_cast<Vector3*>(std::malloc(3 * sizeof(Vector3)));
                 for (int k = 0; k < 3; ++k) vertices[k] = corner[k];
-                if (NewTriangle(vertices) == nullptr) return false;  // takes the array
+                if (NewTriangle(scene, vertices) == nullptr) return false;  // takes the array
             }
         }
     }
@@ -47,14 +46,13 @@ bool BuildMesh() {
 }
 
 // 20,000 spheres of radius 0.05 to 0.15 scattered in a 20-unit cube.
-bool BuildSpheres() {
-    ResetScene();
+bool BuildSpheres(Scene& scene) {
     std::mt19937 random(42);
     std::uniform_real_distribution<double> place(-10, 10);
     std::uniform_real_distribution<double> size(0.05, 0.15);
     for (int i = 0; i < 20000; ++i) {
         Vector3 center{place(random), place(random), place(random)};
-        if (NewSphere(center, size(random)) == nullptr) return false;
+        if (NewSphere(scene, center, size(random)) == nullptr) return false;
     }
     BuildHierarchy();
     return true;
@@ -90,21 +88,23 @@ void RunRays(benchmark::State& state, const std::vector<Ray>& rays) {
 }
 
 void BM_FindNearestMesh100k(benchmark::State& state) {
-    if (!BuildMesh()) {
+    Scene scene;
+    UseRenderScene useScene(scene);
+    if (!BuildMesh(scene)) {
         state.SkipWithError("NewTriangle is not available in this build");
         return;
     }
     RunRays(state, MakeRays({0, 12, -18}, {0, 0, 0}, 9));
-    ResetScene();
 }
 
 void BM_FindNearestSpheres20k(benchmark::State& state) {
-    if (!BuildSpheres()) {
+    Scene scene;
+    UseRenderScene useScene(scene);
+    if (!BuildSpheres(scene)) {
         state.SkipWithError("NewSphere is not available in this build");
         return;
     }
     RunRays(state, MakeRays({0, 0, -30}, {0, 0, 0}, 10));
-    ResetScene();
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint64_t kDefaultLimitMb = 1024;
-InputRedirect inputRedirect = nullptr;
 
 void ReportTooLarge(const char* path) {
     std::printf("\n %s is larger than %llu MB (set LUMRA_MAX_INPUT_MB to read it)\n", path,
@@ -31,7 +30,6 @@ std::uint64_t InputLimit() {
 
 std::FILE* OpenInputFile(const char* path, bool* refused) {
     if (refused != nullptr) *refused = false;
-    if (inputRedirect != nullptr) path = inputRedirect(path);
     // Non-blocking, so that opening a pipe without a writer returns at once.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -81,5 +79,3 @@ bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>
     }
     return true;
 }
-
-void SetInputRedirect(InputRedirect redirect) { inputRedirect = redirect; }

@@ -21,8 +21,3 @@ std::FILE* OpenInputFile(const char* path, bool* refused = nullptr);
 // false, after printing a line naming `path`, when the file holds more (it
 // grew after it was opened) or a read fails.
 bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>& bytes);
-
-// Lets the fuzz targets confine every input to their own data: when set,
-// OpenInputFile opens redirect(path) in place of `path`.
-using InputRedirect = const char* (*)(const char* path);
-void SetInputRedirect(InputRedirect redirect);

@@ -2,11 +2,12 @@
 #include <vector>
 
 #include "3ds2lms/converter.h"
+#include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "gl3ds2lms/command_line.h"
 #include "lumra/driver/command_line.h"
 #include "lumra/scene/fatal.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 
 int FuzzCommandLines(const std::uint8_t* data, std::size_t size) {
     // argv[0], then one argument per NUL- or newline-separated piece.
@@ -26,9 +27,9 @@ int FuzzCommandLines(const std::uint8_t* data, std::size_t size) {
     argv.push_back(nullptr);
     const int argc = int(pieces.size());
 
-    ResetScene();
+    Settings settings = InitialSettings();
     try {
-        ParseCommandLine(argc, argv.data());
+        ParseCommandLine(argc, argv.data(), settings, FuzzMessages());
     } catch (const ProgramExit&) {
     }
     ConverterSettings converter;

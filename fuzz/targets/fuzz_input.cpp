@@ -3,8 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "common/input_file.h"
 
 FuzzFile::FuzzFile() {
     fd_ = memfd_create("lumra-fuzz", MFD_CLOEXEC);
@@ -21,4 +22,23 @@ const char* FuzzFile::Write(const void* data, std::size_t size) {
         std::abort();
     }
     return path_;
+}
+
+std::FILE* FuzzInputFiles::Open(const char*) const { return OpenInputFile(input_.Path()); }
+
+bool FuzzInputFiles::Exists(const char*) const { return true; }
+
+bool FuzzInputFiles::ReadPicture(const char*, Image& picture, std::string& reason) const {
+    return ReadImageFile(input_.Path(), picture, reason);
+}
+
+std::FILE* FuzzMessages() {
+    static std::FILE* stream = [] {
+        cookie_io_functions_t drop{};
+        drop.write = [](void*, const char*, std::size_t size) -> ssize_t {
+            return static_cast<ssize_t>(size);
+        };
+        return fopencookie(nullptr, "w", drop);
+    }();
+    return stream;
 }

@@ -1,8 +1,13 @@
-// The fuzz input as a file that the readers open by name.
+// The fuzz input as a file that the readers open by name, and the file
+// opener that serves it to a load.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "lumra/parser/file_opener.h"
 
 // A memory file whose /proc/self/fd path every open reads from its start.
 class FuzzFile {
@@ -18,3 +23,20 @@ class FuzzFile {
     int fd_ = -1;
     char path_[64] = {};
 };
+
+// Serves `input` for every file a load opens: the scene or settings file,
+// each include and each picture, whatever their names. No name reaches the
+// disk.
+class FuzzInputFiles : public FileOpener {
+  public:
+    explicit FuzzInputFiles(const FuzzFile& input) : input_(input) {}
+    std::FILE* Open(const char* path) const override;
+    bool Exists(const char* path) const override;
+    bool ReadPicture(const char* path, Image& picture, std::string& reason) const override;
+
+  private:
+    const FuzzFile& input_;
+};
+
+// A stream that drops what is written on it: the messages of a load.
+std::FILE* FuzzMessages();

@@ -1,33 +1,15 @@
-#include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 
-namespace {
-
-FuzzFile& Input() {
-    static FuzzFile file;
-    return file;
-}
-
-const char* ToInput(const char*) { return Input().Path(); }
-
-}  // namespace
-
 int FuzzSceneFile(const std::uint8_t* data, std::size_t size) {
-    ResetScene();
-    ResetLexer();
-    Input().Write(data, size);
-    SetInputRedirect(ToInput);
+    static FuzzFile input;
+    input.Write(data, size);
     try {
-        LoadScene("scene.lms");
+        LoadScene("scene.lms", InitialSettings(), FuzzMessages(), FuzzInputFiles(input));
     } catch (const ProgramExit&) {
     }
-    SetInputRedirect(nullptr);
-    ReleaseRecords();
-    ResetLexer();
     return 0;
 }

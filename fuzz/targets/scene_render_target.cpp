@@ -1,12 +1,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/input_file.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "lumra/accel/accelerator.h"
 #include "lumra/fast/embree_accelerator.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
@@ -16,16 +14,9 @@
 
 namespace {
 
-FuzzFile& Input() {
-    static FuzzFile file;
-    return file;
-}
-
-const char* ToInput(const char*) { return Input().Path(); }
-
 // Sample counts are capped so that one input stays a few milliseconds of
 // work; every shape, surface and light value is kept as the scene gave it.
-void CapWork() {
+void CapWork(Scene& scene) {
     scene.camera.camera_samples = std::min(scene.camera.camera_samples, 3);
     // Records share their surfaces, which stay writable in the record blocks.
     for (Primitive* p = scene.primitives; p != nullptr; p = p->next) {
@@ -40,7 +31,7 @@ void CapWork() {
 }
 
 // Four samples spread over the image, as the pixel loops take them.
-void RenderSamples() {
+void RenderSamples(const Scene& scene) {
     ResetRandom();
     const int w = std::max(scene.settings.width, 1), h = std::max(scene.settings.height, 1);
     for (int k = 0; k < 4; ++k) {
@@ -57,18 +48,18 @@ void RenderSamples() {
 }  // namespace
 
 int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
-    ResetScene();
-    ResetLexer();
-    Input().Write(data, size);
-    SetInputRedirect(ToInput);
+    static FuzzFile input;
+    input.Write(data, size);
+    Scene scene;
+    UseRenderScene useScene(scene);
     bool loaded = false;
     try {
-        loaded = LoadScene("scene.lms") == 0;
+        scene = LoadScene("scene.lms", InitialSettings(), FuzzMessages(), FuzzInputFiles(input));
+        loaded = true;
     } catch (const ProgramExit&) {
     }
-    SetInputRedirect(nullptr);
     if (loaded) {
-        CapWork();
+        CapWork(scene);
         SetupCamera();
         // The fast engine is built beside the list, the hierarchy then
         // regroups it: both engines render the same scene.
@@ -78,11 +69,9 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
         hierarchy.Build();
         for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)}) {
             UseAccelerator(accelerator);
-            RenderSamples();
+            RenderSamples(scene);
         }
         UseAccelerator(nullptr);
     }
-    ReleaseRecords();
-    ResetLexer();
     return 0;
 }

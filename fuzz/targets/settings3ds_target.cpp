@@ -1,20 +1,12 @@
-#include <cstring>
-
-#include "common/input_file.h"
+#include "common/model3ds.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/load_3ds_scene.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/scene.h"
 #include "tests/common/chunk_writer3ds.h"
 
 namespace {
-
-FuzzFile& Input() {
-    static FuzzFile file;
-    return file;
-}
 
 // One mesh, one camera, a point light and a spot light: enough for every
 // setting to reach the camera, light and patch code.
@@ -36,24 +28,26 @@ FuzzFile& Model() {
     return *file;
 }
 
-const char* ToInputOrModel(const char* path) {
-    return std::strstr(path, ".3ds") != nullptr ? Model().Path() : Input().Path();
-}
+// The input as the settings file; whatever model it names is the fixed one,
+// read by the 3DS reader as it stands (an up_axis does not turn it).
+class SettingsFiles final : public FuzzInputFiles {
+  public:
+    using FuzzInputFiles::FuzzInputFiles;
+    bool LoadModel(Model3ds* model, const char*, int computeNormals, char,
+                   double creaseDegrees) const override {
+        return Load3dsFile(model, Model().Path(), computeNormals, creaseDegrees) == 1;
+    }
+};
 
 }  // namespace
 
 int FuzzSettings3ds(const std::uint8_t* data, std::size_t size) {
-    ResetScene();
-    ResetLexer();
-    Model();
-    Input().Write(data, size);
-    SetInputRedirect(ToInputOrModel);
+    static FuzzFile input;
+    input.Write(data, size);
     try {
-        Load3dsScene("settings.txt");
+        Load3dsScene("settings.txt", InitialSettings(), FuzzMessages(), nullptr,
+                     SettingsFiles(input));
     } catch (const ProgramExit&) {
     }
-    SetInputRedirect(nullptr);
-    ReleaseRecords();
-    ResetLexer();
     return 0;
 }

@@ -44,9 +44,9 @@ void MakeNode(Primitive** link, int n) {
 
     // Groups come from their own aligned blocks, one after the other in the
     // order the nodes are made, so the groups of neighbouring nodes lie side
-    // by side. Like the records, they live until ReleaseRecords.
-    Primitive* node = AllocRecord<Primitive>();
-    void* block = AllocRecordBytes(sizeof(NodeChildren), alignof(NodeChildren));
+    // by side. Like the records, they live as long as the scene.
+    Primitive* node = AllocRecord<Primitive>(*renderScene);
+    void* block = AllocRecordBytes(*renderScene, sizeof(NodeChildren), alignof(NodeChildren));
     if (node == nullptr || block == nullptr) OutOfNodeMemory();
     auto* children = new (block) NodeChildren{};
     node->type = kBoundingNode;
@@ -84,7 +84,7 @@ void MakeNode(Primitive** link, int n) {
     }
 
     topCount -= n - 1;
-    scene.primitiveCount += 1;
+    renderScene->primitiveCount += 1;
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ int BuildLevel(Primitive** link, int n) {
     if (n <= 0) return 0;
     // A single record stays where it is on the list.
     if (n == 1) return 0;
-    if (n <= scene.leafSize) {
+    if (n <= renderScene->leafSize) {
         MakeNode(link, n);
         return 0;
     }
@@ -207,7 +207,7 @@ int BuildLevel(Primitive** link, int n) {
 }
 
 void BuildHierarchy() {
-    topCount = scene.primitiveCount;
-    while (BuildLevel(&scene.primitives, topCount) != 0) {
+    topCount = renderScene->primitiveCount;
+    while (BuildLevel(&renderScene->primitives, topCount) != 0) {
     }
 }

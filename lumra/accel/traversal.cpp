@@ -239,12 +239,12 @@ void UseQuadSlabTest(bool use) {
 
 int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     CountRay();
-    Primitive* root = scene.primitives;
+    Primitive* root = renderScene->primitives;
     if (root == nullptr) return 0;
     // A scene of one primitive has no node: that primitive answers alone.
     if (root->type != kBoundingNode) return Intersect(root, ray, hit);
 
-    const int size = scene.settings.queueSize;
+    const int size = renderScene->settings.queueSize;
     QueueStore& store = queueStore;
     QueueEntry* entries = store.capacity >= size ? store.entries : GrowQueue(store, size);
 

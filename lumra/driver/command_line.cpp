@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "common/contacts.h"
@@ -11,7 +12,7 @@
 #include "common/platform.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/scene/fatal.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 
 namespace {
 
@@ -20,16 +21,13 @@ constexpr char kVersion[] = "0.1 beta 14";
 // A usage error: one line saying what is wrong (none when `reason` is null),
 // then the usage text; the run ends with -1.
 [[noreturn]] void UsageExit(const char* reason = nullptr, const char* word = "") {
-    if (reason != nullptr) std::printf("\n %s%s\n", reason, word);
-    PrintUsage();
-    ExitProgram(-1);
+    std::string text;
+    if (reason != nullptr) text = std::string("\n ") + reason + word + "\n";
+    ExitProgram(-1, text + UsageText());
 }
 
 // Help asked for: the usage text is the answer, not an error.
-[[noreturn]] void HelpExit() {
-    PrintUsage();
-    ExitProgram(0);
-}
+[[noreturn]] void HelpExit() { ExitProgram(0, UsageText()); }
 
 // Copies a file name into a fixed field; a name that does not fit is a usage
 // error rather than a silent truncation.
@@ -53,13 +51,13 @@ bool Is(const char* arg, const char* shortName, const char* longName) {
 
 }  // namespace
 
-void PrintBanner() {
-    std::printf("\n LUMRA v%s (" LUMRA_BUILD_PLATFORM "-multithreaded)", kVersion);
-    std::printf("\n Written by the LUMRA developers.");
-    std::printf("\n");
+void PrintBanner(std::FILE* out) {
+    std::fprintf(out, "\n LUMRA v%s (" LUMRA_BUILD_PLATFORM "-multithreaded)", kVersion);
+    std::fputs("\n Written by the LUMRA developers.", out);
+    std::fputs("\n", out);
 }
 
-void PrintUsage() {
+std::string UsageText() {
     static const char* const lines[] = {
         "\n Usage: lumra [options] scenefile [...]\n",
         "        lumra [options] modelfile   (renders the model to a 640x480 PNG)\n\n",
@@ -95,17 +93,19 @@ void PrintUsage() {
         "  --version                      print the version\n\n",
         LUMRA_CONTACT_LINES,
     };
+    std::string text;
     for (const char* line : lines) {
         if (line == nullptr)
-            std::printf(" Model files: %s\n\n", kModelFormats);
+            text += std::string(" Model files: ") + kModelFormats + "\n\n";
         else
-            std::fputs(line, stdout);
+            text += line;
     }
+    return text;
 }
 
-void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
+void ParseCommandLine(int argc, const char* const* argv, Settings& s, std::FILE* notes,
+                      bool quiet) {
     if (argc < 2) UsageExit();
-    Settings& s = scene.settings;
     bool inputGiven = false;
     // Options that take values consume the next arguments whatever they look
     // like: "-o -i" names the output "-i".
@@ -122,8 +122,8 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
             (std::strcmp(arg, "-h") == 0 && i + 1 == argc)) {
             HelpExit();
         } else if (std::strcmp(arg, "--version") == 0) {
-            std::printf(" lumra version %s, built for " LUMRA_BUILD_PLATFORM "\n", kVersion);
-            ExitProgram(0);
+            ExitProgram(0, std::string(" lumra version ") + kVersion +
+                               ", built for " LUMRA_BUILD_PLATFORM "\n");
         } else if (arg[0] != '-') {
             // A word that is no option nor an option's value is the scene file.
             SetName(s.input_name, sizeof s.input_name, arg);
@@ -161,13 +161,14 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
             s.threadCount = ParseInt(value());
             if (s.threadCount == 0) s.threadCount = ThreadsPerProcessor();
             if (s.threadCount < 1 || s.threadCount > kMaxThreads) {
-                if (!quiet) std::printf(" Invalid number of threads: defaulting to 2 threads\n");
+                if (!quiet)
+                    std::fputs(" Invalid number of threads: defaulting to 2 threads\n", notes);
                 s.threadCount = 2;
             }
         } else if (Is(arg, "-pqs", "--pqsize")) {
             s.queueSize = ParseInt(value());
             if (s.queueSize <= 100) {
-                if (!quiet) std::printf("\n Defaulting priority queue size to 100\n");
+                if (!quiet) std::fputs("\n Defaulting priority queue size to 100\n", notes);
                 s.queueSize = 100;
             }
         } else if (Is(arg, "-engine", "--engine")) {
@@ -212,12 +213,13 @@ void ParseCommandLine(int argc, const char* const* argv, bool quiet) {
     if (!inputGiven) UsageExit("No scene file given");
 }
 
-void CheckRowRange() {
-    const Settings& s = scene.settings;
+void CheckRowRange(const Settings& s) {
     if (s.strip == 0) return;
     if (s.strip_first < 0 || s.strip_first >= s.strip_end || s.strip_end > s.height) {
-        std::printf(" Rows %d to %d are not a strip of the picture's %d rows.\n", s.strip_first,
-                    s.strip_end, s.height);
-        ExitProgram(-1);
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      " Rows %d to %d are not a strip of the picture's %d rows.\n", s.strip_first,
+                      s.strip_end, s.height);
+        ExitProgram(-1, text);
     }
 }

@@ -18,32 +18,30 @@
 namespace {
 
 int Run(int argc, const char* const* argv) {
-    ResetScene();
-    PrintBanner();
-    if (argc < 2) {
-        PrintUsage();
-        return -1;
-    }
+    PrintBanner(stdout);
+    if (argc < 2) ExitProgram(-1, UsageText());
     // The first pass learns the input and reports corrected values; the
-    // second, after loading, lets every option override what the scene file
-    // set, without repeating those reports.
-    ParseCommandLine(argc, argv);
-    const char* input = scene.settings.input_name;
+    // loader starts from what it set (-inc, -engine, -up are seen while
+    // loading). The second, after loading, lets every option override what
+    // the scene file set, without repeating those reports.
+    Settings settings = InitialSettings();
+    ParseCommandLine(argc, argv, settings, stdout);
+    const char* input = settings.input_name;
     ModelViewFit fit;
     // A model named after -3ds is what the user wants rendered; read as a
     // settings file it would only give a parse error.
     const bool model = IsModelFile(input);
-    if (model && scene.settings.mode_3ds == 1)
+    if (model && settings.mode_3ds == 1)
         std::printf(" %s is a model, not a settings file: rendering the model itself\n", input);
-    int loaded = model                          ? LoadModelScene(input, &fit)
-                 : scene.settings.mode_3ds == 1 ? Load3dsScene(input, &fit)
-                                                : LoadScene(input);
-    // A model that cannot be read ends with 1, any other failure with -1.
-    if (loaded != 0) return loaded == 1 ? 1 : -1;
-    ParseCommandLine(argc, argv, true);
-    CheckRowRange();
-    FitCameraToPicture();
-    FrameFittedView(fit);
+    // A model that cannot be read ends the run with 1, any other failure
+    // with -1.
+    Scene scene = model                    ? LoadModelScene(input, settings, stdout, &fit)
+                  : settings.mode_3ds == 1 ? Load3dsScene(input, settings, stdout, &fit)
+                                           : LoadScene(input, settings, stdout);
+    ParseCommandLine(argc, argv, scene.settings, stdout, true);
+    CheckRowRange(scene.settings);
+    FitCameraToPicture(scene, stdout);
+    FrameFittedView(scene, fit, stdout);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
     // The fast engine's kernel is built beside the list; the exact engine
     // regroups the list into its hierarchy.
@@ -54,6 +52,7 @@ int Run(int argc, const char* const* argv) {
         fast = MakeEmbreeAccelerator();
         accelerator = fast.get();
     }
+    UseRenderScene rendered(scene);
     accelerator->Build();
     UseAccelerator(accelerator);
     RenderScene();
@@ -68,7 +67,8 @@ int main(int argc, char** argv) {
     try {
         status = Run(argc, argv);
     } catch (const ProgramExit& exit) {
-        std::fputs(exit.message.c_str(), stdout);
+        // Written whole: a report may hold the NUL byte that stopped the lexer.
+        std::fwrite(exit.message.data(), 1, exit.message.size(), stdout);
         status = exit.status;
     } catch (const std::bad_alloc&) {
         QueueOutOfMemory();

@@ -10,7 +10,7 @@ namespace {
 constexpr double kSquareTolerance = 0.05;
 }  // namespace
 
-void FitCameraToPicture() {
+void FitCameraToPicture(Scene& scene, std::FILE* out) {
     Camera& camera = scene.camera;
     const Settings& settings = scene.settings;
     FitRatio(camera, settings.width, settings.height);
@@ -19,7 +19,8 @@ void FitCameraToPicture() {
     if (square == 0) return;
     const double aspect = PixelAspect(camera, settings.width, settings.height);
     if (!(std::fabs(aspect - 1) > kSquareTolerance)) return;
-    std::printf(
+    std::fprintf(
+        out,
         "\n Warning: camera ratio %g makes the pixels of this %d x %d picture %.0f%% %s than "
         "high, so circles come out as ellipses; ratio %.4f makes them square.\n",
         camera.ratio, settings.width, settings.height, std::fabs(aspect - 1) * 100,

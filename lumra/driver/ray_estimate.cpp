@@ -28,7 +28,7 @@ std::uint64_t ThreadRays() { return threadRayCounter->rays.load(std::memory_orde
 
 // Lens rays a primary sample costs instead of one.
 double LensFactor() {
-    const Camera& camera = scene.camera;
+    const Camera& camera = renderScene->camera;
     return camera.aperture > 0 && camera.camera_samples > 1 ? camera.camera_samples : 1;
 }
 
@@ -59,7 +59,7 @@ double PixelRays(int col, int row) {
     Ray ray = cameraFrame.templateRay;
     Color color{0, 0, 0};
     int depth = 0;
-    if (scene.settings.aa_type != AntialiasingType::Adaptive) {
+    if (renderScene->settings.aa_type != AntialiasingType::Adaptive) {
         const std::uint64_t before = ThreadRays();
         PilotSample(col + 0.5, row + 0.5, ray, color, depth);
         return double(ThreadRays() - before);
@@ -102,7 +102,7 @@ std::vector<int> CoarseToFine(int count) {
 }  // namespace
 
 double RayBound() {
-    const Settings& settings = scene.settings;
+    const Settings& settings = renderScene->settings;
     const double width = std::max(settings.width, 0);
     const double rows = std::max(EndRow() - FirstRow(), 0);
     double samples = width * rows;
@@ -115,7 +115,7 @@ double RayBound() {
     }
     samples *= LensFactor();
     double branching = 0;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
+    for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next) {
         if (p->surface == nullptr) continue;
         const Surface& s = *p->surface;
         double rays = 0;
@@ -126,7 +126,7 @@ double RayBound() {
         branching = std::max(branching, rays);
     }
     double shadowRays = 0;
-    for (const Primitive* p = scene.lights; p != nullptr; p = p->next) {
+    for (const Primitive* p = renderScene->lights; p != nullptr; p = p->next) {
         const Light* light = static_cast<const Light*>(p);
         shadowRays +=
             light->shadow_type == ShadowType::Smooth ? std::max(light->light_samples, 0) : 1;
@@ -137,7 +137,7 @@ double RayBound() {
 }
 
 RayEstimate PilotEstimate() {
-    const Settings& settings = scene.settings;
+    const Settings& settings = renderScene->settings;
     const int width = std::max(settings.width, 0);
     const int first = FirstRow();
     const int rows = std::max(EndRow() - first, 0);

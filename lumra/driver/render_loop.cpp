@@ -139,15 +139,16 @@ void EndIfStopped() {
 
 }  // namespace
 
-int FirstRow() { return scene.settings.strip != 0 ? scene.settings.strip_first : 0; }
+int FirstRow() { return renderScene->settings.strip != 0 ? renderScene->settings.strip_first : 0; }
 
 int EndRow() {
-    return scene.settings.strip != 0 ? scene.settings.strip_end : scene.settings.height;
+    return renderScene->settings.strip != 0 ? renderScene->settings.strip_end
+                                            : renderScene->settings.height;
 }
 
 std::string RunOutputName() {
-    std::string name = scene.settings.output_name;
-    if (scene.settings.strip == 0) return name;
+    std::string name = renderScene->settings.output_name;
+    if (renderScene->settings.strip == 0) return name;
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(), EndRow());
     return name + suffix;
@@ -200,7 +201,7 @@ void ProgressTick(int y) {
 }
 
 void RenderScene() {
-    Settings& settings = scene.settings;
+    Settings& settings = renderScene->settings;
     // The camera frame first: the estimate behind the warning for a long
     // render traces through it.
     SetupCamera();
@@ -257,7 +258,6 @@ void RenderScene() {
     WriteRowTimes();
 
     CloseOutput();
-    ReleaseRecords();
     // A signal while the picture was written leaves it whole, and still ends
     // the run as a signal does.
     if (const int signo = stopSignal.load()) FatalExit(128 + signo);

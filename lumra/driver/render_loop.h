@@ -19,11 +19,11 @@ int EndRow();
 // "name.rows0000-0120" for rows 0 to 119.
 std::string RunOutputName();
 
-// Renders the loaded scene: camera frame, the warning for a long render,
-// bands, output, one render thread per band (in the fast engine the threads
-// take runs of rows as they free up instead), the rendering time, then closes
-// the output and frees the scene lists. A render thread that cannot be started ends the process
-// with status 1 after telling the user.
+// Renders the loaded scene (renderScene): camera frame, the warning for a
+// long render, bands, output, one render thread per band (in the fast engine
+// the threads take runs of rows as they free up instead), the rendering
+// time, then closes the output. A render thread that cannot be started ends
+// the process with status 1 after telling the user.
 void RenderScene();
 // Fills the band table for n threads (1..kMaxThreads) over the rows of the
 // run and announces the count.

@@ -230,8 +230,8 @@ void EmbreeAccelerator::Build() {
     // Embree builds on as many threads as the render may use (-t), so that
     // a run sharing a machine keeps to its share.
     char config[32] = "";
-    if (scene.settings.threadCount > 0)
-        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
+    if (renderScene->settings.threadCount > 0)
+        std::snprintf(config, sizeof config, "threads=%d", renderScene->settings.threadCount);
     device_ = rtcNewDevice(config);
     if (device_ == nullptr) {
         const RTCError code = rtcGetDeviceError(nullptr);
@@ -246,7 +246,7 @@ void EmbreeAccelerator::Build() {
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
 
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
+    for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next) {
         Vector3 corners[3];
         const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
                           p->type == kPatch || p->type == kTexturedPatch;
@@ -264,7 +264,8 @@ void EmbreeAccelerator::Build() {
             outside_.push_back(p);
         }
     }
-    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    if (renderScene->primitives != nullptr && renderScene->primitives->next == nullptr)
+        lone_ = renderScene->primitives;
     AddFaces();
     AddShapes();
     rtcCommitScene(scene_);

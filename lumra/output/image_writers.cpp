@@ -103,7 +103,7 @@ bool WritePicture(std::FILE* file, const char* name) {
     } else {
         ImageWriteSettings settings;
         settings.tgaOrigin = TgaOrigin::TopLeft;
-        settings.jpegQuality = JpegQuality(scene.settings.jpeg_quality);
+        settings.jpegQuality = JpegQuality(renderScene->settings.jpeg_quality);
         settings.tiffDescription = "lumra pic!";
         result = WriteImage(format->format, file, name, block, settings);
     }

@@ -30,7 +30,7 @@ bool IsFileType(int type) { return type >= kOutputTga && type <= kOutputTiff; }
 }  // namespace
 
 int OpenOutput(const char* name, int width, int height) {
-    const int type = scene.settings.output_type;
+    const int type = renderScene->settings.output_type;
     activeType = -1;
     activeWidth = width;
     // A fatal end (a render thread out of memory, say) removes the

@@ -238,8 +238,8 @@ int ScreenOpen(int flag) {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         window = nullptr;
         state = DisplayState::Starting;
-        imageWidth = scene.settings.width;
-        imageHeight = scene.settings.height;
+        imageWidth = renderScene->settings.width;
+        imageHeight = renderScene->settings.height;
     }
     displayThread = new std::thread([] {
         try {

@@ -1,7 +1,5 @@
 #include "lumra/parser/error_context.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,18 +7,6 @@
 #include <vector>
 
 namespace {
-
-// A file read in this load and the place of the include that opened it.
-struct SourceEntry {
-    std::string name;
-    SourceLocation includedAt;
-};
-std::vector<SourceEntry> sources;
-
-bool IsReadableFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // Optimal string alignment distance: insertions, deletions, substitutions
 // and swaps of two neighbours each count 1 ("bleu" is 1 from "blue").
@@ -59,42 +45,44 @@ std::string NearestWord(const char* word, const std::vector<const char*>& candid
     return best;
 }
 
-int AddSourceFile(const char* name, const SourceLocation& includedAt) {
-    sources.push_back({name, includedAt});
-    return static_cast<int>(sources.size()) - 1;
+int SourceFiles::Add(const char* name, const SourceLocation& includedAt) {
+    entries_.push_back({name, includedAt});
+    return static_cast<int>(entries_.size()) - 1;
 }
 
-void ResetSourceFiles() { sources.clear(); }
-
-const char* SourceName(int source) {
-    return source >= 0 && std::size_t(source) < sources.size()
-               ? sources[static_cast<std::size_t>(source)].name.c_str()
+const char* SourceFiles::Name(int source) const {
+    return source >= 0 && std::size_t(source) < entries_.size()
+               ? entries_[static_cast<std::size_t>(source)].name.c_str()
                : nullptr;
 }
 
-const char* OutermostSourceName() { return sources.empty() ? nullptr : sources[0].name.c_str(); }
-
-void PrintSourceLocation(const SourceLocation& where) {
-    const char* format = " in %s, line %d\n";
-    // A location from before the table was last emptied names no file.
-    for (SourceLocation at = where; at.source >= 0 && std::size_t(at.source) < sources.size();) {
-        const SourceEntry& entry = sources[static_cast<std::size_t>(at.source)];
-        std::printf(format, entry.name.c_str(), at.line);
-        format = " included from %s, line %d\n";
-        at = entry.includedAt;
-    }
+const char* SourceFiles::Outermost() const {
+    return entries_.empty() ? nullptr : entries_[0].name.c_str();
 }
 
-std::string FindNextTo(const char* name, const char* besides) {
-    if (name[0] == '/' || besides == nullptr || IsReadableFile(name)) return name;
+std::string SourceFiles::Describe(const SourceLocation& where) const {
+    std::string text;
+    const char* lead = " in ";
+    // A location in no file of this table names none.
+    for (SourceLocation at = where; at.source >= 0 && std::size_t(at.source) < entries_.size();) {
+        const Entry& entry = entries_[static_cast<std::size_t>(at.source)];
+        text += lead + entry.name + ", line " + std::to_string(at.line) + "\n";
+        lead = " included from ";
+        at = entry.includedAt;
+    }
+    return text;
+}
+
+std::string FindNextTo(const FileOpener& files, const char* name, const char* besides) {
+    if (name[0] == '/' || besides == nullptr || files.Exists(name)) return name;
     const char* slash = std::strrchr(besides, '/');
     if (slash == nullptr) return name;
     std::string candidate =
         std::string(besides, static_cast<std::size_t>(slash - besides) + 1) + name;
-    return IsReadableFile(candidate) ? candidate : std::string(name);
+    return files.Exists(candidate.c_str()) ? candidate : std::string(name);
 }
 
-std::string DescribeToken() {
+std::string DescribeToken(const Lexer& lexer) {
     switch (lexer.token) {
         case kTokenEnd:
             return "the end of the file";
@@ -122,7 +110,7 @@ std::string NearestKeyword(const char* word) {
     return NearestWord(word, keywords);
 }
 
-std::string UnexpectedTokenDetail() {
+std::string UnexpectedTokenDetail(const Lexer& lexer) {
     switch (lexer.token) {
         case kTokenWord: {
             std::string detail = " unknown word " + Quoted(lexer.tokenText);
@@ -140,13 +128,13 @@ std::string UnexpectedTokenDetail() {
         case kTokenGreater:
         case kTokenHash:
         case kTokenQuote:
-            return FoundDetail();
+            return FoundDetail(lexer);
         default:
             return " " + Quoted(lexer.tokenText) + " does not belong here";
     }
 }
 
-std::string FoundDetail() { return " found " + DescribeToken(); }
+std::string FoundDetail(const Lexer& lexer) { return " found " + DescribeToken(lexer); }
 
 std::string CountDetail(std::initializer_list<ParameterCount> counts) {
     return CountDetail(counts.begin(), int(counts.size()));

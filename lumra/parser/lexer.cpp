@@ -6,30 +6,8 @@
 #include <vector>
 
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/scene_reader.h"
 #include "lumra/scene/fatal.h"
-
-Lexer lexer = {kTokenEnd, {0},       kDecimalMode, 0.0,         0,
-               {0},       {0, 0, 0}, {0, 0, 0},    kNoLocation, nullptr};
-
-namespace {
-// While a vector or a color is read: how its components are written, for the
-// report of a comma between them. Null otherwise.
-const char* componentsExample = nullptr;
-}  // namespace
-
-void ResetLexer() {
-    FreeList(lexer.colors);
-    lexer.token = kTokenEnd;
-    lexer.tokenText[0] = 0;
-    lexer.numberMode = kDecimalMode;
-    lexer.decimalValue = 0;
-    lexer.integerValue = 0;
-    lexer.stringValue[0] = 0;
-    lexer.vectorValue = {0, 0, 0};
-    lexer.colorValue = {0, 0, 0};
-    lexer.where = kNoLocation;
-    componentsExample = nullptr;
-}
 
 namespace {
 
@@ -67,16 +45,20 @@ constexpr CharClasses kClasses;
 
 inline bool Is(int c, unsigned char bit) { return c >= 0 && (kClasses.bits[c] & bit) != 0; }
 
-[[noreturn]] void TokenTooLong() { ParserError(" token longer than 255 characters"); }
+[[noreturn]] void TokenTooLong(const SceneReader& reader) {
+    ParserError(reader, " token longer than 255 characters");
+}
 
-void UnclosedComment(const SourceLocation& open) {
-    if (const char* name = SourceName(open.source))
-        std::printf(
+void UnclosedComment(const SceneReader& reader, const SourceLocation& open) {
+    if (const char* name = reader.sources.Name(open.source))
+        std::fprintf(
+            reader.out,
             "\n Warning: the comment '[' opened in %s, line %d, is never closed: the rest of "
             "the file is skipped\n",
             name, open.line);
     else
-        std::printf(
+        std::fprintf(
+            reader.out,
             "\n Warning: the comment '[' opened on line %d is never closed: the rest of the "
             "file is skipped\n",
             open.RunOnLine());
@@ -89,13 +71,14 @@ inline const unsigned char* LineStart(const unsigned char* q) {
     return q;
 }
 
-[[noreturn]] void LexicalError(int c) {
-    std::printf("\n Syntaxic analyser stopped on character: '%c'", c);
-    std::printf("\n Please review the script");
-    if (c == ',' && componentsExample != nullptr)
-        ParserError("", std::string(" components are separated by blanks, not commas: write ") +
-                            componentsExample);
-    ParserError("");
+[[noreturn]] void LexicalError(const SceneReader& reader, int c) {
+    const std::string lead = std::string("\n Syntaxic analyser stopped on character: '") + char(c) +
+                             "'\n Please review the script";
+    const char* example = reader.lexer.componentsExample;
+    std::string detail;
+    if (c == ',' && example != nullptr)
+        detail = std::string(" components are separated by blanks, not commas: write ") + example;
+    ParserErrorAt(reader, reader.lexer.where, "", detail, lead);
 }
 
 // Copies a token of `length` bytes that lies inside the block into
@@ -114,13 +97,14 @@ inline void CopyToken(char* text, const unsigned char* start, std::size_t length
 // classified) into `text` when it ends inside the block, before `limit`:
 // returns its end and sets `length`. Returns nullptr, copying nothing, when
 // the token may go on in the next block.
-inline const unsigned char* CopyInBlock(const unsigned char* start, const unsigned char* limit,
-                                        unsigned char tail, char* text, std::size_t& length) {
+inline const unsigned char* CopyInBlock(const SceneReader& reader, const unsigned char* start,
+                                        const unsigned char* limit, unsigned char tail, char* text,
+                                        std::size_t& length) {
     const unsigned char* p = start + 1;
     while (kClasses.bits[*p] & tail) ++p;
     if (p >= limit) return nullptr;
     length = static_cast<std::size_t>(p - start);
-    if (length >= kTokenSize) TokenTooLong();
+    if (length >= kTokenSize) TokenTooLong(reader);
     CopyToken(text, start, length);
     return p;
 }
@@ -129,16 +113,17 @@ inline const unsigned char* CopyInBlock(const unsigned char* start, const unsign
 // returned, while bytes are of class `tail`, into `text`; returns its length.
 // In one go when it ends inside the block, otherwise byte by byte across the
 // block's end.
-std::size_t ScanToken(SceneFile& file, int c, unsigned char tail, char* text) {
+std::size_t ScanToken(const SceneReader& reader, SceneFile& file, int c, unsigned char tail,
+                      char* text) {
     std::size_t length = 0;
     if (const unsigned char* end =
-            CopyInBlock(file.Cursor() - 1, file.Limit(), tail, text, length)) {
+            CopyInBlock(reader, file.Cursor() - 1, file.Limit(), tail, text, length)) {
         file.MoveTo(end);
         return length;
     }
     text[length++] = static_cast<char>(c);
     for (c = file.Get(); Is(c, tail); c = file.Get()) {
-        if (length == kTokenSize - 1) TokenTooLong();
+        if (length == kTokenSize - 1) TokenTooLong(reader);
         text[length++] = static_cast<char>(c);
     }
     if (c != EOF) file.Unget();
@@ -147,7 +132,7 @@ std::size_t ScanToken(SceneFile& file, int c, unsigned char tail, char* text) {
 }
 
 // Converts the number token in tokenText by the current mode.
-inline int FinishNumber(char* text, std::size_t length) {
+inline int FinishNumber(Lexer& lexer, char* text, std::size_t length) {
     if (lexer.numberMode == kIntegerMode)
         lexer.integerValue = ConvertInteger(text, length);
     else if (!ConvertPlainDecimal(text, lexer.decimalValue))
@@ -157,7 +142,8 @@ inline int FinishNumber(char* text, std::size_t length) {
 
 // The whole algorithm, one byte at a time where needed: comments, tokens
 // cut by the end of the block, the end of input and illegal characters.
-[[gnu::noinline]] int NextTokenInGeneral(SceneFile& file) {
+[[gnu::noinline]] int NextTokenInGeneral(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     char* text = lexer.tokenText;
     text[0] = 0;
     for (;;) {
@@ -203,24 +189,26 @@ inline int FinishNumber(char* text, std::size_t length) {
                     c = file.Get();
                     if (c == '\n') file.NewLines(1, file.Cursor());
                 } while (c != ']' && c != EOF);
-                if (c == EOF) UnclosedComment(open);
+                if (c == EOF) UnclosedComment(reader, open);
                 continue;
             }
             default:
                 break;
         }
         if (Is(c, kLetter)) {
-            const std::size_t length = ScanToken(file, c, kWordTail, text);
+            const std::size_t length = ScanToken(reader, file, c, kWordTail, text);
             return lexer.token = KeywordCode(text, length);
         }
-        if (Is(c, kNumberHead)) return FinishNumber(text, ScanToken(file, c, kNumberTail, text));
-        LexicalError(c);
+        if (Is(c, kNumberHead))
+            return FinishNumber(lexer, text, ScanToken(reader, file, c, kNumberTail, text));
+        LexicalError(reader, c);
     }
 }
 
 }  // namespace
 
-int NextToken(SceneFile& file) {
+int NextToken(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     char* text = lexer.tokenText;
     text[0] = 0;
     // The common case in place: white space, then a token that ends inside
@@ -244,31 +232,29 @@ int NextToken(SceneFile& file) {
         if (bits & (kLetter | kNumberHead)) {
             const unsigned char tail = bits & kLetter ? kWordTail : kNumberTail;
             std::size_t length;
-            if (const unsigned char* end = CopyInBlock(q, limit, tail, text, length)) {
+            if (const unsigned char* end = CopyInBlock(reader, q, limit, tail, text, length)) {
                 file.MoveTo(end);
                 if (bits & kLetter) return lexer.token = KeywordCode(text, length);
-                return FinishNumber(text, length);
+                return FinishNumber(lexer, text, length);
             }
         }
     }
     file.MoveTo(q);
-    return NextTokenInGeneral(file);
+    return NextTokenInGeneral(reader, file);
 }
 
-void ParserError(const char* message) { ParserErrorAt(lexer.where, message, std::string()); }
-
-void ParserError(const char* message, const std::string& detail) {
-    ParserErrorAt(lexer.where, message, detail);
+void ParserError(const SceneReader& reader, const char* message, const std::string& detail) {
+    ParserErrorAt(reader, reader.lexer.where, message, detail);
 }
 
-void ParserErrorAt(const SourceLocation& where, const char* message, const std::string& detail) {
-    if (message[0] == 0)
-        std::printf("\n Parser Error - line: %d\n", where.RunOnLine());
-    else
-        std::printf("\n Parser Error - line: %d - %s\n", where.RunOnLine(), message);
-    if (!detail.empty()) std::printf("%s\n", detail.c_str());
-    PrintSourceLocation(where);
-    ExitProgram(-1);
+void ParserErrorAt(const SceneReader& reader, const SourceLocation& where, const char* message,
+                   const std::string& detail, const std::string& lead) {
+    std::string text = lead + "\n Parser Error - line: " + std::to_string(where.RunOnLine());
+    if (message[0] != 0) text += std::string(" - ") + message;
+    text += "\n";
+    if (!detail.empty()) text += detail + "\n";
+    text += reader.sources.Describe(where);
+    ExitProgram(-1, std::move(text));
 }
 
 namespace {
@@ -283,10 +269,10 @@ int PeekByte(SceneFile& file) {
 // File names such as harley-d.3ds or /tmp/out are no single token: the
 // bytes that may stand in a word or a number and follow the token read so
 // far without a gap are added to it.
-void ExtendName(SceneFile& file, char* text) {
+void ExtendName(const SceneReader& reader, SceneFile& file, char* text) {
     std::size_t length = std::strlen(text);
     for (int c = PeekByte(file); Is(c, kWordTail | kNumberTail); c = PeekByte(file)) {
-        if (length == kTokenSize - 1) TokenTooLong();
+        if (length == kTokenSize - 1) TokenTooLong(reader);
         text[length++] = static_cast<char>(file.Get());
     }
     text[length] = 0;
@@ -294,9 +280,11 @@ void ExtendName(SceneFile& file, char* text) {
 
 // A value reader found something else than it expected: the report says
 // what it wanted, the line after it what was there.
-[[noreturn]] void Expected(const char* message) { ParserError(message, FoundDetail()); }
+[[noreturn]] void Expected(const SceneReader& reader, const char* message) {
+    ParserError(reader, message, FoundDetail(reader.lexer));
+}
 
-std::string UndeclaredColorDetail(const char* name) {
+std::string UndeclaredColorDetail(const Lexer& lexer, const char* name) {
     std::string detail = std::string(" no color named '") + name + "' is declared";
     std::vector<const char*> declared;
     for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next)
@@ -308,67 +296,74 @@ std::string UndeclaredColorDetail(const char* name) {
 
 }  // namespace
 
-void ReadString(SceneFile& file) {
+void ReadString(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenQuote) Expected(" string expected");
+    if (NextToken(reader, file) != kTokenQuote) Expected(reader, " string expected");
     int c = PeekByte(file);
     if (Is(c, kWordTail) && !Is(c, kLetter | kNumberHead)) {
         // '/', '_', ':' or '\\' begins no token but may begin a name.
         lexer.tokenText[0] = 0;
-        ExtendName(file, lexer.tokenText);
-    } else if (NextToken(file) != kTokenQuote && lexer.tokenText[0] != 0) {
-        ExtendName(file, lexer.tokenText);
+        ExtendName(reader, file, lexer.tokenText);
+    } else if (NextToken(reader, file) != kTokenQuote && lexer.tokenText[0] != 0) {
+        ExtendName(reader, file, lexer.tokenText);
     }
     // tokenText always fits stringValue: both hold 255 characters.
     std::memcpy(lexer.stringValue, lexer.tokenText, std::strlen(lexer.tokenText) + 1);
-    if (NextToken(file) != kTokenQuote) Expected(" '\"' string delimiter expected");
+    if (NextToken(reader, file) != kTokenQuote) Expected(reader, " '\"' string delimiter expected");
 }
 
-void ReadDecimal(SceneFile& file) {
+void ReadDecimal(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenNumber) Expected(" Decimal value expected");
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " Decimal value expected");
 }
 
-void ReadInteger(SceneFile& file) {
+void ReadInteger(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     lexer.numberMode = kIntegerMode;
-    if (NextToken(file) != kTokenNumber) Expected(" Integer value expected");
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " Integer value expected");
 }
 
-void ReadVector(SceneFile& file) {
+void ReadVector(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) != kTokenLess) Expected(" Opening backet '<' expected before x component");
-    componentsExample = "<1 2 3>";
-    if (NextToken(file) != kTokenNumber) Expected(" x component expected");
+    if (NextToken(reader, file) != kTokenLess)
+        Expected(reader, " Opening backet '<' expected before x component");
+    lexer.componentsExample = "<1 2 3>";
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " x component expected");
     lexer.vectorValue.x = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) Expected(" y component expected");
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " y component expected");
     lexer.vectorValue.y = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) Expected(" z componente expected");
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " z componente expected");
     lexer.vectorValue.z = lexer.decimalValue;
-    if (NextToken(file) != kTokenGreater)
-        Expected(" Closing bracket '>' expected after z component");
-    componentsExample = nullptr;
+    if (NextToken(reader, file) != kTokenGreater)
+        Expected(reader, " Closing bracket '>' expected after z component");
+    lexer.componentsExample = nullptr;
 }
 
-void ReadColor(SceneFile& file) {
+void ReadColor(SceneReader& reader, SceneFile& file) {
+    Lexer& lexer = reader.lexer;
     lexer.numberMode = kDecimalMode;
-    if (NextToken(file) == kTokenHash) {
-        NextToken(file);
+    if (NextToken(reader, file) == kTokenHash) {
+        NextToken(reader, file);
         for (const ColorDeclaration* d = lexer.colors; d != nullptr; d = d->next) {
             if (std::strcmp(d->name, lexer.tokenText) == 0) {
                 lexer.colorValue = {d->r, d->g, d->b};
                 return;
             }
         }
-        ParserError(" Color declaration not found", UndeclaredColorDetail(lexer.tokenText));
+        ParserError(reader, " Color declaration not found",
+                    UndeclaredColorDetail(lexer, lexer.tokenText));
     }
-    if (lexer.token != kTokenNumber) Expected(" Red component expected");
+    if (lexer.token != kTokenNumber) Expected(reader, " Red component expected");
     lexer.colorValue.red = lexer.decimalValue;
-    componentsExample = "color 1 0.5 0";
-    if (NextToken(file) != kTokenNumber) Expected(" Green component expected");
+    lexer.componentsExample = "color 1 0.5 0";
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " Green component expected");
     lexer.colorValue.green = lexer.decimalValue;
-    if (NextToken(file) != kTokenNumber) Expected(" Blue component expeced");
+    if (NextToken(reader, file) != kTokenNumber) Expected(reader, " Blue component expeced");
     lexer.colorValue.blue = lexer.decimalValue;
-    componentsExample = nullptr;
+    lexer.componentsExample = nullptr;
 }
 
 bool CopyFileName(char* out, std::size_t size, const char* name) {

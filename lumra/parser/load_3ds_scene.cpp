@@ -19,6 +19,7 @@
 #include "common/scene_export.h"
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/scene_reader.h"
 #include "lumra/parser/shared_parameters.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/scene/fatal.h"
@@ -52,7 +53,7 @@ constexpr Parameter<Settings3dsValues> kSettings3dsRows[] = {
      [](Settings3dsValues& t, const Value& v) {
          // A model format by its extension, in any case.
          if (!IsModelFile(v.string))
-             ParserError(" model file expected.",
+             ParserError(*v.reader, " model file expected.",
                          std::string(" found '") + v.string + "' (formats: " + kModelFormats + ")");
          CopyFileName(t.options.modelName, sizeof t.options.modelName, v.string);
      }},
@@ -67,7 +68,7 @@ constexpr Parameter<Settings3dsValues> kSettings3dsRows[] = {
      [](Settings3dsValues& t, const Value& v) { t.settings.camera_index = v.integer; }},
     // A light of the settings file's own, besides the model's.
     {"light", kKwLight, ValueKind::Own, Presence::Optional,
-     [](Settings3dsValues&, const Value& v) { ParseLight(*v.file); }},
+     [](Settings3dsValues&, const Value& v) { ParseLight(*v.reader, *v.file); }},
     // Plain words, so the keyword table stays that of the scene language.
     {"default_lights", kTokenWord, ValueKind::Enumeration, Presence::Optional,
      [](Settings3dsValues& t, const Value& v) { t.options.defaultLights = v.code; }, nullptr,
@@ -87,34 +88,47 @@ constexpr BlockTable<Settings3dsValues> kSettings3dsBlock{
     " Unkown parameter in 3ds settings structure",
     nullptr,
     nullptr,
-    [](Settings3dsValues& t, const BlockCounts<Settings3dsValues>& counts) {
+    [](Settings3dsValues& t, const BlockCounts<Settings3dsValues>& counts, SceneReader& reader) {
         const int radii = counts.Of("radius"), samples = counts.Of("light_samples");
         if (t.smooth.shadow_type == ShadowType::Smooth && (radii != 1 || samples != 1))
-            ParserError(" Error in lights specifications - missing parameters",
+            ParserError(reader, " Error in lights specifications - missing parameters",
                         CountDetail({{"radius", radii}, {"light_samples", samples}}) +
                             " (shadow_type \"smooth\" needs both)");
-        CheckFocus(counts);
+        CheckFocus(reader, counts);
         t.options.focalPointGiven = counts.Of("focal_point") > 0;
     }};
 
 }  // namespace
 
-void Parse3dsSettings(SceneFile& file, Options3ds& options) {
-    SetSettingsDefaults();
+void Parse3dsSettings(SceneReader& reader, SceneFile& file, Options3ds& options) {
+    Scene& scene = reader.scene;
+    SetSettingsDefaults(scene.settings);
     scene.settings.output_type = kOutputTga;
     Settings3dsValues t{scene.settings, scene.camera, options, options.focalPoint, options.lights};
-    ReadBlock(file, kSettings3dsBlock, t);
+    ReadBlock(reader, file, kSettings3dsBlock, t);
 }
 
 namespace {
 
+// A point light of the model (or an added one) with the settings file's
+// shadow and attenuation.
+template <class Source>
+void AddPointLight(SceneReader& reader, const Source& light, const Options3ds& options) {
+    const SmoothLight& l = options.lights;
+    if (!NewLight(reader.scene, {light.position[0], light.position[1], light.position[2]},
+                  {light.color[0], light.color[1], light.color[2]}, LightType::Point,
+                  l.attenuation_type, l.shadow_type, l.radius, l.light_samples, 0, 0, {0, 0, 0}))
+        std::fputs(" Memory allocation for light failed. Light not added to scene.", reader.out);
+}
+
 // The model's camera or the view fitted to its bounds (InitialView, as in
 // 3ds2lms and gl3ds2lms).
-ExportView SetModelCamera(const Model3ds& model, const char* path, const Options3ds& options) {
-    Camera& camera = scene.camera;
-    int& index = scene.settings.camera_index;
+ExportView SetModelCamera(SceneReader& reader, const Model3ds& model, const char* path,
+                          const Options3ds& options) {
+    Camera& camera = reader.scene.camera;
+    int& index = reader.scene.settings.camera_index;
     if (!ModelHasCamera(model)) {
-        std::printf(" No camera defined in %s. Using default settings.\n", path);
+        std::fprintf(reader.out, " No camera defined in %s. Using default settings.\n", path);
     } else {
         int cameras = std::min(model.cameraCount, static_cast<int>(model.cameras.size()));
         if (index >= cameras) index = cameras - 1;
@@ -130,24 +144,18 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
 
 // The model's lights or, when it has none, the added ones placed from
 // `view` (unless the settings file switched them off).
-void AddModelLights(const Model3ds& model, const char* path, const Options3ds& options,
-                    const ExportView& view) {
-    if (model.lights.empty()) std::printf(" No light defined in %s.\n", path);
+void AddModelLights(SceneReader& reader, const Model3ds& model, const char* path,
+                    const Options3ds& options, const ExportView& view) {
+    if (model.lights.empty()) std::fprintf(reader.out, " No light defined in %s.\n", path);
     for (const Light3ds& light : model.lights) {
         // As in the converter's scene files: a black or damaged light is
         // left out.
         if (!LightGivesLight(light)) continue;
-        NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
-                 options.lights.light_samples, 0, 0, {0, 0, 0});
+        AddPointLight(reader, light, options);
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
     for (const AddedLight& light : DefaultLights(model, view)) {
-        NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
-                 options.lights.light_samples, 0, 0, {0, 0, 0});
+        AddPointLight(reader, light, options);
     }
 }
 
@@ -168,10 +176,11 @@ Surface ModelSurface(const Model3ds& model, int material, const Texture* texture
 
 // The texture of a picture the model holds in memory, made once for all
 // the faces drawn with it; nullptr when memory runs out.
-const Texture* PictureTexture(const Image& picture, std::map<const Image*, const Texture*>& made) {
+const Texture* PictureTexture(Scene& scene, const Image& picture,
+                              std::map<const Image*, const Texture*>& made) {
     auto known = made.find(&picture);
     if (known != made.end()) return known->second;
-    Texture* texture = NewTexture();
+    Texture* texture = NewTexture(scene);
     if (texture != nullptr &&
         !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
         texture = nullptr;
@@ -182,7 +191,7 @@ const Texture* PictureTexture(const Image& picture, std::map<const Image*, const
 // Every face becomes a patch with its corner normals and its material's
 // surface; a face drawn with its material's texture also with its corners'
 // texture coordinates. Returns false when memory runs out.
-bool AddModelPatches(const Model3ds& model) {
+bool AddModelPatches(Scene& scene, const Model3ds& model) {
     Vector3 pairs[6];
     std::map<const Image*, const Texture*> textures;
     for (const Mesh3ds& mesh : model.meshes) {
@@ -209,16 +218,16 @@ bool AddModelPatches(const Model3ds& model) {
             const Texture* texture = nullptr;
             Primitive* patch;
             if (picture != nullptr) {
-                texture = PictureTexture(*picture, textures);
+                texture = PictureTexture(scene, *picture, textures);
                 if (texture == nullptr) return false;
                 double uv[6];
                 for (int k = 0; k < 3; ++k) CornerTexCoords(mesh, face, k, &uv[2 * k]);
-                patch = NewTexturedPatch(pairs, uv);
+                patch = NewTexturedPatch(scene, pairs, uv);
             } else {
-                patch = NewPatch(pairs);
+                patch = NewPatch(scene, pairs);
             }
             if (patch == nullptr) return false;
-            if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
+            if (!CopySurface(scene, patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
                 return false;
         }
         if (notFinite > 0) WarnNotFinite(mesh, notFinite);
@@ -228,12 +237,14 @@ bool AddModelPatches(const Model3ds& model) {
 
 // Loads the model and makes it the scene; `label` names the file the
 // camera and light notes speak of.
-int BuildModelScene(const char* path, const char* label, const Options3ds& options,
-                    ModelViewFit* fit) {
+void BuildModelScene(SceneReader& reader, const char* path, const char* label,
+                     const Options3ds& options, ModelViewFit* fit) {
+    Scene& scene = reader.scene;
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
-    if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) return 1;
-    ExportView view = SetModelCamera(model, label, options);
+    // The model's own reader has said why it cannot be read.
+    if (!reader.files.LoadModel(&model, path, 1, up, options.creaseDegrees)) ExitProgram(1);
+    ExportView view = SetModelCamera(reader, model, label, options);
     if (fit != nullptr) {
         *fit = ModelViewFit{};
         fit->fitted = !ModelHasCamera(model) && ModelHasBounds(model);
@@ -242,20 +253,19 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
         fit->focalPointGiven = options.focalPointGiven != 0;
         fit->focalPoint = options.focalPoint;
     }
-    AddModelLights(model, label, options, view);
+    AddModelLights(reader, model, label, options, view);
     PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
-    if (!AddModelPatches(model)) {
+    if (!AddModelPatches(scene, model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.
-        std::printf(" memory allocation failed\n");
-        return -1;
+        ExitProgram(-1, " memory allocation failed\n");
     }
-    return 0;
 }
 
 }  // namespace
 
-int Load3dsScene(const char* name, ModelViewFit* fit) {
+void Read3dsSettingsFile(SceneReader& reader, const char* name, Options3ds& options) {
+    Scene& scene = reader.scene;
     Settings& s = scene.settings;
     // The settings file's name without its extension is the default output
     // name; a name too long for the field is cut at its end.
@@ -266,32 +276,38 @@ int Load3dsScene(const char* name, ModelViewFit* fit) {
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
     SetCameraDefaults(camera, 40);
-    Options3ds options = DefaultOptions3ds();
 
-    {
-        std::unique_ptr<SceneFile> file(SceneFile::Open(name));
-        if (!file) {
-            std::printf("\n 3ds settings file: %s could no be opened\n", name);
-            ExitProgram(-1);
-        }
-        ResetSourceFiles();
-        lexer.where = {AddSourceFile(name, kNoLocation), 1, 1, 0};
-        Parse3dsSettings(*file, options);
-    }
+    std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, name);
+    if (!file)
+        ExitProgram(-1, std::string("\n 3ds settings file: ") + name + " could no be opened\n");
+    reader.lexer.where = {reader.sources.Add(name, kNoLocation), 1, 1, 0};
+    Parse3dsSettings(reader, *file, options);
+}
+
+Scene Load3dsScene(const char* name, const Settings& settings, std::FILE* out, ModelViewFit* fit,
+                   const FileOpener& files) {
+    Scene scene;
+    scene.settings = settings;
+    SceneReader reader(scene, out, files);
+    Options3ds options = DefaultOptions3ds();
+    Read3dsSettingsFile(reader, name, options);
 
     // The model is looked for like an included scene file: from the working
     // folder, then next to the settings file.
-    if (options.modelName[0] == 0) {
-        std::printf(" Unable to read the model: %s has no input_name\n", name);
-        return 1;
-    }
-    const std::string modelPath = FindNextTo(options.modelName, name);
-    return BuildModelScene(modelPath.c_str(), name, options, fit);
+    if (options.modelName[0] == 0)
+        ExitProgram(1, std::string(" Unable to read the model: ") + name + " has no input_name\n");
+    const std::string modelPath = FindNextTo(files, options.modelName, name);
+    BuildModelScene(reader, modelPath.c_str(), name, options, fit);
+    return scene;
 }
 
-int LoadModelScene(const char* path, ModelViewFit* fit) {
+Scene LoadModelScene(const char* path, const Settings& settings, std::FILE* out, ModelViewFit* fit,
+                     const FileOpener& files) {
+    Scene scene;
+    scene.settings = settings;
+    SceneReader reader(scene, out, files);
     Settings& s = scene.settings;
-    SetSettingsDefaults();
+    SetSettingsDefaults(s);
     s.width = 640;
     s.height = 480;
     s.output_type = kOutputPng;
@@ -301,10 +317,11 @@ int LoadModelScene(const char* path, ModelViewFit* fit) {
     camera.position = {20, 20, 20};
     camera.look_at = {0, 0, 0};
     SetCameraDefaults(camera, 40);
-    return BuildModelScene(path, path, DefaultOptions3ds(), fit);
+    BuildModelScene(reader, path, path, DefaultOptions3ds(), fit);
+    return scene;
 }
 
-void FrameFittedView(const ModelViewFit& fit) {
+void FrameFittedView(Scene& scene, const ModelViewFit& fit, std::FILE* out) {
     Camera& camera = scene.camera;
     // Ratios this close frame alike; keeping the loaded view keeps a 4:3
     // picture as it always was.
@@ -315,6 +332,6 @@ void FrameFittedView(const ModelViewFit& fit) {
     camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
     if (fit.focalPointGiven) FocusOn(camera, fit.focalPoint);
     const Settings& s = scene.settings;
-    std::printf(" View: framed for the %d x %d picture, position <%g %g %g>\n", s.width, s.height,
-                view.position[0], view.position[1], view.position[2]);
+    std::fprintf(out, " View: framed for the %d x %d picture, position <%g %g %g>\n", s.width,
+                 s.height, view.position[0], view.position[1], view.position[2]);
 }

@@ -1,9 +1,14 @@
 // Rendering a 3DS model through a 3DS settings file.
 #pragma once
 
+#include <cstdio>
+
 #include "lumra/parser/blocks.h"
+#include "lumra/parser/file_opener.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/scene/scene.h"
+
+struct SceneReader;
 
 // A view fitted to a model's bounds (the model has no camera), kept so that
 // it can be framed again once the command line has set the picture's final
@@ -17,24 +22,29 @@ struct ModelViewFit {
 };
 
 // Reads the 3DS settings file `name`, loads the model it names (any format
-// of the model list) and builds the scene from it: model lights become point
-// lights, every face a patch, one model camera the camera. Returns 0 on
-// success, 1 when the model cannot be read, -1 when memory runs out. Errors
-// in the settings file end the run through ParserError. A view fitted to the
-// model's bounds is framed for a 4:3 picture and noted in `fit`, if given.
-int Load3dsScene(const char* name, ModelViewFit* fit = nullptr);
+// of the model list) and returns the scene built from it, from `settings`
+// (the command line's first pass) on: model lights become point lights,
+// every face a patch, one model camera the camera. The messages go to `out`,
+// the settings file is opened through `files`. A model that cannot be read
+// ends the run with status 1, a settings file that cannot be opened, an
+// error in it or memory running out with -1. A view fitted to the model's
+// bounds is framed for a 4:3 picture and noted in `fit`, if given.
+Scene Load3dsScene(const char* name, const Settings& settings, std::FILE* out,
+                   ModelViewFit* fit = nullptr, const FileOpener& files = DiskFiles());
 
-// Builds the scene from the model file `path` alone, as a settings file
-// naming only the model would: a 640 x 480 PNG named after the model, in the
-// working folder. Returns as Load3dsScene.
-int LoadModelScene(const char* path, ModelViewFit* fit = nullptr);
+// The scene of the model file `path` alone, as a settings file naming only
+// the model would make it: a 640 x 480 PNG named after the model, in the
+// working folder. Ends the run as Load3dsScene does.
+Scene LoadModelScene(const char* path, const Settings& settings, std::FILE* out,
+                     ModelViewFit* fit = nullptr, const FileOpener& files = DiskFiles());
 
 // Once the camera's ratio follows the final picture (FitRatio): a fitted
 // view is framed again for that ratio, so that the model's box lies within
 // 90 % of the picture's half width and half height whatever its shape. A
 // ratio of a 4:3 picture keeps the view as loaded. The model's added lights
 // stay where they were placed, so every shape shows the model alike.
-void FrameFittedView(const ModelViewFit& fit);
+// Its note goes to `out`.
+void FrameFittedView(Scene& scene, const ModelViewFit& fit, std::FILE* out);
 
 // What the 3DS settings block sets besides the Settings and Camera records.
 struct Options3ds {
@@ -53,6 +63,12 @@ struct Options3ds {
 // samples 0, no focal point, added lights on, crease angle 60 degrees.
 Options3ds DefaultOptions3ds();
 
-// Reads the 3DS settings block (from its `{` to its `}`) into
-// scene.settings, scene.camera and `options`.
-void Parse3dsSettings(SceneFile& file, Options3ds& options);
+// Reads the 3DS settings file `name` into the settings and camera of the
+// reader's scene and `options`, as Load3dsScene does before it reads the
+// model: the output is a TGA named after the file, the camera the model's
+// starting one. Ends the run as Load3dsScene does.
+void Read3dsSettingsFile(SceneReader& reader, const char* name, Options3ds& options);
+
+// Reads the 3DS settings block (from its `{` to its `}`) into the settings
+// and camera of the reader's scene and `options`.
+void Parse3dsSettings(SceneReader& reader, SceneFile& file, Options3ds& options);

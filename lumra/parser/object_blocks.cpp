@@ -12,18 +12,21 @@
 
 namespace {
 
-[[noreturn]] void AllocationFailed() { ParserError(" memory allocation failed"); }
+[[noreturn]] void AllocationFailed(const SceneReader& reader) {
+    ParserError(reader, " memory allocation failed");
+}
 
 // Gives a new primitive the current surface and counts it; a constructor
 // that could not allocate ends the run.
-void Finish(Primitive* primitive, int& count) {
-    if (primitive == nullptr) AllocationFailed();
-    if (!CopySurface(primitive, loader.surface)) AllocationFailed();
+void Finish(SceneReader& reader, Primitive* primitive, int& count) {
+    if (primitive == nullptr) AllocationFailed(reader);
+    if (!CopySurface(reader.scene, primitive, reader.loader.surface)) AllocationFailed(reader);
     ++count;
 }
 
 // A malloc'd vertex array that is freed unless a constructor took it over,
-// so an error exit leaves nothing behind.
+// so an error exit leaves nothing behind. `data` stays null when the array
+// cannot be allocated.
 struct VertexArray {
     Vector3* data = nullptr;
     VertexArray() = default;
@@ -31,9 +34,9 @@ struct VertexArray {
     VertexArray(const VertexArray&) = delete;
     VertexArray& operator=(const VertexArray&) = delete;
     ~VertexArray() { std::free(data); }
-    void Allocate(std::size_t count) {
+    bool Allocate(std::size_t count) {
         data = static_cast<Vector3*>(std::malloc(count * sizeof(Vector3)));
-        if (data == nullptr) AllocationFailed();
+        return data != nullptr;
     }
     Vector3* Release() {
         Vector3* taken = data;
@@ -55,16 +58,16 @@ struct FaceUv {
 };
 
 // Before a uv: a face has three at most.
-void CheckUvRoom(const FaceUv& uv) {
-    if (uv.count == 3) ParserError(" Too many uv in a face");
+void CheckUvRoom(const SceneReader& reader, const FaceUv& uv) {
+    if (uv.count == 3) ParserError(reader, " Too many uv in a face");
 }
 
 // Either every vertex of a face has uv or none.
-void CheckUvCount(int count, const char* structure) {
+void CheckUvCount(const SceneReader& reader, int count, const char* structure) {
     if (count != 0 && count != 3)
-        ParserError((std::string(" uv on some vertices only in ") + structure +
-                     " structure (give all three or none)")
-                        .c_str());
+        ParserError(reader, (std::string(" uv on some vertices only in ") + structure +
+                             " structure (give all three or none)")
+                                .c_str());
 }
 
 // ---- sphere
@@ -103,8 +106,8 @@ constexpr BlockTable<ConeValues> kCylinderBlock{
     " Unkown parameter in cylinder structure",
     " error in cylinder structure declaration",
     nullptr,
-    [](ConeValues& t, const auto&) {
-        if (t.baseRadius <= 0) ParserError(" radius cannot be null or negative");
+    [](ConeValues& t, const auto&, SceneReader& reader) {
+        if (t.baseRadius <= 0) ParserError(reader, " radius cannot be null or negative");
     }};
 
 constexpr Parameter<ConeValues> kConeRows[] = {
@@ -122,11 +125,11 @@ constexpr BlockTable<ConeValues> kConeBlock{
     " Unkown parameter in cone structure",
     " Error in cone structure",
     nullptr,
-    [](ConeValues& t, const auto&) {
+    [](ConeValues& t, const auto&, SceneReader& reader) {
         if (t.baseRadius == 0 && t.capRadius == 0)
-            ParserError(" base radius and cap radius cannot be both null");
+            ParserError(reader, " base radius and cap radius cannot be both null");
         if (t.baseRadius < 0 || t.capRadius < 0)
-            ParserError(" base radius or cap radius cannot be negative");
+            ParserError(reader, " base radius or cap radius cannot be negative");
     }};
 
 // ---- plane
@@ -146,9 +149,9 @@ constexpr BlockTable<PlaneValues> kPlaneBlock{
     " Unkown parameter in plane structure",
     " error in plane structure declaration",
     nullptr,
-    [](PlaneValues& t, const auto&) {
+    [](PlaneValues& t, const auto&, SceneReader& reader) {
         if (t.normal.x == 0 && t.normal.y == 0 && t.normal.z == 0)
-            ParserError(" plane normal cannot be <0 0 0>");
+            ParserError(reader, " plane normal cannot be <0 0 0>");
     }};
 
 // ---- disc and ring
@@ -170,8 +173,8 @@ constexpr BlockTable<RingValues> kDiscBlock{
     " Unkown parameter in disc structure",
     " missing parameter(s) in disc structure",
     nullptr,
-    [](RingValues& t, const auto&) {
-        if (t.outer <= 0) ParserError(" radius cannot be null or negative");
+    [](RingValues& t, const auto&, SceneReader& reader) {
+        if (t.outer <= 0) ParserError(reader, " radius cannot be null or negative");
     }};
 
 constexpr Parameter<RingValues> kRingRows[] = {
@@ -190,10 +193,10 @@ constexpr BlockTable<RingValues> kRingBlock{
     " Unkown parameter in ring structure",
     " missing parameter(s) in disc structure",
     nullptr,
-    [](RingValues& t, const auto&) {
+    [](RingValues& t, const auto&, SceneReader& reader) {
         if (t.inner <= 0 || t.outer <= 0)
-            ParserError(" external and internal radius cannot be null or negative");
-        if (t.inner == t.outer) ParserError(" both radius are equal");
+            ParserError(reader, " external and internal radius cannot be null or negative");
+        if (t.inner == t.outer) ParserError(reader, " both radius are equal");
         if (t.inner > t.outer) std::swap(t.inner, t.outer);
     }};
 
@@ -211,8 +214,8 @@ constexpr Parameter<PolygonValues> kPolygonRows[] = {
      .presence = Presence::Optional,
      .store = [](PolygonValues& t, const Value& v) { t.vertices.data[t.read++] = v.vector; },
      .before =
-         [](PolygonValues& t) {
-             if (t.read == t.count) ParserError(" Too many vertices in polygon structure");
+         [](PolygonValues& t, SceneReader& reader) {
+             if (t.read == t.count) ParserError(reader, " Too many vertices in polygon structure");
          }},
 };
 constexpr BlockTable<PolygonValues> kPolygonBlock{
@@ -220,17 +223,18 @@ constexpr BlockTable<PolygonValues> kPolygonBlock{
     " Unkown parameter in polygon structure",
     nullptr,
     nullptr,
-    [](PolygonValues& t, const auto&) {
-        if (t.read < t.count) ParserError(" Too few vertices in polygon structure");
+    [](PolygonValues& t, const auto&, SceneReader& reader) {
+        if (t.read < t.count) ParserError(reader, " Too few vertices in polygon structure");
     },
     // The number of vertices comes first.
-    [](PolygonValues& t, SceneFile& file) {
-        ReadInteger(file);
-        t.count = lexer.integerValue;
+    [](PolygonValues& t, SceneReader& reader, SceneFile& file) {
+        ReadInteger(reader, file);
+        t.count = reader.lexer.integerValue;
         if (t.count <= 3)
-            ParserError(" valid number of vertices expected",
-                        FoundDetail() + ": a polygon has at least 4 vertices (3 make a triangle)");
-        t.vertices.Allocate(static_cast<std::size_t>(t.count));
+            ParserError(reader, " valid number of vertices expected",
+                        FoundDetail(reader.lexer) +
+                            ": a polygon has at least 4 vertices (3 make a triangle)");
+        if (!t.vertices.Allocate(static_cast<std::size_t>(t.count))) AllocationFailed(reader);
     }};
 
 // ---- triangle
@@ -254,9 +258,10 @@ constexpr Parameter<TriangleValues> kTriangleRows[] = {
      .presence = Presence::Optional,
      .store = [](TriangleValues& t, const Value& v) { t.uv.Store(v); },
      .before =
-         [](TriangleValues& t) {
-             if (t.uv.count == t.read) ParserError(" uv without its vertex in triangle structure");
-             CheckUvRoom(t.uv);
+         [](TriangleValues& t, SceneReader& reader) {
+             if (t.uv.count == t.read)
+                 ParserError(reader, " uv without its vertex in triangle structure");
+             CheckUvRoom(reader, t.uv);
          }},
 };
 constexpr BlockTable<TriangleValues> kTriangleBlock{
@@ -264,9 +269,9 @@ constexpr BlockTable<TriangleValues> kTriangleBlock{
     " Unkown parameter in triangle structure",
     nullptr,
     nullptr,
-    [](TriangleValues& t, const auto&) {
-        if (t.read < 3) ParserError(" Too few vertices in triangle structure");
-        CheckUvCount(t.uv.count, "triangle");
+    [](TriangleValues& t, const auto&, SceneReader& reader) {
+        if (t.read < 3) ParserError(reader, " Too few vertices in triangle structure");
+        CheckUvCount(reader, t.uv.count, "triangle");
     }};
 
 // ---- patch and smooth_triangle
@@ -299,10 +304,10 @@ constexpr Parameter<PatchValues> kPatchRows[] = {
      .presence = Presence::Optional,
      .store = [](PatchValues& t, const Value& v) { t.uv.Store(v); },
      .before =
-         [](PatchValues& t) {
+         [](PatchValues& t, SceneReader& reader) {
              if (t.uv.count == t.vertices || t.uv.count == t.normals)
-                 ParserError(" uv without its vertex and normal in patch structure");
-             CheckUvRoom(t.uv);
+                 ParserError(reader, " uv without its vertex and normal in patch structure");
+             CheckUvRoom(reader, t.uv);
          }},
 };
 constexpr BlockTable<PatchValues> kPatchBlock{
@@ -310,74 +315,84 @@ constexpr BlockTable<PatchValues> kPatchBlock{
     " Unkown parameter in patch structure",
     nullptr,
     nullptr,
-    [](PatchValues& t, const auto&) {
-        if (t.vertices < 3) ParserError(" Too few vertices in patch structure");
-        if (t.normals < 3) ParserError(" Too few normals in patch structure");
-        CheckUvCount(t.uv.count, "patch");
+    [](PatchValues& t, const auto&, SceneReader& reader) {
+        if (t.vertices < 3) ParserError(reader, " Too few vertices in patch structure");
+        if (t.normals < 3) ParserError(reader, " Too few normals in patch structure");
+        CheckUvCount(reader, t.uv.count, "patch");
     }};
 
 }  // namespace
 
-void ParseSphere(SceneFile& file) {
+void ParseSphere(SceneReader& reader, SceneFile& file) {
     SphereValues values;
-    ReadBlock(file, kSphereBlock, values);
-    Finish(NewSphere(values.center, values.radius), loader.counts.spheres);
+    ReadBlock(reader, file, kSphereBlock, values);
+    Finish(reader, NewSphere(reader.scene, values.center, values.radius),
+           reader.loader.counts.spheres);
 }
 
-void ParseCylinder(SceneFile& file) {
+void ParseCylinder(SceneReader& reader, SceneFile& file) {
     ConeValues values;
-    ReadBlock(file, kCylinderBlock, values);
-    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
-           loader.counts.cylinders);
+    ReadBlock(reader, file, kCylinderBlock, values);
+    Finish(reader,
+           NewCone(reader.scene, values.base, values.baseRadius, values.cap, values.capRadius),
+           reader.loader.counts.cylinders);
 }
 
-void ParseCone(SceneFile& file) {
+void ParseCone(SceneReader& reader, SceneFile& file) {
     ConeValues values;
-    ReadBlock(file, kConeBlock, values);
-    Finish(NewCone(values.base, values.baseRadius, values.cap, values.capRadius),
-           loader.counts.cones);
+    ReadBlock(reader, file, kConeBlock, values);
+    Finish(reader,
+           NewCone(reader.scene, values.base, values.baseRadius, values.cap, values.capRadius),
+           reader.loader.counts.cones);
 }
 
-void ParsePlane(SceneFile& file) {
+void ParsePlane(SceneReader& reader, SceneFile& file) {
     PlaneValues values;
-    ReadBlock(file, kPlaneBlock, values);
+    ReadBlock(reader, file, kPlaneBlock, values);
     const Vector3& n = values.normal;
-    Finish(NewPlane({-n.x, -n.y, -n.z}, -values.distance), loader.counts.planes);
+    Finish(reader, NewPlane(reader.scene, {-n.x, -n.y, -n.z}, -values.distance),
+           reader.loader.counts.planes);
 }
 
-void ParseDisc(SceneFile& file) {
+void ParseDisc(SceneReader& reader, SceneFile& file) {
     RingValues values;
-    ReadBlock(file, kDiscBlock, values);
-    Finish(NewRing(values.center, values.normal, 0, values.outer), loader.counts.discs);
+    ReadBlock(reader, file, kDiscBlock, values);
+    Finish(reader, NewRing(reader.scene, values.center, values.normal, 0, values.outer),
+           reader.loader.counts.discs);
 }
 
-void ParseRing(SceneFile& file) {
+void ParseRing(SceneReader& reader, SceneFile& file) {
     RingValues values;
-    ReadBlock(file, kRingBlock, values);
-    Finish(NewRing(values.center, values.normal, values.inner, values.outer), loader.counts.rings);
+    ReadBlock(reader, file, kRingBlock, values);
+    Finish(reader, NewRing(reader.scene, values.center, values.normal, values.inner, values.outer),
+           reader.loader.counts.rings);
 }
 
-void ParsePolygon(SceneFile& file) {
+void ParsePolygon(SceneReader& reader, SceneFile& file) {
     PolygonValues values;
-    ReadBlock(file, kPolygonBlock, values);
-    Finish(NewPolygon(values.vertices.Release(), values.count), loader.counts.polygons);
+    ReadBlock(reader, file, kPolygonBlock, values);
+    Finish(reader, NewPolygon(reader.scene, values.vertices.Release(), values.count),
+           reader.loader.counts.polygons);
 }
 
-void ParseTriangle(SceneFile& file) {
+void ParseTriangle(SceneReader& reader, SceneFile& file) {
     TriangleValues values;
-    ReadBlock(file, kTriangleBlock, values);
+    if (values.vertices.data == nullptr) AllocationFailed(reader);
+    ReadBlock(reader, file, kTriangleBlock, values);
     if (values.uv.count == 3)
-        Finish(NewTexturedTriangle(values.vertices.Release(), values.uv.uv),
-               loader.counts.triangles);
+        Finish(reader, NewTexturedTriangle(reader.scene, values.vertices.Release(), values.uv.uv),
+               reader.loader.counts.triangles);
     else
-        Finish(NewTriangle(values.vertices.Release()), loader.counts.triangles);
+        Finish(reader, NewTriangle(reader.scene, values.vertices.Release()),
+               reader.loader.counts.triangles);
 }
 
-void ParsePatch(SceneFile& file) {
+void ParsePatch(SceneReader& reader, SceneFile& file) {
     PatchValues values;
-    ReadBlock(file, kPatchBlock, values);
+    ReadBlock(reader, file, kPatchBlock, values);
     if (values.uv.count == 3)
-        Finish(NewTexturedPatch(values.pairs, values.uv.uv), loader.counts.patches);
+        Finish(reader, NewTexturedPatch(reader.scene, values.pairs, values.uv.uv),
+               reader.loader.counts.patches);
     else
-        Finish(NewPatch(values.pairs), loader.counts.patches);
+        Finish(reader, NewPatch(reader.scene, values.pairs), reader.loader.counts.patches);
 }

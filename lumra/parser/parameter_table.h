@@ -14,6 +14,7 @@
 
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
+#include "lumra/parser/scene_reader.h"
 
 enum class ValueKind : unsigned char {
     Decimal,
@@ -35,7 +36,8 @@ enum class Presence : unsigned char {
 
 // The value read after a keyword: only the field of the row's kind is set.
 struct Value {
-    SceneFile* file;  // for rows that read more (Own)
+    SceneReader* reader;  // the load, for the stores that report or read more
+    SceneFile* file;      // for rows that read more (Own)
     double decimal;
     int integer;
     Vector3 vector;
@@ -67,7 +69,7 @@ struct Parameter {
     const char* tooMany = nullptr;
     // Runs before the value is read: other rules on where the keyword may
     // come (a uv before its vertex).
-    void (*before)(Target& target) = nullptr;
+    void (*before)(Target& target, SceneReader& reader) = nullptr;
 };
 
 // How often each row was given, for the block's own rules.
@@ -111,51 +113,53 @@ struct BlockTable {
     const char* miscounted;
     // The block's rules on several parameters, before and after the count
     // check (either may be null).
-    void (*rulesFirst)(Target& target, const BlockCounts<Target>& counts) = nullptr;
-    void (*rules)(Target& target, const BlockCounts<Target>& counts) = nullptr;
+    void (*rulesFirst)(Target& target, const BlockCounts<Target>& counts,
+                       SceneReader& reader) = nullptr;
+    void (*rules)(Target& target, const BlockCounts<Target>& counts, SceneReader& reader) = nullptr;
     // What the block reads between its `{` and its keywords (the polygon's
     // vertex count), or null.
-    void (*head)(Target& target, SceneFile& file) = nullptr;
+    void (*head)(Target& target, SceneReader& reader, SceneFile& file) = nullptr;
 };
 
 namespace parameter_table {
 
 // Reads the value of `p` from the file into `value`.
 template <class Target>
-void ReadValue(SceneFile& file, const Parameter<Target>& p, Value& value) {
+void ReadValue(SceneReader& reader, SceneFile& file, const Parameter<Target>& p, Value& value) {
+    const Lexer& lexer = reader.lexer;
     switch (p.kind) {
         case ValueKind::Decimal:
-            ReadDecimal(file);
+            ReadDecimal(reader, file);
             value.decimal = lexer.decimalValue;
             break;
         case ValueKind::Integer:
-            ReadInteger(file);
+            ReadInteger(reader, file);
             value.integer = lexer.integerValue;
             break;
         case ValueKind::Vector:
-            ReadVector(file);
+            ReadVector(reader, file);
             value.vector = lexer.vectorValue;
             break;
         case ValueKind::Color:
-            ReadColor(file);
+            ReadColor(reader, file);
             value.color = lexer.colorValue;
             break;
         case ValueKind::Enumeration:
-            value.code = ReadEnum(file, p.words.data(), int(p.words.size()), p.invalid);
+            value.code = ReadEnum(reader, file, p.words.data(), int(p.words.size()), p.invalid);
             break;
         case ValueKind::String:
-            ReadString(file);
+            ReadString(reader, file);
             value.string = lexer.stringValue;
             break;
         case ValueKind::DecimalPair:
             for (double& d : value.decimals) {
-                ReadDecimal(file);
+                ReadDecimal(reader, file);
                 d = lexer.decimalValue;
             }
             break;
         case ValueKind::IntegerPair:
             for (int& i : value.integers) {
-                ReadInteger(file);
+                ReadInteger(reader, file);
                 i = lexer.integerValue;
             }
             break;
@@ -167,7 +171,8 @@ void ReadValue(SceneFile& file, const Parameter<Target>& p, Value& value) {
 // Ends the run naming the required rows not given once and the once rows
 // repeated. Kept out of the reading loop: it runs only on the way to a report.
 template <class Target>
-[[noreturn, gnu::noinline, gnu::cold]] void Miscounted(const BlockTable<Target>& table,
+[[noreturn, gnu::noinline, gnu::cold]] void Miscounted(const SceneReader& reader,
+                                                       const BlockTable<Target>& table,
                                                        BlockCounts<Target>& counts) {
     ParameterCount named[BlockCounts<Target>::kMaxRows];
     int count = 0;
@@ -179,18 +184,19 @@ template <class Target>
             if (p.presence == Presence::Required) named[count++] = {p.keyword, given};
             if (p.presence == Presence::Once) named[count++] = {p.keyword, given == 0 ? 1 : given};
         }
-    ParserError(table.miscounted, CountDetail(named, count));
+    ParserError(reader, table.miscounted, CountDetail(named, count));
 }
 
 template <class Target>
-void CheckCounts(const BlockTable<Target>& table, BlockCounts<Target>& counts) {
+void CheckCounts(const SceneReader& reader, const BlockTable<Target>& table,
+                 BlockCounts<Target>& counts) {
     int row = 0;
     for (const auto& part : table.parts)
         for (const Parameter<Target>& p : part) {
             const int given = counts.At(row++);
             if ((p.presence == Presence::Required && given != 1) ||
                 (p.presence == Presence::Once && given > 1))
-                Miscounted(table, counts);
+                Miscounted(reader, table, counts);
         }
 }
 
@@ -201,14 +207,17 @@ void CheckCounts(const BlockTable<Target>& table, BlockCounts<Target>& counts) {
 // block's rules are checked. Nothing is allocated on the way. Tables are
 // constexpr, so that the compiler can unroll the search over their rows.
 template <class Target>
-void ReadBlock(SceneFile& file, const BlockTable<Target>& table, Target& target) {
-    ExpectOpenBrace(file);
-    if (table.head != nullptr) table.head(target, file);
+void ReadBlock(SceneReader& reader, SceneFile& file, const BlockTable<Target>& table,
+               Target& target) {
+    const Lexer& lexer = reader.lexer;
+    ExpectOpenBrace(reader, file);
+    if (table.head != nullptr) table.head(target, reader, file);
     const auto& parts = table.parts;
     BlockCounts<Target> counts(parts);
     Value value;
+    value.reader = &reader;
     value.file = &file;
-    while (NextToken(file) != kTokenCloseBrace) {
+    while (NextToken(reader, file) != kTokenCloseBrace) {
         const int token = lexer.token;
         const Parameter<Target>* found = nullptr;
         int row = 0;
@@ -227,15 +236,15 @@ void ReadBlock(SceneFile& file, const BlockTable<Target>& table, Target& target)
             }
             if (found != nullptr) break;
         }
-        if (found == nullptr) ParserError(table.unknown, UnexpectedTokenDetail());
-        if (found->most != 0 && counts.At(row) == found->most) ParserError(found->tooMany);
-        if (found->before != nullptr) found->before(target);
-        parameter_table::ReadValue(file, *found, value);
-        if (found->valid != nullptr && !found->valid(value)) ParserError(found->invalid);
+        if (found == nullptr) ParserError(reader, table.unknown, UnexpectedTokenDetail(lexer));
+        if (found->most != 0 && counts.At(row) == found->most) ParserError(reader, found->tooMany);
+        if (found->before != nullptr) found->before(target, reader);
+        parameter_table::ReadValue(reader, file, *found, value);
+        if (found->valid != nullptr && !found->valid(value)) ParserError(reader, found->invalid);
         found->store(target, value);
         ++counts.At(row);
     }
-    if (table.rulesFirst != nullptr) table.rulesFirst(target, counts);
-    parameter_table::CheckCounts(table, counts);
-    if (table.rules != nullptr) table.rules(target, counts);
+    if (table.rulesFirst != nullptr) table.rulesFirst(target, counts, reader);
+    parameter_table::CheckCounts(reader, table, counts);
+    if (table.rules != nullptr) table.rules(target, counts, reader);
 }

@@ -2,18 +2,13 @@
 
 #include <cstdlib>
 
-#include "common/input_file.h"
-
-SceneFile* SceneFile::Open(const char* path) {
-    // Only regular files of a bounded size: a folder, device or pipe is
-    // refused with a line naming it.
-    std::FILE* stream = OpenInputFile(path);
+std::unique_ptr<SceneFile> SceneFile::Open(const FileOpener& files, const char* path) {
+    // From disk only regular files of a bounded size: a folder, device or
+    // pipe is refused with a line naming it.
+    std::FILE* stream = files.Open(path);
     if (stream == nullptr) return nullptr;
-    SceneFile* file = new SceneFile(stream);
-    if (file->buffer_ == nullptr) {
-        delete file;
-        return nullptr;
-    }
+    auto file = std::make_unique<SceneFile>(stream);
+    if (file->buffer_ == nullptr) return nullptr;
     return file;
 }
 

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+
+#include "lumra/parser/file_opener.h"
 
 // Where a token stands: the file (its index in the table of files read, -1
 // for none), the line and the column (in bytes) from 1 inside it, and how
@@ -23,8 +26,8 @@ constexpr SourceLocation kNoLocation = {-1, 1, 1, 0};
 // closed on every way out, the error exit included.
 class SceneFile {
   public:
-    // Opens `path` for reading; nullptr when it cannot be opened.
-    static SceneFile* Open(const char* path);
+    // Opens `path` through `files`; nullptr when it cannot be opened.
+    static std::unique_ptr<SceneFile> Open(const FileOpener& files, const char* path);
     // Reads from an already open stream (for example fmemopen in tests);
     // takes it over and closes it.
     explicit SceneFile(std::FILE* stream);

@@ -23,85 +23,92 @@ const EnumWord kJitterWords[2] = {{"yes", 1}, {"no", 0}};
 const EnumWord kAntialiasingTypes[3] = {{"none", 0}, {"quick", 1}, {"adaptive", 2}};
 const EnumWord kEngineWords[2] = {{kEngineNames[0], 0}, {kEngineNames[1], 1}};
 
-void ExpectOpenBrace(SceneFile& file) {
-    if (NextToken(file) != kTokenOpenBrace)
-        ParserError(" Opening bracket '{' expected", FoundDetail());
+void ExpectOpenBrace(SceneReader& reader, SceneFile& file) {
+    if (NextToken(reader, file) != kTokenOpenBrace)
+        ParserError(reader, " Opening bracket '{' expected", FoundDetail(reader.lexer));
 }
 
-int ReadEnum(SceneFile& file, const EnumWord* words, int count, const char* message) {
-    ReadString(file);
+int ReadEnum(SceneReader& reader, SceneFile& file, const EnumWord* words, int count,
+             const char* message) {
+    ReadString(reader, file);
+    const char* given = reader.lexer.stringValue;
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(lexer.stringValue, words[i].word) == 0) return words[i].code;
-    ParserError(message, EnumDetail(lexer.stringValue, words, count));
+        if (std::strcmp(given, words[i].word) == 0) return words[i].code;
+    ParserError(reader, message, EnumDetail(given, words, count));
 }
 
 namespace {
 
 // A colour outside its block's range; `rule`, when given, says what the
 // components must be.
-[[noreturn]] void InvalidColor(const Color& c, const char* rule = nullptr) {
+[[noreturn]] void InvalidColor(const SceneReader& reader, const Color& c,
+                               const char* rule = nullptr) {
     char detail[160];
     std::snprintf(detail, sizeof detail, " found %g %g %g%s%s", c.red, c.green, c.blue,
                   rule != nullptr ? ": " : "", rule != nullptr ? rule : "");
-    ParserError(" invalid color component(s)", detail);
+    ParserError(reader, " invalid color component(s)", detail);
 }
 
 // A camera that looks nowhere, or along its up vector, has no image plane:
 // every ray would be undefined and the picture black.
-void CheckViewDirection(const Camera& camera) {
+void CheckViewDirection(const SceneReader& reader, const Camera& camera) {
     const Vector3 d = {camera.look_at.x - camera.position.x, camera.look_at.y - camera.position.y,
                        camera.look_at.z - camera.position.z};
     const Vector3& u = camera.up;
     const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
     const double uu = u.x * u.x + u.y * u.y + u.z * u.z;
-    if (dd == 0) ParserError(" camera view direction is zero: look_at is the camera position");
+    if (dd == 0)
+        ParserError(reader, " camera view direction is zero: look_at is the camera position");
     const Vector3 c = {u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x};
     // |c|^2 = |u|^2 |d|^2 sin^2: parallel within about 1e-12 radians, or no up.
     if (c.x * c.x + c.y * c.y + c.z * c.z <= 1e-24 * uu * dd)
         ParserError(
-            " camera view direction is parallel to the up vector",
+            reader, " camera view direction is parallel to the up vector",
             " the camera looks from position to look_at; give an up that is not along that line");
 }
 
 // The rest of `texture "file"`: the picture, found as an include is. A
 // picture that cannot be read ends the run naming it.
-const Texture* ReadTexture(SceneFile& file) {
-    ReadString(file);
+const Texture* ReadTexture(SceneReader& reader, SceneFile& file) {
+    const Lexer& lexer = reader.lexer;
+    ReadString(reader, file);
     char path[kTokenSize];
     CopyFileName(path, sizeof path, lexer.stringValue);
-    const std::string found = FindNextTo(path, SourceName(lexer.where.source));
+    const std::string found =
+        FindNextTo(reader.files, path, reader.sources.Name(lexer.where.source));
     Image picture;
     std::string reason;
-    if (!ReadImageFile(found.c_str(), picture, reason)) {
-        ParserError(
-            (std::string(" texture \"") + lexer.stringValue + "\" cannot be read: " + reason)
-                .c_str());
+    if (!reader.files.ReadPicture(found.c_str(), picture, reason)) {
+        ParserError(reader, (std::string(" texture \"") + lexer.stringValue +
+                             "\" cannot be read: " + reason)
+                                .c_str());
     }
-    Texture* texture = NewTexture();
+    Texture* texture = NewTexture(reader.scene);
     if (texture == nullptr ||
         !SetPicture(*texture, picture.width, picture.height, picture.pixels.data()))
-        ParserError(" memory allocation failed");
+        ParserError(reader, " memory allocation failed");
     return texture;
 }
 
 // The rest of `checker COLOR COLOR SIZE`.
-const Texture* ReadChecker(SceneFile& file) {
-    Texture* texture = NewTexture();
-    if (texture == nullptr) ParserError(" memory allocation failed");
-    ReadColor(file);
+const Texture* ReadChecker(SceneReader& reader, SceneFile& file) {
+    const Lexer& lexer = reader.lexer;
+    Texture* texture = NewTexture(reader.scene);
+    if (texture == nullptr) ParserError(reader, " memory allocation failed");
+    ReadColor(reader, file);
     texture->first = lexer.colorValue;
-    ReadColor(file);
+    ReadColor(reader, file);
     texture->second = lexer.colorValue;
-    ReadDecimal(file);
+    ReadDecimal(reader, file);
     texture->squareSize = lexer.decimalValue;
-    if (!(texture->squareSize > 0)) ParserError(" a checker's square size must be above 0");
+    if (!(texture->squareSize > 0)) ParserError(reader, " a checker's square size must be above 0");
     return texture;
 }
 
-void DefaultOutputName(char* out, std::size_t size) {
+void DefaultOutputName(const SceneReader& reader, char* out, std::size_t size) {
     // The scene file's name without folder and extension, written in the
     // working folder: "scenes/balls.lms" gives "balls".
-    const char* scene = OutermostSourceName();
+    const char* scene = reader.sources.Outermost();
     std::string name = scene != nullptr ? scene : "scene";
     std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name.erase(0, slash + 1);
@@ -118,7 +125,7 @@ constexpr Parameter<Surface> kSurfaceRows[] = {
      [](Surface& s, const Value& v) {
          const Color& c = v.color;
          if (c.red < 0 || c.red > 1 || c.green < 0 || c.green > 1 || c.blue < 0 || c.blue > 1)
-             InvalidColor(c, "a surface color takes components from 0 to 1");
+             InvalidColor(*v.reader, c, "a surface color takes components from 0 to 1");
          s.color = c;
      }},
     {"ambient", kKwAmbient, ValueKind::Decimal, Presence::Optional,
@@ -146,14 +153,14 @@ constexpr Parameter<Surface> kSurfaceRows[] = {
      [](Surface& s, const Value& v) {
          s.refraction_index = v.decimal;
          if (s.refraction_index < 1.0) {
-             std::printf(" indice of refraction cannot be lower than 1.0");
+             std::fputs(" indice of refraction cannot be lower than 1.0", v.reader->out);
              s.refraction_index = 1.0;
          }
      }},
     {"texture", kKwTexture, ValueKind::Own, Presence::Optional,
-     [](Surface& s, const Value& v) { s.texture = ReadTexture(*v.file); }},
+     [](Surface& s, const Value& v) { s.texture = ReadTexture(*v.reader, *v.file); }},
     {"checker", kKwChecker, ValueKind::Own, Presence::Optional,
-     [](Surface& s, const Value& v) { s.texture = ReadChecker(*v.file); }},
+     [](Surface& s, const Value& v) { s.texture = ReadChecker(*v.reader, *v.file); }},
     {"texture_scale", kKwTextureScale, ValueKind::Decimal, Presence::Optional,
      [](Surface& s, const Value& v) { s.texture_scale = v.decimal; },
      [](const Value& v) { return v.decimal > 0; }, " texture_scale must be above 0"},
@@ -181,7 +188,7 @@ constexpr Parameter<LightValues> kLightRows[] = {
          // Real models have lights such as pure red: a component may be 0
          // as long as the light gives some light.
          if (!(c.red >= 0 && c.green >= 0 && c.blue >= 0) || c.red + c.green + c.blue <= 0)
-             InvalidColor(c, "a light color takes components of 0 or more, not all 0");
+             InvalidColor(*v.reader, c, "a light color takes components of 0 or more, not all 0");
          t.color = c;
      }},
     {"light_type", kKwLightType, ValueKind::Enumeration, Presence::Optional,
@@ -200,18 +207,18 @@ constexpr BlockTable<LightValues> kLightBlock{
     " Error in light structure - missing parameters",
     // Without a target the direction stays zero and is not tested: only spot
     // lights read it, and converted scenes hold point lights without one.
-    [](LightValues& t, const BlockCounts<LightValues>& counts) {
+    [](LightValues& t, const BlockCounts<LightValues>& counts, SceneReader& reader) {
         if (counts.Of("target") == 0) return;
         t.direction = {t.target.x - t.position.x, t.target.y - t.position.y,
                        t.target.z - t.position.z};
         const Vector3& d = t.direction;
         if (d.x * d.x + d.y * d.y + d.z * d.z == 0)
-            ParserError(" Error in light structure - invalid target");
+            ParserError(reader, " Error in light structure - invalid target");
     },
-    [](LightValues& t, const BlockCounts<LightValues>& counts) {
+    [](LightValues& t, const BlockCounts<LightValues>& counts, SceneReader& reader) {
         const int radii = counts.Of("radius"), samples = counts.Of("light_samples");
         if (t.smooth.shadow_type == ShadowType::Smooth && (radii != 1 || samples != 1))
-            ParserError(" Error in light structure - missing parameters",
+            ParserError(reader, " Error in light structure - missing parameters",
                         CountDetail({{"radius", radii}, {"samples", samples}}) +
                             " (a light with shadow_type \"smooth\" needs both)");
     }};
@@ -240,9 +247,9 @@ constexpr BlockTable<CameraValues> kCameraBlock{
     " Unkown parameter in camera structure",
     " error in camera structure declaration",
     nullptr,
-    [](CameraValues& t, const BlockCounts<CameraValues>& counts) {
-        CheckFocus(counts);
-        CheckViewDirection(t.camera);
+    [](CameraValues& t, const BlockCounts<CameraValues>& counts, SceneReader& reader) {
+        CheckFocus(reader, counts);
+        CheckViewDirection(reader, t.camera);
         if (counts.Of("focal_point") > 0) FocusOn(t.camera, t.focalPoint);
     }};
 
@@ -268,34 +275,35 @@ constexpr BlockTable<SettingsValues> kSettingsBlock{
     nullptr,
     // Without output_type the command line's (or BMP, its default) stands;
     // without output_name the command line's, or else the scene file's.
-    [](SettingsValues& t, const BlockCounts<SettingsValues>& counts) {
+    [](SettingsValues& t, const BlockCounts<SettingsValues>& counts, SceneReader& reader) {
         if (counts.Of("output_name") == 0 && t.settings.output_name[0] == 0)
-            DefaultOutputName(t.settings.output_name, sizeof t.settings.output_name);
+            DefaultOutputName(reader, t.settings.output_name, sizeof t.settings.output_name);
     }};
 
 }  // namespace
 
-void ParseSurface(SceneFile& file) {
+void ParseSurface(SceneReader& reader, SceneFile& file) {
     Surface s = DefaultSurface();
-    ReadBlock(file, kSurfaceBlock, s);
-    loader.surface = s;
+    ReadBlock(reader, file, kSurfaceBlock, s);
+    reader.loader.surface = s;
 }
 
-void ParseLight(SceneFile& file) {
+void ParseLight(SceneReader& reader, SceneFile& file) {
     LightValues t;
-    ReadBlock(file, kLightBlock, t);
-    NewLight(t.position, t.color, t.lightType, t.smooth.attenuation_type, t.smooth.shadow_type,
-             t.smooth.radius, t.smooth.light_samples, t.cosMin, t.cosMax, t.direction);
+    ReadBlock(reader, file, kLightBlock, t);
+    if (!NewLight(reader.scene, t.position, t.color, t.lightType, t.smooth.attenuation_type,
+                  t.smooth.shadow_type, t.smooth.radius, t.smooth.light_samples, t.cosMin, t.cosMax,
+                  t.direction))
+        std::fputs(" Memory allocation for light failed. Light not added to scene.", reader.out);
 }
 
-void ParseCamera(SceneFile& file) {
-    CameraValues t{scene.camera};
+void ParseCamera(SceneReader& reader, SceneFile& file) {
+    CameraValues t{reader.scene.camera};
     SetCameraDefaults(t.camera, 45);
-    ReadBlock(file, kCameraBlock, t);
+    ReadBlock(reader, file, kCameraBlock, t);
 }
 
-void SetSettingsDefaults() {
-    Settings& s = scene.settings;
+void SetSettingsDefaults(Settings& s) {
     s.background = {0, 0, 0};
     s.width = 320;
     s.height = 240;
@@ -306,8 +314,8 @@ void SetSettingsDefaults() {
     s.haze_factor = 0;
 }
 
-void ParseSettings(SceneFile& file) {
-    SetSettingsDefaults();
-    SettingsValues t{scene.settings};
-    ReadBlock(file, kSettingsBlock, t);
+void ParseSettings(SceneReader& reader, SceneFile& file) {
+    SetSettingsDefaults(reader.scene.settings);
+    SettingsValues t{reader.scene.settings};
+    ReadBlock(reader, file, kSettingsBlock, t);
 }

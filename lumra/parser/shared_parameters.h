@@ -70,9 +70,9 @@ inline constexpr Parameter<Target> kFocusParameters[] = {
 
 // A focal length and a focal point contradict each other.
 template <class Target>
-void CheckFocus(const BlockCounts<Target>& counts) {
+void CheckFocus(const SceneReader& reader, const BlockCounts<Target>& counts) {
     if (counts.Of("focal_length") > 0 && counts.Of("focal_point") > 0)
-        ParserError(" focal lenght OR focal point must be defined");
+        ParserError(reader, " focal lenght OR focal point must be defined");
 }
 
 template <class Target, int SamplesAlias>

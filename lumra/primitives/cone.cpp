@@ -6,8 +6,9 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, double cap_radius) {
-    Cone* c = AllocRecord<Cone>();
+Primitive* NewCone(Scene& scene, const Vector3& base, double base_radius, const Vector3& cap,
+                   double cap_radius) {
+    Cone* c = AllocRecord<Cone>(scene);
     if (c == nullptr) return nullptr;
     c->base = base;
     c->base_radius = base_radius;
@@ -53,7 +54,7 @@ Primitive* NewCone(const Vector3& base, double base_radius, const Vector3& cap, 
         if (ti - r1 * s < c->slabMin[i]) c->slabMin[i] = ti - r1 * s;
         if (ti + r1 * s > c->slabMax[i]) c->slabMax[i] = ti + r1 * s;
     }
-    RegisterPrimitive(c, kCone, ConeIntersect, ConeNormal, ConePrint, ConeCoordinates);
+    RegisterPrimitive(scene, c, kCone, ConeIntersect, ConeNormal, ConePrint, ConeCoordinates);
     return c;
 }
 
@@ -111,7 +112,7 @@ int ConeIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 ConeNormal(const Primitive* primitive, const Vector3& point) {
+Vector3 ConeNormal(const Primitive* primitive, const Vector3& point, const Scene&) {
     const Cone* c = static_cast<const Cone*>(primitive);
     const Vector3& a = c->axis;
     double h = Dot(a, point) + c->baseOffset;
@@ -132,10 +133,10 @@ Vector3 ConeNormal(const Primitive* primitive, const Vector3& point) {
     return n;
 }
 
-void ConePrint(const Primitive* primitive) {
+void ConePrint(const Primitive* primitive, std::FILE* out) {
     const Cone* c = static_cast<const Cone*>(primitive);
-    std::printf("Cone: %g %g %g %g %g %g %g %g\n", c->base.x, c->base.y, c->base.z, c->base_radius,
-                c->cap.x, c->cap.y, c->cap.z, c->cap_radius);
+    std::fprintf(out, "Cone: %g %g %g %g %g %g %g %g\n", c->base.x, c->base.y, c->base.z,
+                 c->base_radius, c->cap.x, c->cap.y, c->cap.z, c->cap_radius);
 }
 
 // Around and along the axis: u turns once around it, starting from crossU

@@ -9,7 +9,7 @@ namespace {
 
 // Fills a new patch record of kind `type` from `data` (as NewPatch reads
 // it); false when the shared normals cannot grow.
-bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates);
+bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates);
 
 // Turns every vertex normal of `data` to the side the face's own normal
 // points to.
@@ -26,29 +26,29 @@ void OrientNormals(Vector3* data) {
 
 }  // namespace
 
-Primitive* NewPatch(Vector3* data) {
+Primitive* NewPatch(Scene& scene, Vector3* data) {
     OrientNormals(data);
-    Patch* p = AllocRecord<Patch>();
+    Patch* p = AllocRecord<Patch>(scene);
     if (p == nullptr) return nullptr;
-    if (!BuildPatch(p, data, kPatch, PatchCoordinates)) return nullptr;
+    if (!BuildPatch(scene, p, data, kPatch, PatchCoordinates)) return nullptr;
     return p;
 }
 
-Primitive* NewTexturedPatch(Vector3* data, const double uv[6]) {
+Primitive* NewTexturedPatch(Scene& scene, Vector3* data, const double uv[6]) {
     OrientNormals(data);
-    TexturedPatch* p = AllocRecord<TexturedPatch>();
+    TexturedPatch* p = AllocRecord<TexturedPatch>(scene);
     if (p == nullptr) return nullptr;
     for (int k = 0; k < 3; ++k) {
         p->corners.uv[k][0] = uv[2 * k];
         p->corners.uv[k][1] = uv[2 * k + 1];
     }
-    if (!BuildPatch(p, data, kTexturedPatch, TexturedPatchCoordinates)) return nullptr;
+    if (!BuildPatch(scene, p, data, kTexturedPatch, TexturedPatchCoordinates)) return nullptr;
     return p;
 }
 
 namespace {
 
-bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
+bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
     const Vector3& v0 = data[0];
     const Vector3& v1 = data[2];
     const Vector3& v2 = data[4];
@@ -59,7 +59,7 @@ bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
         Normalize(nk);
         finite = finite && IsFinite(nk);
     }
-    if (!ShareNormals(normals, 3, p->cornerNormals)) return false;
+    if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
 
     Vector3 e1 = Sub(v1, v0);
     Vector3 e2 = Sub(v2, v0);
@@ -92,7 +92,7 @@ bool BuildPatch(Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
     p->usable = finite ? 1 : 0;
 
     TriangleExtents(p, v0, v1, v2);
-    RegisterPrimitive(p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
+    RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
     return true;
 }
 
@@ -147,7 +147,7 @@ int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
+Vector3 PatchNormal(const Primitive* primitive, const Vector3& point, const Scene& scene) {
     const Patch* p = static_cast<const Patch*>(primitive);
     const Vector3& v0 = p->corner0;
     double qx = point.x - v0.x;
@@ -158,9 +158,9 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
     double u = qx * r0[0] + qy * r0[1] + qz * r0[2];
     double v = qx * r1[0] + qy * r1[1] + qz * r1[2];
     double w = 1 - u - v;
-    const Vector3& n0 = SharedNormal(p->cornerNormals[0]);
-    const Vector3& n1 = SharedNormal(p->cornerNormals[1]);
-    const Vector3& n2 = SharedNormal(p->cornerNormals[2]);
+    const Vector3& n0 = SharedNormal(scene, p->cornerNormals[0]);
+    const Vector3& n1 = SharedNormal(scene, p->cornerNormals[1]);
+    const Vector3& n2 = SharedNormal(scene, p->cornerNormals[2]);
     Vector3 n = {w * n0.x + u * n1.x + v * n2.x, w * n0.y + u * n1.y + v * n2.y,
                  w * n0.z + u * n1.z + v * n2.z};
     // Vertex normals lying in the face's plane can cancel out; the face
@@ -173,4 +173,4 @@ Vector3 PatchNormal(const Primitive* primitive, const Vector3& point) {
     return n;
 }
 
-void PatchPrint(const Primitive*) { std::printf("patch\n"); }
+void PatchPrint(const Primitive*, std::FILE* out) { std::fputs("patch\n", out); }

@@ -5,8 +5,8 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewPlane(const Vector3& normal, double offset) {
-    Plane* p = AllocRecord<Plane>();
+Primitive* NewPlane(Scene& scene, const Vector3& normal, double offset) {
+    Plane* p = AllocRecord<Plane>(scene);
     if (p == nullptr) return nullptr;
     p->planeNormal = normal;
     Normalize(p->planeNormal);
@@ -15,7 +15,7 @@ Primitive* NewPlane(const Vector3& normal, double offset) {
         p->slabMin[i] = -kUnbounded;
         p->slabMax[i] = kUnbounded;
     }
-    RegisterPrimitive(p, kPlane, PlaneIntersect, PlaneNormal, PlanePrint, PlaneCoordinates);
+    RegisterPrimitive(scene, p, kPlane, PlaneIntersect, PlaneNormal, PlanePrint, PlaneCoordinates);
     return p;
 }
 
@@ -37,14 +37,14 @@ int PlaneIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 PlaneNormal(const Primitive* primitive, const Vector3&) {
+Vector3 PlaneNormal(const Primitive* primitive, const Vector3&, const Scene&) {
     return static_cast<const Plane*>(primitive)->planeNormal;
 }
 
-void PlanePrint(const Primitive* primitive) {
+void PlanePrint(const Primitive* primitive, std::FILE* out) {
     const Plane* p = static_cast<const Plane*>(primitive);
-    std::printf("Plane: Nx = %g, Ny = %g, Nz = %g, D = %g\n", p->planeNormal.x, p->planeNormal.y,
-                p->planeNormal.z, p->planeOffset);
+    std::fprintf(out, "Plane: Nx = %g, Ny = %g, Nz = %g, D = %g\n", p->planeNormal.x,
+                 p->planeNormal.y, p->planeNormal.z, p->planeOffset);
 }
 
 void PlaneCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {

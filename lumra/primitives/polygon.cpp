@@ -6,12 +6,12 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewPolygon(Vector3* vertices, int count) {
+Primitive* NewPolygon(Scene& scene, Vector3* vertices, int count) {
     if (count < 0) count = 0;
     // The projected edges live behind the record, so the polygon is released
     // with the record itself.
     std::size_t size = sizeof(Polygon) + static_cast<std::size_t>(count) * sizeof(ProjectedEdge);
-    Polygon* p = static_cast<Polygon*>(AllocRecordBytes(size));
+    Polygon* p = static_cast<Polygon*>(AllocRecordBytes(scene, size));
     // On failure the array stays with the caller.
     if (p == nullptr) return nullptr;
     ProjectedEdge* edges = reinterpret_cast<ProjectedEdge*>(p + 1);
@@ -42,7 +42,8 @@ Primitive* NewPolygon(Vector3* vertices, int count) {
         }
     }
     std::free(vertices);
-    RegisterPrimitive(p, kPolygon, PolygonIntersect, PolygonNormal, PolygonPrint, FaceCoordinates);
+    RegisterPrimitive(scene, p, kPolygon, PolygonIntersect, PolygonNormal, PolygonPrint,
+                      FaceCoordinates);
     return p;
 }
 
@@ -67,12 +68,12 @@ int PolygonIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 PolygonNormal(const Primitive* primitive, const Vector3&) {
+Vector3 PolygonNormal(const Primitive* primitive, const Vector3&, const Scene&) {
     // Polygons and triangles both keep their face normal in FlatFace.
     return static_cast<const FlatFace*>(primitive)->faceNormal;
 }
 
-void PolygonPrint(const Primitive*) { std::printf("polygon\n"); }
+void PolygonPrint(const Primitive*, std::FILE* out) { std::fputs("polygon\n", out); }
 
 void FaceCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
     PlanarCoordinates(static_cast<const FlatFace*>(primitive)->faceNormal, point, u, v);

@@ -6,9 +6,9 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRadius,
+Primitive* NewRing(Scene& scene, const Vector3& center, const Vector3& normal, double innerRadius,
                    double outerRadius) {
-    Ring* r = AllocRecord<Ring>();
+    Ring* r = AllocRecord<Ring>(scene);
     if (r == nullptr) return nullptr;
     r->center = center;
     r->ringNormal = normal;
@@ -28,7 +28,7 @@ Primitive* NewRing(const Vector3& center, const Vector3& normal, double innerRad
         r->slabMin[i] = ci - re * s;
         r->slabMax[i] = ci + re * s;
     }
-    RegisterPrimitive(r, kRing, RingIntersect, RingNormal, RingPrint, RingCoordinates);
+    RegisterPrimitive(scene, r, kRing, RingIntersect, RingNormal, RingPrint, RingCoordinates);
     return r;
 }
 
@@ -54,14 +54,15 @@ int RingIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 RingNormal(const Primitive* primitive, const Vector3&) {
+Vector3 RingNormal(const Primitive* primitive, const Vector3&, const Scene&) {
     return static_cast<const Ring*>(primitive)->ringNormal;
 }
 
-void RingPrint(const Primitive* primitive) {
+void RingPrint(const Primitive* primitive, std::FILE* out) {
     const Ring* r = static_cast<const Ring*>(primitive);
-    std::printf("Ring: Nx = %g, Ny = %g, Nz = %g\n Cx = %g, Cy = %g, Cz = %g\n", r->ringNormal.x,
-                r->ringNormal.y, r->ringNormal.z, r->center.x, r->center.y, r->center.z);
+    std::fprintf(out, "Ring: Nx = %g, Ny = %g, Nz = %g\n Cx = %g, Cy = %g, Cz = %g\n",
+                 r->ringNormal.x, r->ringNormal.y, r->ringNormal.z, r->center.x, r->center.y,
+                 r->center.z);
 }
 
 void RingCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {

@@ -1,8 +1,8 @@
 // Steps shared by the constructors of every shape.
 #include "lumra/primitives/shapes.h"
 
-void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
-                       PrintFn print, CoordinatesFn coordinates) {
+void RegisterPrimitive(Scene& scene, Primitive* primitive, int type, IntersectFn intersect,
+                       NormalFn normal, PrintFn print, CoordinatesFn coordinates) {
     primitive->type = type;
     RegisterKind(type, intersect, normal, print, coordinates);
     primitive->surface = BlankSurface();

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "lumra/scene/constants.h"
 #include "lumra/scene/scene.h"
-#include "lumra/scene/shared_normals.h"
 #include "lumra/scene/vector.h"
 
 struct Sphere : Primitive {
@@ -126,36 +126,36 @@ void InterpolateCorners(const CornerCoordinates& corners, double w1, double w2, 
                         double& v);
 
 int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 SphereNormal(const Primitive* primitive, const Vector3& point);
-void SpherePrint(const Primitive* primitive);
+Vector3 SphereNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void SpherePrint(const Primitive* primitive, std::FILE* out);
 
 int PlaneIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 PlaneNormal(const Primitive* primitive, const Vector3& point);
-void PlanePrint(const Primitive* primitive);
+Vector3 PlaneNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void PlanePrint(const Primitive* primitive, std::FILE* out);
 
 int ConeIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 ConeNormal(const Primitive* primitive, const Vector3& point);
-void ConePrint(const Primitive* primitive);
+Vector3 ConeNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void ConePrint(const Primitive* primitive, std::FILE* out);
 
 int RingIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 RingNormal(const Primitive* primitive, const Vector3& point);
-void RingPrint(const Primitive* primitive);
+Vector3 RingNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void RingPrint(const Primitive* primitive, std::FILE* out);
 
 // The polygon's Normal also serves the triangle.
 int PolygonIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 PolygonNormal(const Primitive* primitive, const Vector3& point);
-void PolygonPrint(const Primitive* primitive);
+Vector3 PolygonNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void PolygonPrint(const Primitive* primitive, std::FILE* out);
 
 int TriangleIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-void TrianglePrint(const Primitive* primitive);
+void TrianglePrint(const Primitive* primitive, std::FILE* out);
 
 int PatchIntersect(const Primitive* primitive, const Ray& ray, Hit& hit);
-Vector3 PatchNormal(const Primitive* primitive, const Vector3& point);
-void PatchPrint(const Primitive* primitive);
+Vector3 PatchNormal(const Primitive* primitive, const Vector3& point, const Scene& scene);
+void PatchPrint(const Primitive* primitive, std::FILE* out);
 
-// Sets the common head of a new record and puts it on the scene list.
-void RegisterPrimitive(Primitive* primitive, int type, IntersectFn intersect, NormalFn normal,
-                       PrintFn print, CoordinatesFn coordinates);
+// Sets the common head of a new record and puts it on the scene's list.
+void RegisterPrimitive(Scene& scene, Primitive* primitive, int type, IntersectFn intersect,
+                       NormalFn normal, PrintFn print, CoordinatesFn coordinates);
 
 // Box of a triangle or patch: its vertices' extents widened by the tolerance.
 void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, const Vector3& v2);

@@ -4,8 +4,8 @@
 #include "lumra/primitives/primitives.h"
 #include "lumra/primitives/shapes.h"
 
-Primitive* NewSphere(const Vector3& center, double radius) {
-    Sphere* s = AllocRecord<Sphere>();
+Primitive* NewSphere(Scene& scene, const Vector3& center, double radius) {
+    Sphere* s = AllocRecord<Sphere>(scene);
     if (s == nullptr) return nullptr;
     s->center = center;
     s->radius = radius;
@@ -16,7 +16,8 @@ Primitive* NewSphere(const Vector3& center, double radius) {
         s->slabMin[i] = p - extent;
         s->slabMax[i] = p + extent;
     }
-    RegisterPrimitive(s, kSphere, SphereIntersect, SphereNormal, SpherePrint, SphereCoordinates);
+    RegisterPrimitive(scene, s, kSphere, SphereIntersect, SphereNormal, SpherePrint,
+                      SphereCoordinates);
     return s;
 }
 
@@ -43,11 +44,19 @@ int SphereIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
+namespace {
+
+Vector3 Outward(const Primitive* primitive, const Vector3& point) {
     const Sphere* s = static_cast<const Sphere*>(primitive);
     Vector3 n = Sub(point, s->center);
     Normalize(n);
     return n;
+}
+
+}  // namespace
+
+Vector3 SphereNormal(const Primitive* primitive, const Vector3& point, const Scene&) {
+    return Outward(primitive, point);
 }
 
 // Longitude and latitude about the z axis (the up axis of the examples
@@ -55,14 +64,14 @@ Vector3 SphereNormal(const Primitive* primitive, const Vector3& point) {
 // (u = 0) through -y, +x (u = 0.5) and +y; v runs from 0 at the bottom pole
 // to 1 at the top.
 void SphereCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v) {
-    const Vector3 d = SphereNormal(primitive, point);
+    const Vector3 d = Outward(primitive, point);
     u = 0.5 + std::atan2(d.y, d.x) / (2 * M_PI);
     const double z = d.z < -1 ? -1 : (d.z > 1 ? 1 : d.z);
     v = 1 - std::acos(z) / M_PI;
 }
 
-void SpherePrint(const Primitive* primitive) {
+void SpherePrint(const Primitive* primitive, std::FILE* out) {
     const Sphere* s = static_cast<const Sphere*>(primitive);
-    std::printf("Sphere: Cx = %g, Cy = %g, Cz = %g, R = %g\n", s->center.x, s->center.y,
-                s->center.z, s->radius);
+    std::fprintf(out, "Sphere: Cx = %g, Cy = %g, Cz = %g, R = %g\n", s->center.x, s->center.y,
+                 s->center.z, s->radius);
 }

@@ -38,7 +38,8 @@ void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, co
 
 namespace {
 // Fills a new triangle record of kind `type` from `vertices` and frees them.
-void BuildTriangle(Triangle* tr, Vector3* vertices, int type, CoordinatesFn coordinates) {
+void BuildTriangle(Scene& scene, Triangle* tr, Vector3* vertices, int type,
+                   CoordinatesFn coordinates) {
     const Vector3* v = vertices;
     tr->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
     Normalize(tr->faceNormal);
@@ -48,20 +49,21 @@ void BuildTriangle(Triangle* tr, Vector3* vertices, int type, CoordinatesFn coor
     tr->edges = tr->edgeStore;
     FaceExtents(tr, v[0], v[1], v[2]);
     std::free(vertices);
-    RegisterPrimitive(tr, type, TriangleIntersect, PolygonNormal, TrianglePrint, coordinates);
+    RegisterPrimitive(scene, tr, type, TriangleIntersect, PolygonNormal, TrianglePrint,
+                      coordinates);
 }
 }  // namespace
 
-Primitive* NewTriangle(Vector3* vertices) {
-    Triangle* tr = AllocRecord<Triangle>();
+Primitive* NewTriangle(Scene& scene, Vector3* vertices) {
+    Triangle* tr = AllocRecord<Triangle>(scene);
     // On failure the array stays with the caller.
     if (tr == nullptr) return nullptr;
-    BuildTriangle(tr, vertices, kTriangle, FaceCoordinates);
+    BuildTriangle(scene, tr, vertices, kTriangle, FaceCoordinates);
     return tr;
 }
 
-Primitive* NewTexturedTriangle(Vector3* vertices, const double uv[6]) {
-    TexturedTriangle* tr = AllocRecord<TexturedTriangle>();
+Primitive* NewTexturedTriangle(Scene& scene, Vector3* vertices, const double uv[6]) {
+    TexturedTriangle* tr = AllocRecord<TexturedTriangle>(scene);
     if (tr == nullptr) return nullptr;
     tr->corner0 = vertices[0];
     tr->edge1 = Sub(vertices[1], vertices[0]);
@@ -70,7 +72,7 @@ Primitive* NewTexturedTriangle(Vector3* vertices, const double uv[6]) {
         tr->corners.uv[k][0] = uv[2 * k];
         tr->corners.uv[k][1] = uv[2 * k + 1];
     }
-    BuildTriangle(tr, vertices, kTexturedTriangle, TexturedTriangleCoordinates);
+    BuildTriangle(scene, tr, vertices, kTexturedTriangle, TexturedTriangleCoordinates);
     return tr;
 }
 
@@ -111,4 +113,4 @@ int TriangleIntersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-void TrianglePrint(const Primitive*) { std::printf("triangle\n"); }
+void TrianglePrint(const Primitive*, std::FILE* out) { std::fputs("triangle\n", out); }

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <utility>
 
+// Process-wide: the signal handler can reach nothing else.
 std::atomic<int> stopSignal{0};
 
 namespace {
 
+// Process-wide: FatalExit runs it from any thread, a signal handler included.
 std::atomic<void (*)()> fatalCleanup{nullptr};
 
 }  // namespace

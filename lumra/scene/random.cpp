@@ -11,7 +11,8 @@ struct RandomState {
     std::uint64_t count = 0;  // keyed draws since the key
 };
 
-// Every thread, the main thread included, starts its generator at 1.
+// Every thread, the main thread included, starts its generator at 1. Per
+// thread, not per scene: each render thread draws its own sequence.
 thread_local RandomState state;
 
 // The SplitMix64 finaliser: a bijection of 64-bit words whose every output

@@ -2,12 +2,13 @@
 // head of every shape and light, with the plain lists that hold them.
 #pragma once
 
-#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 
 #include "lumra/scene/vector.h"
 
 struct Primitive;
+struct Scene;
 
 struct Ray {
     Vector3 origin;
@@ -72,8 +73,10 @@ enum PrimitiveKind : int {
 struct NodeChildren;
 
 using IntersectFn = int (*)(const Primitive* primitive, const Ray& ray, Hit& hit);
-using NormalFn = Vector3 (*)(const Primitive* primitive, const Vector3& point);
-using PrintFn = void (*)(const Primitive* primitive);
+// `scene` is the scene the primitive belongs to: a smooth triangle's vertex
+// normals are kept in its tables.
+using NormalFn = Vector3 (*)(const Primitive* primitive, const Vector3& point, const Scene& scene);
+using PrintFn = void (*)(const Primitive* primitive, std::FILE* out);
 // The texture coordinates (u, v) of a point on the primitive.
 using CoordinatesFn = void (*)(const Primitive* primitive, const Vector3& point, double& u,
                                double& v);
@@ -89,7 +92,7 @@ struct KindFunctions {
 
 // Indexed by `type`; an entry is written (RegisterKind) each time a record of
 // its kind is made, always with the same functions, and read by the traversal
-// and shading.
+// and shading. Shared by every scene: it is code, not state.
 extern KindFunctions kindFunctions[kKindSlots];
 
 // Sets the functions of a kind; type is below kKindSlots.
@@ -99,7 +102,7 @@ void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn prin
 // The common head of every record on the scene list, the light list and the
 // child lists of bounding nodes. Each kind extends it with its own data
 // (struct Sphere : Primitive { ... }); records are allocated with
-// AllocRecord<Kind>() and released all at once with ReleaseRecords. `next`
+// AllocRecord<Kind>(scene) and released all at once with their scene. `next`
 // must stay the first field: the hierarchy builder treats the address of a
 // `next` field as a list head.
 struct Primitive {
@@ -124,17 +127,17 @@ inline int Intersect(const Primitive* primitive, const Ray& ray, Hit& hit) {
     return kindFunctions[primitive->type].intersect(primitive, ray, hit);
 }
 
-inline Vector3 NormalAt(const Primitive* primitive, const Vector3& point) {
-    return kindFunctions[primitive->type].normal(primitive, point);
+inline Vector3 NormalAt(const Primitive* primitive, const Vector3& point, const Scene& scene) {
+    return kindFunctions[primitive->type].normal(primitive, point, scene);
 }
 
 // Fills `at` for the nearest hit of `ray`: the point, the normal turned
 // against the ray and, when the surface has a texture, the kind's texture
-// coordinates.
-inline void SurfaceAt(const Ray& ray, const Hit& hit, SurfacePoint& at) {
+// coordinates. `scene` holds the hit primitive.
+inline void SurfaceAt(const Ray& ray, const Hit& hit, SurfacePoint& at, const Scene& scene) {
     const Primitive* primitive = hit.primitive;
     at.point = AddScaled(ray.origin, hit.distance, ray.direction);
-    at.normal = NormalAt(primitive, at.point);
+    at.normal = NormalAt(primitive, at.point, scene);
     if (Dot(at.normal, ray.direction) > 0) at.normal = Negate(at.normal);
     if (primitive->surface->texture != nullptr) {
         CoordinatesFn coordinates = kindFunctions[primitive->type].coordinates;
@@ -144,8 +147,9 @@ inline void SurfaceAt(const Ray& ray, const Hit& hit, SurfacePoint& at) {
     }
 }
 
-inline void PrintRecord(const Primitive* primitive) {
-    kindFunctions[primitive->type].print(primitive);
+// Prints one line describing the primitive on `out`.
+inline void PrintRecord(const Primitive* primitive, std::FILE* out) {
+    kindFunctions[primitive->type].print(primitive, out);
 }
 
 enum class LightType : int { Point = 0, Spot = 1 };
@@ -169,17 +173,6 @@ struct Light : Primitive {
     const Color& color() const { return lightColor; }
 };
 
-// Allocates one zero-filled record of a kind (aligned to `align`, at most
-// 64; blocks aligned to more than 16 come from a separate arena); returns nullptr when memory is
-// exhausted. Records are carved one after the other from large blocks: no per-record header or
-// rounding, and the records of a mesh lie in file order. They are plain data, never freed one by
-// one, and all released together by ReleaseRecords.
-void* AllocRecordBytes(std::size_t size, std::size_t align = 16);
-template <class Kind>
-Kind* AllocRecord() {
-    return static_cast<Kind*>(AllocRecordBytes(sizeof(Kind), alignof(Kind)));
-}
-
 // Puts `record` at the front of the list held by `head`. Works for every
 // record type whose first field is its `next` link.
 template <class Node>
@@ -190,7 +183,7 @@ void ListPush(Node*& head, Node* record) {
 
 // Frees every record of a list whose records begin with their `next` link
 // and were allocated one by one with malloc, empties the head and returns how
-// many were freed. Scene records use ReleaseRecords instead.
+// many were freed. Scene records are released with their scene instead.
 template <class Node>
 int FreeList(Node*& head) {
     int count = 0;
@@ -202,7 +195,3 @@ int FreeList(Node*& head) {
     }
     return count;
 }
-
-// Empties scene.primitives and scene.lights and releases every record, node
-// group, shared surface and shared normal made since the last call.
-void ReleaseRecords();

@@ -1,105 +1,42 @@
 #include "lumra/scene/scene.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "lumra/scene/shared_normals.h"
-#include "lumra/scene/texture.h"
-
-Scene scene;
+// Code, not state: every entry is only ever written with its kind's own functions.
 KindFunctions kindFunctions[kKindSlots];
+
+Scene* renderScene = nullptr;
 
 namespace {
 
-// Zero-filled blocks carved front to back. Blocks are mapped straight from
-// the system (zero pages, nothing to clear) and asked to be backed by huge
-// pages: a mesh of a million triangles then takes a few hundred page faults
-// instead of a hundred thousand, and the hierarchy build's walks over the
-// records miss the TLB less.
-class RecordArena {
-  public:
-    void* Alloc(std::size_t size, std::size_t align) {
-        std::size_t start = (used_ + align - 1) & ~(align - 1);
-        if (block_ == nullptr || start + size > capacity_) {
-            if (!Grow(size + align)) return nullptr;
-            start = (used_ + align - 1) & ~(align - 1);
-        }
-        used_ = start + size;
-        return block_ + start;
-    }
-
-    void Release() {
-        while (block_ != nullptr) {
-            Header header = *reinterpret_cast<Header*>(block_);
-            munmap(block_, header.bytes);
-            block_ = header.previous;
-        }
-        used_ = capacity_ = 0;
-    }
-
-  private:
-    // Each block starts with its header, in the first 64 bytes so that the
-    // records behind it keep any alignment up to 64.
-    struct Header {
-        char* previous;     // the block before this one
-        std::size_t bytes;  // mapped size of this block
-    };
-    static constexpr std::size_t kHeader = 64;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kBlock = 2 * kHugePage;
-
-    bool Grow(std::size_t size) {
-        std::size_t bytes = kHeader + (size > kBlock ? size : kBlock);
-        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        // One huge page more than needed, so that the block can start on a
-        // huge-page boundary; the ends are returned at once.
-        std::size_t mapped = bytes + kHugePage;
-        void* raw =
-            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) return false;
-        auto first = reinterpret_cast<std::uintptr_t>(raw);
-        auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
-        std::size_t head = start - first;
-        if (head != 0) munmap(raw, head);
-        if (mapped - head > bytes)
-            munmap(reinterpret_cast<char*>(start) + bytes, mapped - head - bytes);
-        char* block = reinterpret_cast<char*>(start);
-        // Only advice: without huge pages the block works the same.
-        madvise(block, bytes, MADV_HUGEPAGE);
-        *reinterpret_cast<Header*>(block) = {block_, bytes};
-        block_ = block;
-        used_ = kHeader;
-        capacity_ = bytes;
-        return true;
-    }
-
-    char* block_ = nullptr;
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-RecordArena records;
-// Node groups and the chunks of shared normals (64-byte aligned) apart from
-// the records, so that neither loses room to the other's alignment.
-RecordArena groups;
-const Surface* lastSurface = nullptr;
 // What a shape made without CopySurface reads: all zero.
 const Surface noSurface{};
 
 }  // namespace
 
-void ReleaseRecords() {
-    scene.primitives = nullptr;
-    scene.lights = nullptr;
-    records.Release();
-    groups.Release();
-    ReleaseSharedNormals();
-    ReleaseTextures();
-    lastSurface = nullptr;
+Scene::Scene(Scene&& other) noexcept { *this = std::move(other); }
+
+Scene& Scene::operator=(Scene&& other) noexcept {
+    if (this == &other) return *this;
+    primitives = std::exchange(other.primitives, nullptr);
+    lights = std::exchange(other.lights, nullptr);
+    primitiveCount = std::exchange(other.primitiveCount, 0);
+    for (int i = 0; i < 3; ++i) SlabNormals[i] = other.SlabNormals[i];
+    leafSize = other.leafSize;
+    camera = other.camera;
+    settings = other.settings;
+    storage.records = std::move(other.storage.records);
+    storage.groups = std::move(other.storage.groups);
+    storage.lastSurface = std::exchange(other.storage.lastSurface, nullptr);
+    storage.normals = std::move(other.storage.normals);
+    storage.textures = std::exchange(other.storage.textures, {});
+    Scene fresh;
+    for (int i = 0; i < 3; ++i) other.SlabNormals[i] = fresh.SlabNormals[i];
+    other.leafSize = fresh.leafSize;
+    other.camera = fresh.camera;
+    other.settings = fresh.settings;
+    return *this;
 }
 
 const Surface* BlankSurface() { return &noSurface; }
@@ -109,34 +46,16 @@ void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn prin
     kindFunctions[type] = {intersect, normal, print, coordinates};
 }
 
-void ResetScene() {
-    ReleaseRecords();
-    std::memset(&scene, 0, sizeof scene);
-    scene.SlabNormals[0] = {1, 0, 0};
-    scene.SlabNormals[1] = {0, 1, 0};
-    scene.SlabNormals[2] = {0, 0, 1};
-    scene.leafSize = 4;
-    Settings& s = scene.settings;
-    s.output_type = kOutputBmp;
-    s.aa_type = AntialiasingType::None;
-    s.aa_distance = 20;
-    s.threadCount = 2;
-    s.queueSize = 128;
-    s.maxIncludes = kDefaultMaxIncludes;
+void* AllocRecordBytes(Scene& scene, std::size_t size, std::size_t align) {
+    SceneStorage& storage = scene.storage;
+    return align > 16 ? storage.groups.Alloc(size, align) : storage.records.Alloc(size, align);
 }
 
-void* AllocRecordBytes(std::size_t size, std::size_t align) {
-    return align > 16 ? groups.Alloc(size, align) : records.Alloc(size, align);
-}
-
-void NewLight(const Vector3& position, const Color& color, LightType light_type,
+bool NewLight(Scene& scene, const Vector3& position, const Color& color, LightType light_type,
               AttenuationType attenuation_type, ShadowType shadow_type, double radius,
               int light_samples, double cos_min, double cos_max, const Vector3& direction) {
-    Light* light = AllocRecord<Light>();
-    if (light == nullptr) {
-        std::printf(" Memory allocation for light failed. Light not added to scene.");
-        return;
-    }
+    Light* light = AllocRecord<Light>(scene);
+    if (light == nullptr) return false;
     light->type = kLight;
     light->lightColor = color;
     light->position = position;
@@ -153,17 +72,19 @@ void NewLight(const Vector3& position, const Color& color, LightType light_type,
     light->cos_max = cos_max;
     Primitive* record = light;
     ListPush(scene.lights, record);
+    return true;
 }
 
 // Records read in a row with the same surface share one copy: a mesh of
 // many triangles keeps a single surface instead of one per triangle.
-bool CopySurface(Primitive* primitive, const Surface& surface) {
-    if (lastSurface == nullptr || std::memcmp(lastSurface, &surface, sizeof surface) != 0) {
-        auto* copy = static_cast<Surface*>(AllocRecordBytes(sizeof(Surface)));
+bool CopySurface(Scene& scene, Primitive* primitive, const Surface& surface) {
+    const Surface*& last = scene.storage.lastSurface;
+    if (last == nullptr || std::memcmp(last, &surface, sizeof surface) != 0) {
+        auto* copy = static_cast<Surface*>(AllocRecordBytes(scene, sizeof(Surface)));
         if (copy == nullptr) return false;
         *copy = surface;
-        lastSurface = copy;
+        last = copy;
     }
-    primitive->surface = lastSurface;
+    primitive->surface = last;
     return true;
 }

@@ -1,39 +1,101 @@
-// The one scene of the run: the lists of shapes and lights, the camera and
-// the settings.
+// A scene: the lists of shapes and lights, the camera and the settings, with
+// the storage its records live in.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "lumra/scene/camera.h"
+#include "lumra/scene/record_arena.h"
 #include "lumra/scene/records.h"
 #include "lumra/scene/settings.h"
+#include "lumra/scene/shared_normals.h"
+#include "lumra/scene/texture.h"
 #include "lumra/scene/vector.h"
 
-// The one scene of a run. Loading fills it, the hierarchy builder regroups
-// `primitives`, and the render threads only read it.
-struct Scene {
-    Primitive* primitives;
-    Primitive* lights;
-    int primitiveCount;
-    Vector3 SlabNormals[3];
-    int leafSize;
-    Camera camera;
-    Settings settings;
+// What a scene's records live in; all of it is released with the scene.
+struct SceneStorage {
+    RecordArena records;
+    // Node groups and the chunks of shared normals (64-byte aligned) apart
+    // from the records, so that neither loses room to the other's alignment.
+    RecordArena groups;
+    // The copy CopySurface made last, which records of the same surface share.
+    const Surface* lastSurface = nullptr;
+    SharedNormals normals;
+    // Every texture of the scene; surfaces point into it.
+    std::vector<std::unique_ptr<Texture>> textures;
 };
 
-extern Scene scene;
+// Loading fills a scene, the hierarchy builder regroups `primitives`, and
+// the render threads only read it. A new scene has the values a run starts
+// from: no records, the axes as slab normals, leaves of 4 and
+// InitialSettings(). Moving hands every record over and leaves a new scene
+// behind; a scene is never copied.
+struct Scene {
+    Primitive* primitives = nullptr;
+    Primitive* lights = nullptr;
+    int primitiveCount = 0;
+    Vector3 SlabNormals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    int leafSize = 4;
+    Camera camera{};
+    Settings settings = InitialSettings();
+    SceneStorage storage;
 
-// Puts the scene back to its program-start values (main, and tests between
-// cases). Every record is released (ReleaseRecords).
-void ResetScene();
+    Scene() = default;
+    Scene(Scene&& other) noexcept;
+    Scene& operator=(Scene&& other) noexcept;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() = default;
+};
 
-// Creates a light and pushes it on scene.lights. `direction` is
-// target - position and is scaled to unit length here.
-// When the direction is zero (a light without a target) it stays zero.
-void NewLight(const Vector3& position, const Color& color, LightType light_type,
+// TEMPORARY, until the render side is handed its scene: the scene the
+// render threads, the camera frame, the outputs and the accelerators read,
+// set by main (and by the render side's tests) before it is built and
+// rendered. Nothing that loads a scene reads it.
+extern Scene* renderScene;
+
+// Points renderScene at a scene for as long as it lives.
+class UseRenderScene {
+  public:
+    explicit UseRenderScene(Scene& scene) { renderScene = &scene; }
+    ~UseRenderScene() { renderScene = nullptr; }
+    UseRenderScene(const UseRenderScene&) = delete;
+    UseRenderScene& operator=(const UseRenderScene&) = delete;
+};
+
+// Allocates one zero-filled record of a kind from the scene's blocks
+// (aligned to `align`, at most 64; blocks aligned to more than 16 come from
+// a separate arena); returns nullptr when memory is exhausted. Records are
+// carved one after the other from large blocks: no per-record header or
+// rounding, and the records of a mesh lie in file order. They are plain
+// data, never freed one by one, and all released with the scene.
+void* AllocRecordBytes(Scene& scene, std::size_t size, std::size_t align = 16);
+template <class Kind>
+Kind* AllocRecord(Scene& scene) {
+    return static_cast<Kind*>(AllocRecordBytes(scene, sizeof(Kind), alignof(Kind)));
+}
+
+// Creates a light and pushes it on scene.lights; false when memory is
+// exhausted. `direction` is target - position and is scaled to unit length
+// here. When the direction is zero (a light without a target) it stays zero.
+bool NewLight(Scene& scene, const Vector3& position, const Color& color, LightType light_type,
               AttenuationType attenuation_type, ShadowType shadow_type, double radius,
               int light_samples, double cos_min, double cos_max, const Vector3& direction);
 
-// Gives a primitive its surface; returns false when memory is exhausted.
-bool CopySurface(Primitive* primitive, const Surface& surface);
+// Gives a primitive of the scene its surface; returns false when memory is
+// exhausted.
+bool CopySurface(Scene& scene, Primitive* primitive, const Surface& surface);
 
 // The all-zero surface a shape has until CopySurface gives it one.
 const Surface* BlankSurface();
+
+// The scene's shared normals (shared_normals.h).
+inline bool ShareNormals(Scene& scene, const Vector3* normals, int n, std::uint32_t* indices) {
+    return scene.storage.normals.Share(scene.storage.groups, normals, n, indices);
+}
+inline const Vector3& SharedNormal(const Scene& scene, std::uint32_t index) {
+    return scene.storage.normals[index];
+}

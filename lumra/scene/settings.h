@@ -57,3 +57,17 @@ struct Settings {
     int strip_end;
     Engine engine;
 };
+
+// The settings a run starts from, before the command line and the scene
+// file: all zero but a BMP output, no anti-aliasing at a distance of 20, two
+// threads, queues of 128 and the default include limit.
+inline Settings InitialSettings() {
+    Settings s{};
+    s.output_type = kOutputBmp;
+    s.aa_type = AntialiasingType::None;
+    s.aa_distance = 20;
+    s.threadCount = 2;
+    s.queueSize = 128;
+    s.maxIncludes = kDefaultMaxIncludes;
+    return s;
+}

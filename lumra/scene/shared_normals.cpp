@@ -1,24 +1,20 @@
 #include "lumra/scene/shared_normals.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
-#include "lumra/scene/records.h"
-
-// Enough chunks for every 32-bit index; only the pages in use are touched.
-Vector3* normalChunks[std::size_t{1} << (32 - kNormalChunkBits)];
-
-namespace {
-
-std::uint32_t count = 0;
-
-// The normals looked up last, by hash. A normal seen again after it left
-// this window is stored again: the same bits under a second index.
-struct Recent {
+// A normal seen again after it left the window of recent ones is stored
+// again: the same bits under a second index.
+struct SharedNormals::Recent {
     Vector3 normal;
     std::uint32_t index;  // index + 1, 0 for an empty entry
 };
+
+namespace {
+
 constexpr int kRecentBits = 12;
-Recent recent[std::size_t{1} << kRecentBits];
+constexpr std::size_t kRecentSlots = std::size_t{1} << kRecentBits;
 
 // Multiplicative hashing: the top bits of the product depend on every bit
 // of the words, the sign bits included.
@@ -29,41 +25,58 @@ inline std::size_t RecentSlot(const Vector3& v) {
     return static_cast<std::size_t>((h * 0x94D049BB133111EBu) >> (64 - kRecentBits));
 }
 
-// Appends a normal; false when memory is exhausted.
-bool Append(const Vector3& normal) {
-    if (count == UINT32_MAX) return false;
-    std::uint32_t offset = count & (kNormalChunk - 1);
-    Vector3*& chunk = normalChunks[count >> kNormalChunkBits];
+}  // namespace
+
+SharedNormals::SharedNormals() = default;
+SharedNormals::~SharedNormals() = default;
+
+SharedNormals::SharedNormals(SharedNormals&& other) noexcept
+    : chunks_(std::exchange(other.chunks_, {})),
+      recent_(std::move(other.recent_)),
+      count_(std::exchange(other.count_, 0)) {}
+
+SharedNormals& SharedNormals::operator=(SharedNormals&& other) noexcept {
+    if (this != &other) {
+        chunks_ = std::exchange(other.chunks_, {});
+        recent_ = std::move(other.recent_);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+bool SharedNormals::Append(RecordArena& arena, const Vector3& normal) {
+    if (count_ == UINT32_MAX) return false;
+    std::uint32_t offset = count_ & (kNormalChunk - 1);
     if (offset == 0) {
         // With the node groups (64-byte aligned), away from the small
         // records, so that neither loses room to the other.
-        chunk = static_cast<Vector3*>(AllocRecordBytes(kNormalChunk * sizeof(Vector3), 64));
+        auto* chunk = static_cast<Vector3*>(arena.Alloc(kNormalChunk * sizeof(Vector3), 64));
         if (chunk == nullptr) return false;
+        try {
+            chunks_.push_back(chunk);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
-    chunk[offset] = normal;
-    ++count;
+    chunks_.back()[offset] = normal;
+    ++count_;
     return true;
 }
 
-}  // namespace
-
-bool ShareNormals(const Vector3* normals, int n, std::uint32_t* indices) {
+bool SharedNormals::Share(RecordArena& arena, const Vector3* normals, int n,
+                          std::uint32_t* indices) {
+    if (recent_ == nullptr) {
+        recent_.reset(new (std::nothrow) Recent[kRecentSlots]());
+        if (recent_ == nullptr) return false;
+    }
     for (int k = 0; k < n; ++k) {
         const Vector3& normal = normals[k];
-        Recent& r = recent[RecentSlot(normal)];
+        Recent& r = recent_[RecentSlot(normal)];
         if (r.index == 0 || std::memcmp(&r.normal, &normal, sizeof normal) != 0) {
-            if (!Append(normal)) return false;
-            r = {normal, count};
+            if (!Append(arena, normal)) return false;
+            r = {normal, count_};
         }
         indices[k] = r.index - 1;
     }
     return true;
-}
-
-void ReleaseSharedNormals() {
-    if (count == 0) return;
-    std::memset(recent, 0, sizeof recent);
-    for (std::uint32_t c = 0; c * std::uint64_t{kNormalChunk} < count; ++c)
-        normalChunks[c] = nullptr;
-    count = 0;
 }

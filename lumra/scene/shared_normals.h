@@ -5,22 +5,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "lumra/scene/record_arena.h"
 #include "lumra/scene/vector.h"
 
 // The table is kept in chunks of kNormalChunk normals, which never move.
 constexpr int kNormalChunkBits = 14;
 constexpr std::uint32_t kNormalChunk = std::uint32_t{1} << kNormalChunkBits;
-extern Vector3* normalChunks[];
 
-// Puts in indices[k] the index of a normal with exactly the bits of
-// normals[k], for k below n; false when memory is exhausted.
-bool ShareNormals(const Vector3* normals, int n, std::uint32_t* indices);
+// One scene's table. The chunks are records of the scene, carved from the
+// arena Share is given and released with it.
+class SharedNormals {
+  public:
+    SharedNormals();
+    // Moving hands the table over; the table moved from is left empty.
+    SharedNormals(SharedNormals&& other) noexcept;
+    SharedNormals& operator=(SharedNormals&& other) noexcept;
+    SharedNormals(const SharedNormals&) = delete;
+    SharedNormals& operator=(const SharedNormals&) = delete;
+    ~SharedNormals();
 
-inline const Vector3& SharedNormal(std::uint32_t index) {
-    return normalChunks[index >> kNormalChunkBits][index & (kNormalChunk - 1)];
-}
+    // Puts in indices[k] the index of a normal with exactly the bits of
+    // normals[k], for k below n; false when memory is exhausted.
+    bool Share(RecordArena& arena, const Vector3* normals, int n, std::uint32_t* indices);
 
-// Empties the table and forgets the recent normals; the chunks are records,
-// released by ReleaseRecords, which calls this.
-void ReleaseSharedNormals();
+    const Vector3& operator[](std::uint32_t index) const {
+        return chunks_[index >> kNormalChunkBits][index & (kNormalChunk - 1)];
+    }
+
+  private:
+    struct Recent;
+    bool Append(RecordArena& arena, const Vector3& normal);
+
+    std::vector<Vector3*> chunks_;
+    // The normals looked up last, by hash; made with the first normal.
+    std::unique_ptr<Recent[]> recent_;
+    std::uint32_t count_ = 0;
+};

@@ -5,10 +5,9 @@
 #include <memory>
 #include <new>
 
-namespace {
+#include "lumra/scene/scene.h"
 
-// Every texture of the scene; surfaces point into it.
-std::vector<std::unique_ptr<Texture>> textures;
+namespace {
 
 // The texel index of position x (in texels), repeated into 0..size-1.
 int Wrap(double x, int size) {
@@ -23,7 +22,8 @@ double Mix(double a, double b, double f) { return a + (b - a) * f; }
 
 }  // namespace
 
-Texture* NewTexture() {
+Texture* NewTexture(Scene& scene) {
+    auto& textures = scene.storage.textures;
     try {
         textures.push_back(std::make_unique<Texture>());
     } catch (const std::bad_alloc&) {
@@ -31,8 +31,6 @@ Texture* NewTexture() {
     }
     return textures.back().get();
 }
-
-void ReleaseTextures() { textures.clear(); }
 
 bool SetPicture(Texture& texture, int width, int height, const unsigned char* pixels) {
     const std::size_t rowBytes = std::size_t(width) * 3;

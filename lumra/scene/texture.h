@@ -26,10 +26,11 @@ struct Texture {
 // memory is exhausted.
 bool SetPicture(Texture& texture, int width, int height, const unsigned char* pixels);
 
-// A new texture kept with the scene until ReleaseTextures; nullptr when
-// memory is exhausted.
-Texture* NewTexture();
-void ReleaseTextures();
+struct Scene;
+
+// A new texture kept with `scene` as long as it lives; nullptr when memory
+// is exhausted.
+Texture* NewTexture(Scene& scene);
 
 // The texture's colour at (u, v): bilinear between the four nearest texel
 // centres (texel i's centre is at (i + 1/2) / width), or the checker square's

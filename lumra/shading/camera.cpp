@@ -11,7 +11,7 @@
 CameraFrame cameraFrame;
 
 void SetupCamera() {
-    Camera& camera = scene.camera;
+    Camera& camera = renderScene->camera;
     CameraFrame& frame = cameraFrame;
 
     Vector3 U = Normalized(camera.up);
@@ -42,20 +42,20 @@ void SetupCamera() {
 
 void PrimaryRay(double x, double y, Ray& ray) {
     const CameraFrame& f = cameraFrame;
-    const double W = scene.settings.width;
-    const double H = scene.settings.height;
+    const double W = renderScene->settings.width;
+    const double H = renderScene->settings.height;
     const Vector3& D = f.view_dir;
     const Vector3& R = f.right;
     const Vector3& V = f.true_up;
     Vector3 dir;
-    if (scene.camera.projection_type != 1) {
+    if (renderScene->camera.projection_type != 1) {
         double u = (2 * x / W - 1) * f.tan_h;
         double v = -(2 * y / H - 1) * f.tan_v;
         dir = {D.x + u * R.x + v * V.x, D.y + u * R.y + v * V.y, D.z + u * R.z + v * V.z};
     } else {
         // Fisheye: the image coordinates are angles, horizontal from
         // -half_fov to +half_fov, vertical positive above the centre.
-        double a = 2 * scene.camera.half_fov * (x - W / 2) / W;
+        double a = 2 * renderScene->camera.half_fov * (x - W / 2) / W;
         double b = -2 * f.half_fov_v * (y - H / 2) / H;
         double ca = std::cos(a), sa = std::sin(a);
         double cb = std::cos(b), sb = std::sin(b);
@@ -68,7 +68,7 @@ void PrimaryRay(double x, double y, Ray& ray) {
 }
 
 void SampleCamera(const Ray& ray, Color& color, int& depth) {
-    const Camera& camera = scene.camera;
+    const Camera& camera = renderScene->camera;
     // A lens with no samples (never accepted from a scene) behaves as a
     // pinhole rather than averaging over nothing.
     if (!(camera.aperture > 0) || camera.camera_samples < 1) {

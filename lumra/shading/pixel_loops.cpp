@@ -19,7 +19,7 @@ namespace {
 // Uniform in 0..1 from the calling thread's generator.
 double Random01() { return NextRandom() / 32767.0; }
 
-int ImageWidth() { return scene.settings.width > 0 ? scene.settings.width : 0; }
+int ImageWidth() { return renderScene->settings.width > 0 ? renderScene->settings.width : 0; }
 
 // A thread that cannot get its buffers renders nothing; the other bands go on.
 void ReportNoMemory() { std::printf("Memory alloction failed.\n"); }
@@ -36,7 +36,7 @@ void StoreBytes(unsigned char* to, const Color& c) {
 // same numbers in the fast engine.
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
                int& depth) {
-    const bool jitter = scene.settings.jitter == 1;
+    const bool jitter = renderScene->settings.jitter == 1;
     for (int j = 0; j < count && !StopRequested(); ++j) {
         KeyRandom(j, y, 1);
         double sx = j + 0.5, sy = y + 0.5;
@@ -126,7 +126,7 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
             // sampled again (top of a band or run) draws what it drew before.
             KeyRandom(4 * static_cast<int>(x0) + ci, 4 * static_cast<int>(y0) + cj, 4);
             double sx = x0 + ci / 4.0, sy = y0 + cj / 4.0;
-            if (scene.settings.jitter == 1) {
+            if (renderScene->settings.jitter == 1) {
                 double r1 = Random01();  // vertical
                 double r2 = Random01();  // horizontal
                 sx = x0 + ci / 4.0 + r2 / 4 - 0.125;
@@ -150,7 +150,7 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
     };
     if (d == 1) return asColor(mean);
 
-    const int limit = scene.settings.aa_distance;
+    const int limit = renderScene->settings.aa_distance;
     bool differs = false;
     for (const auto& corner : corners) {
         const int ci = corner[0], cj = corner[1];

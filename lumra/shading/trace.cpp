@@ -50,13 +50,13 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
 
     Hit hit;
     if (!NearestHit(ray, kMissDistance, hit, nullptr)) {
-        const Settings& s = scene.settings;
+        const Settings& s = renderScene->settings;
         color = s.haze_factor > 0 ? s.haze_color : s.background;
         return kMissDistance;
     }
 
     SurfacePoint at;
-    SurfaceAt(ray, hit, at);
+    SurfaceAt(ray, hit, at, *renderScene);
     ShadePoint(ray, at, color, depth, hit);
 
     // The only clamp: nothing above 1, no lower bound.
@@ -72,7 +72,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     const Vector3& N = at.normal;
     const Vector3& P = at.point;
     const Vector3& D = ray.direction;
-    const Settings& settings = scene.settings;
+    const Settings& settings = renderScene->settings;
 
     Ray reflected;
     reflected.origin = P;
@@ -93,7 +93,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     double lightDistance = 0;
     bool anyLight = false;
     Ray lightRay;
-    for (const Primitive* record = scene.lights; record != nullptr; record = record->next) {
+    for (const Primitive* record = renderScene->lights; record != nullptr; record = record->next) {
         const Light* L = static_cast<const Light*>(record);
         const double dist = LightDirection(L, P, lightRay);
         lightDistance = dist;

@@ -46,6 +46,9 @@ class AccelTest : public testing::Test {
     static std::vector<std::string> ChildNames(const Primitive* node);
     static std::vector<const Primitive*> Children(const Primitive* node);
 
+    Scene scene;
+    UseRenderScene useScene{scene};
+
   private:
     std::vector<std::string*> names_;
 };

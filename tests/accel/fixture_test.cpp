@@ -40,7 +40,6 @@ int NeverHit(const Primitive* primitive, const Ray&, Hit&) {
 }
 
 void AccelTest::SetUp() {
-    ResetScene();
     RegisterKind(kLoggedBlock, IntersectBlock, nullptr, nullptr);
     RegisterKind(kQuietBlock, HitBlock, nullptr, nullptr);
     RegisterKind(kHollowBlock, NeverHit, nullptr, nullptr);
@@ -48,12 +47,11 @@ void AccelTest::SetUp() {
 }
 
 void AccelTest::TearDown() {
-    ResetScene();
     for (std::string* name : names_) delete name;
 }
 
 Primitive* AccelTest::AddBlock(const std::string& name, Vector3 low, Vector3 high) {
-    Block* block = AllocRecord<Block>();
+    Block* block = AllocRecord<Block>(scene);
     block->type = kLoggedBlock;
     block->slabMin[0] = low.x;
     block->slabMin[1] = low.y;

@@ -43,7 +43,7 @@ TEST_F(HierarchyTest, SinglePrimitiveStaysOnTheList) {
 TEST_F(HierarchyTest, TwoToFourPrimitivesBecomeOneRootInListOrder) {
     for (int count = 2; count <= 4; ++count) {
         SCOPED_TRACE(count);
-        ResetScene();
+        scene = Scene();
         Names expected;
         for (int i = 0; i < count; ++i) {
             std::string name = "p" + std::to_string(i);
@@ -103,7 +103,7 @@ TEST_F(HierarchyTest, FiveIdenticalRecordsAreBalancedTwoAndThree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        ResetScene();
+        scene = Scene();
         AddPoints(5, c.value);
         BuildHierarchy();
         std::vector<const Primitive*> top = Children(scene.primitives);
@@ -133,7 +133,7 @@ TEST_F(HierarchyTest, TenPrimitivesTakeTwoPasses) {
     EXPECT_EQ(topCount, 1);
     EXPECT_EQ(scene.primitiveCount, 15);
 
-    ResetScene();
+    scene = Scene();
     for (double x : {0, 1, 2, 10, 11, 100, 101, 102, 110, 111})
         AddBall(std::to_string(static_cast<int>(x)), x);
     BuildHierarchy();
@@ -153,7 +153,7 @@ TEST_F(HierarchyTest, SplitAxisTiesGoToXThenY) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);
-        ResetScene();
+        scene = Scene();
         AddBlock("a", {0, 0, 0}, {0, 0, 0});
         AddBlock("b", {c.spread.x, c.spread.y, c.spread.z}, {c.spread.x, c.spread.y, c.spread.z});
         AddBlock("c", {1, 1, 1}, {1, 1, 1});

@@ -11,8 +11,8 @@ namespace {
 using ShapesTest = AccelTest;
 
 TEST_F(ShapesTest, SphereAndPlaneGetOneNodeAndTheNearerHitWins) {
-    Primitive* plane = NewPlane({0, -1, 0}, 2);
-    Primitive* sphere = NewSphere({0, 0, 5}, 1);
+    Primitive* plane = NewPlane(scene, {0, -1, 0}, 2);
+    Primitive* sphere = NewSphere(scene, {0, 0, 5}, 1);
     ASSERT_NE(plane, nullptr);
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(scene.primitiveCount, 2);
@@ -35,7 +35,7 @@ TEST_F(ShapesTest, SphereAndPlaneGetOneNodeAndTheNearerHitWins) {
 // A single sphere answers every ray alone: a shadow ray from its surface
 // towards a light inside it still meets its far side.
 TEST_F(ShapesTest, LoneSphereIgnoresLimitAndSkip) {
-    Primitive* sphere = NewSphere({0, 0, 0}, 2);
+    Primitive* sphere = NewSphere(scene, {0, 0, 0}, 2);
     BuildHierarchy();
     ASSERT_EQ(scene.primitives, sphere);
     Hit hit{};
@@ -50,13 +50,13 @@ TEST_F(ShapesTest, MixedSceneAgreesWithTestingEveryPrimitive) {
     for (int i = 0; i < 300; ++i) {
         Vector3 c{place(random), place(random), place(random)};
         if (i % 2 == 0) {
-            ASSERT_NE(NewSphere(c, size(random)), nullptr);
+            ASSERT_NE(NewSphere(scene, c, size(random)), nullptr);
         } else {
             auto* v = static_cast<Vector3*>(std::malloc(3 * sizeof(Vector3)));
             v[0] = c;
             v[1] = {c.x + size(random), c.y, c.z + size(random)};
             v[2] = {c.x, c.y + size(random), c.z - size(random)};
-            ASSERT_NE(NewTriangle(v), nullptr);
+            ASSERT_NE(NewTriangle(scene, v), nullptr);
         }
     }
     std::vector<const Primitive*> all;

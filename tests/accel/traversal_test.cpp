@@ -87,7 +87,7 @@ TEST_F(TraversalTest, MissOfTheRootBoxCallsNoIntersect) {
 TEST_F(TraversalTest, NearerHitWinsAndFartherBoxIsNeverOpened) {
     for (bool nearFirst : {true, false}) {
         SCOPED_TRACE(nearFirst);
-        ResetScene();
+        scene = Scene();
         intersectLog.clear();
         Primitive* near = nullptr;
         if (nearFirst) near = AddSlab("near", 5, 6);
@@ -266,7 +266,7 @@ TEST_F(TraversalTest, UnusedLanesOfSmallGroupsAreNeverOpened) {
     for (int count : {2, 3}) {
         for (bool quad : {false, true}) {
             SCOPED_TRACE(testing::Message() << count << " children, quad " << quad);
-            ResetScene();
+            scene = Scene();
             intersectLog.clear();
             // Off the diagonal, around the origin.
             Primitive* skip = AddBlock("a", {1, -3, -3}, {3, -1, -1});

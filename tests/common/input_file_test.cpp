@@ -138,22 +138,4 @@ TEST(InputFile, ReadStopsAtTheLimitWhenTheFileGrew) {
     std::fclose(file);
 }
 
-const char* redirectTarget = nullptr;
-const char* RedirectAll(const char*) { return redirectTarget; }
-
-TEST(InputFile, RedirectReplacesEveryPath) {
-    std::string dir = MakeTempDir();
-    std::string real = dir + "/real.txt";
-    WriteFile(real, "redirected");
-    redirectTarget = real.c_str();
-    SetInputRedirect(RedirectAll);
-    std::FILE* file = OpenInputFile("/no/such/file");
-    SetInputRedirect(nullptr);
-    ASSERT_NE(file, nullptr);
-    std::vector<unsigned char> bytes;
-    EXPECT_TRUE(ReadInputFile(file, "x", bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "redirected");
-    std::fclose(file);
-}
-
 }  // namespace

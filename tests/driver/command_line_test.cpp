@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 #include "support/test_support.h"
 
 namespace {
-
-RunResult Parse(std::vector<const char*> args) {
-    args.insert(args.begin(), "lumra");
-    return RunInProcess([&] { ParseCommandLine(static_cast<int>(args.size()), args.data()); });
-}
 
 bool PrintedUsage(const RunResult& r) {
     return r.output.find(" Usage: lumra [options] scenefile [...]") != std::string::npos;
@@ -24,7 +19,15 @@ bool PrintedUsage(const RunResult& r) {
 
 class CommandLine : public testing::Test {
   protected:
-    void SetUp() override { ResetScene(); }
+    RunResult Parse(std::vector<const char*> args) {
+        args.insert(args.begin(), "lumra");
+        return RunWithMessages(notes, [&] {
+            ParseCommandLine(static_cast<int>(args.size()), args.data(), settings, notes.stream());
+        });
+    }
+
+    TextSink notes;
+    Settings settings = InitialSettings();
 };
 
 std::string Joined(const std::vector<const char*>& args) {
@@ -86,7 +89,7 @@ TEST_F(CommandLine, HelpAndVersionEndWithZero) {
               std::string(" lumra version 0.1 beta 14, built for ") + LUMRA_BUILD_PLATFORM + "\n");
     // With a value after it, -h stays the height.
     EXPECT_EQ(Parse({"-h", "48", "a.lms"}).status, 0);
-    EXPECT_EQ(scene.settings.height, 48);
+    EXPECT_EQ(settings.height, 48);
 }
 
 TEST_F(CommandLine, UsageListsEveryOption) {
@@ -136,13 +139,13 @@ TEST_F(CommandLine, UsageListsEveryOption) {
 
 TEST_F(CommandLine, ALoneWordIsTheSceneFile) {
     EXPECT_EQ(Parse({"scene.lms"}).status, 0);
-    EXPECT_STREQ(scene.settings.input_name, "scene.lms");
+    EXPECT_STREQ(settings.input_name, "scene.lms");
     EXPECT_EQ(Parse({"-t", "4", "other.lms", "-png"}).status, 0);
-    EXPECT_STREQ(scene.settings.input_name, "other.lms");
-    EXPECT_EQ(scene.settings.threadCount, 4);
+    EXPECT_STREQ(settings.input_name, "other.lms");
+    EXPECT_EQ(settings.threadCount, 4);
     // An option's value is never taken for the scene file.
     EXPECT_EQ(Parse({"-i", "a.lms", "-o", "b.lms"}).status, 0);
-    EXPECT_STREQ(scene.settings.input_name, "a.lms");
+    EXPECT_STREQ(settings.input_name, "a.lms");
 }
 
 TEST_F(CommandLine, ThreadCounts) {
@@ -163,10 +166,10 @@ TEST_F(CommandLine, ThreadCounts) {
         {"1000", 2, true},
     };
     for (const auto& c : cases) {
-        ResetScene();
+        settings = InitialSettings();
         RunResult r = Parse({"-i", "a.lms", "-t", c.value});
         EXPECT_EQ(r.status, 0) << c.value;
-        EXPECT_EQ(scene.settings.threadCount, c.threads) << c.value;
+        EXPECT_EQ(settings.threadCount, c.threads) << c.value;
         EXPECT_EQ(r.output,
                   c.corrected ? " Invalid number of threads: defaulting to 2 threads\n" : "")
             << c.value;
@@ -178,7 +181,7 @@ TEST_F(CommandLine, AppliesEveryOption) {
                          "300", "-aaq", "-j", "-c", "2", "-tif"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
-    const Settings& s = scene.settings;
+    const Settings& s = settings;
     EXPECT_STREQ(s.input_name, "a.lms");
     EXPECT_STREQ(s.output_name, "out");
     EXPECT_EQ(s.width, 64);
@@ -194,11 +197,11 @@ TEST_F(CommandLine, AppliesEveryOption) {
 
 TEST_F(CommandLine, EngineIsExactUnlessFastIsAsked) {
     EXPECT_EQ(Parse({"-i", "a.lms"}).status, 0);
-    EXPECT_EQ(scene.settings.engine, Engine::Exact);
+    EXPECT_EQ(settings.engine, Engine::Exact);
     EXPECT_EQ(Parse({"-i", "a.lms", "-engine", "fast"}).status, 0);
-    EXPECT_EQ(scene.settings.engine, Engine::Fast);
+    EXPECT_EQ(settings.engine, Engine::Fast);
     EXPECT_EQ(Parse({"-i", "a.lms", "--engine", "exact"}).status, 0);
-    EXPECT_EQ(scene.settings.engine, Engine::Exact);
+    EXPECT_EQ(settings.engine, Engine::Exact);
     EXPECT_NE(Parse({"--help"}).output.find("exact engine only"), std::string::npos);
 }
 
@@ -208,9 +211,9 @@ TEST_F(CommandLine, OutputTypes) {
         {"--ppm", 2}, {"-png", 3},   {"--png", 3},   {"-jpg", 4},    {"--jpeg", 4},
         {"-tif", 5},  {"--tiff", 5}, {"-screen", 6}, {"--screen", 6}};
     for (const auto& [option, type] : cases) {
-        ResetScene();
+        settings = InitialSettings();
         EXPECT_EQ(Parse({"-i", "a", "-tga", option}).status, 0);
-        EXPECT_EQ(scene.settings.output_type, type) << option;
+        EXPECT_EQ(settings.output_type, type) << option;
     }
 }
 
@@ -220,46 +223,46 @@ TEST_F(CommandLine, CorrectionsArePrintedUnlessQuiet) {
     EXPECT_EQ(r.output,
               " Invalid number of threads: defaulting to 2 threads\n"
               "\n Defaulting priority queue size to 100\n");
-    EXPECT_EQ(scene.settings.threadCount, 2);
-    EXPECT_EQ(scene.settings.queueSize, 100);
+    EXPECT_EQ(settings.threadCount, 2);
+    EXPECT_EQ(settings.queueSize, 100);
     // The pass after loading corrects the same values without a word.
     const char* again[] = {"lumra", "-i", "a.lms", "-t", "65", "-pqs", "100"};
-    scene.settings.threadCount = scene.settings.queueSize = 0;
-    r = RunInProcess([&] { ParseCommandLine(7, again, true); });
+    settings.threadCount = settings.queueSize = 0;
+    r = RunWithMessages(notes, [&] { ParseCommandLine(7, again, settings, notes.stream(), true); });
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(scene.settings.threadCount, 2);
-    EXPECT_EQ(scene.settings.queueSize, 100);
+    EXPECT_EQ(settings.threadCount, 2);
+    EXPECT_EQ(settings.queueSize, 100);
     // 101 is taken silently.
     r = Parse({"-i", "a.lms", "-pqs", "101"});
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(scene.settings.queueSize, 101);
+    EXPECT_EQ(settings.queueSize, 101);
 }
 
 TEST_F(CommandLine, LaterOptionsWinAndValuesAreTakenAsGiven) {
     EXPECT_EQ(Parse({"-i", "a.lms", "-i", "b.lms", "-bmp", "-png", "-o", "-i"}).status, 0);
-    EXPECT_STREQ(scene.settings.input_name, "b.lms");
-    EXPECT_EQ(scene.settings.output_type, kOutputPng);
-    EXPECT_STREQ(scene.settings.output_name, "-i");
+    EXPECT_STREQ(settings.input_name, "b.lms");
+    EXPECT_EQ(settings.output_type, kOutputPng);
+    EXPECT_STREQ(settings.output_name, "-i");
     // "-o -i" took "-i" as the name; the lone word is the input.
     EXPECT_EQ(Parse({"-o", "-i", "a.lms"}).status, 0);
-    EXPECT_STREQ(scene.settings.output_name, "-i");
-    EXPECT_STREQ(scene.settings.input_name, "a.lms");
+    EXPECT_STREQ(settings.output_name, "-i");
+    EXPECT_STREQ(settings.input_name, "a.lms");
     EXPECT_EQ(Parse({"-o", "-i"}).status, -1);
 }
 
 TEST_F(CommandLine, ThreeDsInputAndInput) {
     EXPECT_EQ(Parse({"-3ds", "s.txt", "-i", "b.lms"}).status, 0);
-    EXPECT_EQ(scene.settings.mode_3ds, 1);  // -i does not clear it
-    EXPECT_STREQ(scene.settings.input_name, "b.lms");
+    EXPECT_EQ(settings.mode_3ds, 1);  // -i does not clear it
+    EXPECT_STREQ(settings.input_name, "b.lms");
 }
 
 TEST_F(CommandLine, AdaptiveTakesAnInteger) {
     EXPECT_EQ(Parse({"-i", "a", "-aaa", "-5"}).status, 0);
-    EXPECT_EQ(scene.settings.aa_type, AntialiasingType::Adaptive);
-    EXPECT_EQ(scene.settings.aa_distance, -5);
+    EXPECT_EQ(settings.aa_type, AntialiasingType::Adaptive);
+    EXPECT_EQ(settings.aa_distance, -5);
     EXPECT_EQ(Parse({"-i", "a", "--aaadaptive", "2.9", "-aan"}).status, 0);
-    EXPECT_EQ(scene.settings.aa_distance, 2);
-    EXPECT_EQ(scene.settings.aa_type, AntialiasingType::None);
+    EXPECT_EQ(settings.aa_distance, 2);
+    EXPECT_EQ(settings.aa_type, AntialiasingType::None);
 }
 
 TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {
@@ -269,6 +272,27 @@ TEST_F(CommandLine, NamesLongerThanTheirFieldAreRefused) {
     EXPECT_EQ(Parse({"-i", "a", "-o", fitting.c_str()}).status, 0);
     std::string longInput(kInputNameSize, 'i');
     EXPECT_EQ(Parse({"-i", longInput.c_str()}).status, -1);
+}
+
+// -rows must name rows of the picture; the refusal is the whole message.
+TEST_F(CommandLine, RowRangesOutsideThePictureEndTheRun) {
+    const struct {
+        int first, end;
+        bool accepted;
+    } cases[] = {{0, 20, true}, {5, 6, true}, {-1, 5, false}, {5, 5, false}, {0, 21, false}};
+    for (const auto& c : cases) {
+        Settings s = InitialSettings();
+        s.height = 20;
+        s.strip = 1;
+        s.strip_first = c.first;
+        s.strip_end = c.end;
+        RunResult r = RunWithMessages(notes, [&] { CheckRowRange(s); });
+        EXPECT_EQ(r.status, c.accepted ? 0 : -1) << c.first << " " << c.end;
+        EXPECT_EQ(r.output, c.accepted ? ""
+                                       : " Rows " + std::to_string(c.first) + " to " +
+                                             std::to_string(c.end) +
+                                             " are not a strip of the picture's 20 rows.\n");
+    }
 }
 
 }  // namespace

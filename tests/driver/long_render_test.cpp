@@ -12,7 +12,6 @@
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
-#include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
@@ -22,7 +21,7 @@ namespace {
 
 // Loads a 10 x 10 scene with one sphere under `surface`, the given camera
 // and light lines.
-void LoadSmallScene(const std::string& camera, const std::string& surface,
+void LoadSmallScene(Scene& scene, const std::string& camera, const std::string& surface,
                     const std::string& lights) {
     std::string dir = MakeTempDir();
     WriteFile(dir + "/s.lms",
@@ -30,15 +29,16 @@ void LoadSmallScene(const std::string& camera, const std::string& surface,
                   " }\nsettings { resolution 10 10 output_type \"bmp\" output_name \"s\" }\n"
                   "surface { color 1 1 1 " +
                   surface + " }\nsphere { center <0 0 0> radius 1 }\n" + lights);
-    ResetScene();
-    ResetLexer();
-    RunResult r = RunInProcess([&] { ASSERT_EQ(LoadScene((dir + "/s.lms").c_str()), 0); });
+    RunResult r = RunInProcess(
+        [&] { scene = LoadScene((dir + "/s.lms").c_str(), InitialSettings(), stdout); });
     ASSERT_EQ(r.status, 0) << r.output;
 }
 
 const std::string kLight = "light { position <5 5 -5> color 1 1 1 }\n";
 
 TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     const struct {
         std::string camera, surface, lights;
         double rays;
@@ -59,20 +59,21 @@ TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
          100 * (1 + 1 + 8)},
     };
     for (const auto& c : cases) {
-        LoadSmallScene(c.camera, c.surface, c.lights);
+        LoadSmallScene(scene, c.camera, c.surface, c.lights);
         EXPECT_DOUBLE_EQ(RayBound(), c.rays) << c.camera << " / " << c.surface << " / " << c.lights;
     }
-    ResetScene();
 }
 
 TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     // The bound, 4e8 rays, is short of the warning: no pilot, no warning.
-    LoadSmallScene("aperture 0.1 camera_samples 2000000", "", kLight);
+    LoadSmallScene(scene, "aperture 0.1 camera_samples 2000000", "", kLight);
     EXPECT_EQ(RunInProcess(AnnounceLongRender).output, "");
     // The pilot traces one lens ray per pixel and counts it 2147483647 times:
     // a primary ray for each of the 100 pixels and a shadow ray for each of
     // those that hit the sphere.
-    LoadSmallScene("aperture 0.1 camera_samples 2147483647", "", kLight);
+    LoadSmallScene(scene, "aperture 0.1 camera_samples 2147483647", "", kLight);
     BuildHierarchy();
     SetupCamera();
     const std::string output = RunInProcess(AnnounceLongRender).output;
@@ -86,19 +87,20 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
         output.find(" rays and take a long time;"
                     "\n lower the samples, the resolution or the reflections to shorten it.\n"),
         std::string::npos);
-    ResetScene();
 }
 
 // Pixels that may each cost billions of rays are not piloted: the pilot
 // could not stop inside one. The bound is the estimate then.
 TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
-    LoadSmallScene("", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
+    Scene scene;
+    UseRenderScene useScene(scene);
+    LoadSmallScene(scene, "", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100",
+                   kLight);
     BuildHierarchy();
     SetupCamera();
     const RayEstimate estimate = PilotEstimate();
     EXPECT_EQ(estimate.rays, RayBound());
     EXPECT_EQ(estimate.rowShare, std::vector<double>(10, 0.1));
-    ResetScene();
 }
 
 TEST(LongRender, ProgressLineShowsShareTimesAndRaysWhenTheyFit) {
@@ -133,11 +135,12 @@ TEST(LongRender, WatchLineTellsTimeAndRays) {
 std::pair<double, double> EstimateAndRender(const std::string& from, const std::string& path,
                                             const std::string& out, int width, int height, int aa,
                                             int distance) {
-    ResetScene();
-    ResetLexer();
+    Scene scene;
+    UseRenderScene useScene(scene);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(from);
-    RunResult load = RunInProcess([&] { ASSERT_EQ(LoadScene(path.c_str()), 0); });
+    RunResult load =
+        RunInProcess([&] { scene = LoadScene(path.c_str(), InitialSettings(), stdout); });
     std::filesystem::current_path(here);
     EXPECT_EQ(load.status, 0) << load.output;
     Settings& s = scene.settings;

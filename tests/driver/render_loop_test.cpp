@@ -34,6 +34,8 @@ struct BandCase {
 // Uneven bands, and empty ones when there are more threads than rows, give
 // the same picture: nothing to warn about.
 TEST(ComputeBands, BandsCoverEveryRowWithoutWarning) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     const BandCase cases[] = {
         {240, 8, {0, 30, 60, 90, 120, 150, 180, 210, 240}},
         {240, 2, {0, 120, 240}},
@@ -45,7 +47,7 @@ TEST(ComputeBands, BandsCoverEveryRowWithoutWarning) {
         {5, 3, {0, 1, 3, 5}},
     };
     for (const BandCase& c : cases) {
-        ResetScene();
+        scene = Scene();
         scene.settings.height = c.height;
         RunResult r = RunInProcess([&] { ComputeBands(c.threads); });
         std::string expected = " Running " + std::to_string(c.threads) + " threads\n";
@@ -59,18 +61,17 @@ TEST(ComputeBands, BandsCoverEveryRowWithoutWarning) {
     scene.settings.height = kMaxThreads;
     EXPECT_EQ(RunInProcess([] { ComputeBands(kMaxThreads); }).output, " Running 64 threads\n");
     for (int k = 0; k < kMaxThreads; ++k) EXPECT_EQ(band_end[k] - band_start[k], 1) << k;
-    ResetScene();
 }
 
 TEST(Progress, ScaleDependsOnWhetherHeightIsAMultipleOfTen) {
-    ResetScene();
+    Scene scene;
+    UseRenderScene useScene(scene);
     scene.settings.height = 240;
     EXPECT_EQ(RunInProcess(ProgressHeader).output,
               "\n 0%------------------------------------------------------100%\n ");
     scene.settings.height = 245;
     EXPECT_EQ(RunInProcess(ProgressHeader).output,
               "\n 0%------------------------------------------------------------100%\n ");
-    ResetScene();
 }
 
 struct MarkCase {
@@ -79,6 +80,8 @@ struct MarkCase {
 };
 
 TEST(Progress, MarksFallOnEveryStepRow) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     const MarkCase cases[] = {
         {240, {0, 24, 48, 72, 96, 120, 144, 168, 192, 216}},
         {245, {0, 24, 48, 72, 96, 120, 144, 168, 192, 216, 240}},
@@ -88,7 +91,7 @@ TEST(Progress, MarksFallOnEveryStepRow) {
         {1, {0}},
     };
     for (const MarkCase& c : cases) {
-        ResetScene();
+        scene = Scene();
         scene.settings.height = c.height;
         std::vector<int> marked;
         for (int y = 0; y < c.height; ++y) {
@@ -100,13 +103,14 @@ TEST(Progress, MarksFallOnEveryStepRow) {
         }
         EXPECT_EQ(marked, c.markedRows) << "height " << c.height;
     }
-    ResetScene();
 }
 
 TEST(Progress, MarkCountMatchesScaleWidth) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     // Ten marks fill the 60-character scale, eleven the 66-character one.
     for (int height : {240, 245, 250, 9}) {
-        ResetScene();
+        scene = Scene();
         scene.settings.height = height;
         RunResult r = RunInProcess([&] {
             for (int y = 0; y < height; ++y) ProgressTick(y);
@@ -114,12 +118,13 @@ TEST(Progress, MarkCountMatchesScaleWidth) {
         int expected = height % 10 == 0 ? 10 : (height < 10 ? height : 11);
         EXPECT_EQ(CountOf(r.output, kMark), expected) << "height " << height;
     }
-    ResetScene();
 }
 
 TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     std::string dir = MakeTempDir();
-    ResetScene();
+    scene = Scene();
     scene.settings.width = 8;
     scene.settings.height = 6;
     scene.settings.output_type = kOutputPpm;
@@ -143,7 +148,6 @@ TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
         },
         testing::ExitedWithCode(1),
         "CreateThread\\(\\) failed\\.\n The message box cannot be shown: .+");
-    ResetScene();
     std::remove((dir + "/picture.ppm").c_str());
     rmdir(dir.c_str());
 }

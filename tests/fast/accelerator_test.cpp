@@ -23,7 +23,8 @@ class BruteForce final : public Accelerator {
   public:
     void Build() override {
         all_.clear();
-        for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all_.push_back(p);
+        for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next)
+            all_.push_back(p);
     }
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override {
         double best = limit;
@@ -54,8 +55,8 @@ Vector3* Corners(const Vector3& a, const Vector3& b, const Vector3& c) {
 
 class AcceleratorTest : public testing::Test {
   protected:
-    void SetUp() override { ResetScene(); }
-    void TearDown() override { ResetScene(); }
+    Scene scene;
+    UseRenderScene useScene{scene};
 
     // Spheres, cones, rings, polygons, flat and smooth triangles (with and
     // without texture coordinates) and a floor plane, scattered in a 20-unit
@@ -69,46 +70,46 @@ class AcceleratorTest : public testing::Test {
             return Vector3{p.x + size(random), p.y + size(random), p.z - size(random)};
         };
         const double uv[6] = {0, 0, 1, 0, 0, 1};
-        NewPlane({0, 1, 0}, 12);
+        NewPlane(scene, {0, 1, 0}, 12);
         for (int i = 0; i < count; ++i) {
             const Vector3 a = point();
             const Vector3 b = near(a), c = near(a);
             Vector3 patch[6] = {a, {0, 0, 1}, b, {0, 1, 1}, c, {1, 0, 1}};
             switch (i % 8) {
                 case 0:
-                    NewSphere(a, size(random));
+                    NewSphere(scene, a, size(random));
                     break;
                 case 1:
-                    NewTriangle(Corners(a, b, c));
+                    NewTriangle(scene, Corners(a, b, c));
                     break;
                 case 2:
-                    NewPatch(patch);
+                    NewPatch(scene, patch);
                     break;
                 case 3:
-                    NewTexturedTriangle(Corners(a, b, c), uv);
+                    NewTexturedTriangle(scene, Corners(a, b, c), uv);
                     break;
                 case 4:
-                    NewTexturedPatch(patch, uv);
+                    NewTexturedPatch(scene, patch, uv);
                     break;
                 case 5:
-                    NewCone(a, size(random), b, size(random) / 2);
+                    NewCone(scene, a, size(random), b, size(random) / 2);
                     break;
                 case 6:
-                    NewRing(a, Sub(b, a), 0.3, 1 + size(random));
+                    NewRing(scene, a, Sub(b, a), 0.3, 1 + size(random));
                     break;
                 default: {
                     // A strip of triangles sharing edges, as a mesh has.
                     Vector3 p = a, q = b;
                     for (int k = 0; k < 6; ++k) {
                         const Vector3 r = near(p);
-                        NewTriangle(Corners(p, q, r));
+                        NewTriangle(scene, Corners(p, q, r));
                         p = q, q = r;
                     }
                 }
             }
         }
         for (Primitive* p = scene.primitives; p != nullptr; p = p->next)
-            if (p->type != kBoundingNode) CopySurface(p, *BlankSurface());
+            if (p->type != kBoundingNode) CopySurface(scene, p, *BlankSurface());
     }
 
     // The structures under test, all built over the same records: the ones
@@ -139,7 +140,7 @@ bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& r
 TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        ResetScene();
+        scene = Scene();
         AddRandomShapes(seed, 200);
         BuildAll();
         std::mt19937 random(seed + 100);
@@ -200,8 +201,8 @@ TEST_F(AcceleratorTest, SharedEdgesOfAGridAreHit) {
         for (int x = 0; x < 8; ++x) {
             const Vector3 a{x * 0.7, y * 0.7, 5}, b{x * 0.7 + 0.7, y * 0.7, 5.1};
             const Vector3 c{x * 0.7, y * 0.7 + 0.7, 5.2}, d{x * 0.7 + 0.7, y * 0.7 + 0.7, 5.3};
-            NewTriangle(Corners(a, b, c));
-            NewTriangle(Corners(b, d, c));
+            NewTriangle(scene, Corners(a, b, c));
+            NewTriangle(scene, Corners(b, d, c));
         }
     BuildAll();
     int misses = 0;
@@ -218,9 +219,9 @@ TEST_F(AcceleratorTest, SharedEdgesOfAGridAreHit) {
 // tolerance beyond an edge, so it accepts points just outside the face; the
 // kernel must still hand those over. Slivers too.
 TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
-    NewTriangle(Corners({-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}));
-    NewTriangle(Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
-                        {-16.0876, -11.7691, 0.721483}));
+    NewTriangle(scene, Corners({-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}));
+    NewTriangle(scene, Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
+                               {-16.0876, -11.7691, 0.721483}));
     BuildAll();
     int hits = 0, misses = 0;
     for (int k = -40; k <= 40; ++k)
@@ -251,8 +252,9 @@ TEST_F(AcceleratorTest, FaceCornersComeBackFromTheRecords) {
     // A triangle with a horizontal edge in its projection keeps two edges.
     const Vector3 flat{4, -2, 3.5};
     const std::vector<const Primitive*> records = {
-        NewTriangle(Corners(a, b, c)), NewTexturedTriangle(Corners(a, b, c), uv), NewPatch(patch),
-        NewTexturedPatch(texturedPatch, uv), NewTriangle(Corners(a, flat, c))};
+        NewTriangle(scene, Corners(a, b, c)), NewTexturedTriangle(scene, Corners(a, b, c), uv),
+        NewPatch(scene, patch), NewTexturedPatch(scene, texturedPatch, uv),
+        NewTriangle(scene, Corners(a, flat, c))};
     for (std::size_t r = 0; r < records.size(); ++r) {
         SCOPED_TRACE(r);
         ASSERT_NE(records[r], nullptr);
@@ -269,14 +271,14 @@ TEST_F(AcceleratorTest, FaceCornersComeBackFromTheRecords) {
     }
     // A face on one line is never hit and gives no corners.
     Vector3 corners[3];
-    EXPECT_FALSE(FaceCorners(NewTriangle(Corners(a, b, Sub(Scale(2, b), a))), corners));
+    EXPECT_FALSE(FaceCorners(NewTriangle(scene, Corners(a, b, Sub(Scale(2, b), a))), corners));
 }
 
 // The only primitive of a scene answers alone in both engines, past the
 // limit and the primitive to skip.
 TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
-    Primitive* sphere = NewSphere({0, 0, 0}, 2);
-    CopySurface(sphere, *BlankSurface());
+    Primitive* sphere = NewSphere(scene, {0, 0, 0}, 2);
+    CopySurface(scene, sphere, *BlankSurface());
     BuildAll();
     const Ray out{{0, 0, -2}, {0, 0, 1}};
     for (const Accelerator* a : {static_cast<const Accelerator*>(&hierarchy_),

@@ -15,11 +15,7 @@ namespace fs = std::filesystem;
 
 void Feed(const FuzzTarget& target, const std::string& input, const std::string& what) {
     SCOPED_TRACE(std::string(target.name) + ": " + what);
-    int status = -1;
-    RunInProcess([&] {
-        status = target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), 0);
 }
 
 TEST(FuzzRegressions, SavedInputsPassThroughTheirTargets) {

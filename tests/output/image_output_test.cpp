@@ -57,10 +57,7 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 
 class ImageOutput : public testing::Test {
   protected:
-    void SetUp() override {
-        ResetScene();
-        dir_ = MakeTempDir();
-    }
+    void SetUp() override { dir_ = MakeTempDir(); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Opens output `type` as <dir>/<name>, delivers the rows in `order` (each
@@ -87,6 +84,8 @@ class ImageOutput : public testing::Test {
     }
 
     std::string dir_;
+    Scene scene;
+    UseRenderScene useScene{scene};
 };
 
 const char* const kExtension[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif"};

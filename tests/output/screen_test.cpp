@@ -164,9 +164,10 @@ void DeliverRows(int width, int from, int to, std::vector<unsigned char> color) 
 constexpr long kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0;
 
 TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     XPixels pixels;
     ASSERT_TRUE(pixels.ok()) << "no X display to read from";
-    ResetScene();
     scene.settings.width = 320;
     scene.settings.height = 240;
     scene.settings.output_type = kOutputScreen;
@@ -248,9 +249,10 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
 // With only the X server's built-in fonts SDL cannot draw its box: the console
 // says so, and the window keeps the finished picture until the user closes it.
 TEST(ScreenInXvfb, DISABLED_WindowStaysWhenTheBoxCannotBeShown) {
+    Scene scene;
+    UseRenderScene useScene(scene);
     XPixels pixels;
     ASSERT_TRUE(pixels.ok()) << "no X display to read from";
-    ResetScene();
     scene.settings.width = 64;
     scene.settings.height = 48;
     scene.settings.output_type = kOutputScreen;
@@ -294,7 +296,8 @@ TEST(ScreenInXvfb, DISABLED_WindowStaysWhenTheBoxCannotBeShown) {
 // The user closes the window half way: rendering goes on, later rows and the
 // close do nothing harmful, and no box is shown for a window that is gone.
 TEST(ScreenInXvfb, DISABLED_UserClosesTheWindowEarly) {
-    ResetScene();
+    Scene scene;
+    UseRenderScene useScene(scene);
     scene.settings.width = 64;
     scene.settings.height = 48;
     scene.settings.output_type = kOutputScreen;
@@ -319,7 +322,8 @@ TEST(ScreenInXvfb, DISABLED_UserClosesTheWindowEarly) {
 
 // Run with no display at all.
 TEST(ScreenInXvfb, DISABLED_NoDisplay) {
-    ResetScene();
+    Scene scene;
+    UseRenderScene useScene(scene);
     scene.settings.width = 32;
     scene.settings.height = 32;
     const auto start = Clock::now();

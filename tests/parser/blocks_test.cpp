@@ -15,26 +15,23 @@ struct ErrorCase {
     const char* message;
 };
 
-void ExpectErrors(SceneLanguageTest* test, const ErrorCase* cases, std::size_t count,
-                  RunResult (SceneLanguageTest::*load)(const std::string&, int*,
-                                                       const std::string&)) {
+void ExpectErrors(SceneLanguageTest* test, const ErrorCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const ErrorCase& c = cases[i];
         SCOPED_TRACE(c.text);
-        ResetScene();
-        ResetLexer();
-        RunResult run = (test->*load)(c.text, nullptr, "scene.lms");
+        test->Fresh();
+        RunResult run = test->Load(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
     }
 }
 
 TEST_F(BlocksTest, EmptySurfaceIsBlackWithDefaults) {
-    loader.surface.color = {1, 1, 1};
-    loader.surface.reflection_samples = 99;
+    loader().surface.color = {1, 1, 1};
+    loader().surface.reflection_samples = 99;
     RunResult run = ParseBlock(ParseSurface, "{ }");
     ASSERT_EQ(run.status, 0);
-    const Surface& s = loader.surface;
+    const Surface& s = loader().surface;
     EXPECT_EQ(s.color.red, 0);
     EXPECT_EQ(s.color.green, 0);
     EXPECT_EQ(s.color.blue, 0);
@@ -54,7 +51,7 @@ TEST_F(BlocksTest, SurfaceTakesEveryParameter) {
         "  reflection 0.6 reflection_type \"fuzzy\" reflection_samples 7 reflection_radius 0.05\n"
         "  refraction 0.8 refraction_index 1.5 color 0 0.5 1 }");
     ASSERT_EQ(run.status, 0) << run.output;
-    const Surface& s = loader.surface;
+    const Surface& s = loader().surface;
     EXPECT_EQ(s.color.red, 0);
     EXPECT_EQ(s.color.green, 0.5);
     EXPECT_EQ(s.color.blue, 1);
@@ -76,10 +73,10 @@ TEST_F(BlocksTest, LowRefractionIndexWarnsWithoutNewlineAndBecomesOne) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(0, 66),
               "\n Parsing scene.lms indice of refraction cannot be lower than 1.0\n");
-    EXPECT_EQ(loader.surface.refraction_index, 1.0);  // the required empty surface came later
+    EXPECT_EQ(loader().surface.refraction_index, 1.0);  // the required empty surface came later
     run = ParseBlock(ParseSurface, "{ refraction_index 0.99 }");
     EXPECT_EQ(run.output, " indice of refraction cannot be lower than 1.0");
-    EXPECT_EQ(loader.surface.refraction_index, 1.0);
+    EXPECT_EQ(loader().surface.refraction_index, 1.0);
 }
 
 TEST_F(BlocksTest, LightDefaultsAndConversions) {
@@ -88,7 +85,7 @@ TEST_F(BlocksTest, LightDefaultsAndConversions) {
         EXPECT_EQ(ParseBlock(ParseLight, std::string("{ position <1 2 3> ") + color + " }").status,
                   0)
             << color;
-    ResetScene();
+    Fresh();
     RunResult run = ParseBlock(ParseLight, "{ position <1 2 3> color 5 5 5 }");
     ASSERT_EQ(run.status, 0) << run.output;
     const Light* light = static_cast<const Light*>(scene.lights);
@@ -296,7 +293,7 @@ TEST_F(BlocksTest, BlockErrors) {
         {"settings { background 1 1 }", 1, " Blue component expeced"},
         {"settings { output_name out }", 1, " string expected"},
     };
-    ExpectErrors(this, cases, std::size(cases), &SceneLanguageTest::Load);
+    ExpectErrors(this, cases, std::size(cases));
 }
 
 TEST_F(BlocksTest, LastCameraAndSettingsBlockDecide) {

@@ -6,9 +6,9 @@ namespace {
 
 class ExamplesTest : public SceneLanguageTest {
   public:
-    RunResult LoadExample(const std::string& name, int* loaded) {
+    RunResult LoadExample(const std::string& name) {
         std::filesystem::current_path(SourcePath(""));
-        return LoadFile(name, loaded);
+        return LoadFile(name);
     }
 };
 
@@ -25,11 +25,9 @@ TEST_F(ExamplesTest, ExampleScenesLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScene();
-        ResetLexer();
-        int loaded = 1;
-        RunResult run = LoadExample(c.name, &loaded);
-        EXPECT_EQ(loaded, 0) << run.output;
+        Fresh();
+        RunResult run = LoadExample(c.name);
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(EndsWith(run.output, c.counts)) << run.output;
     }
 }
@@ -46,9 +44,8 @@ TEST_F(ExamplesTest, ConvertedModelsLoad) {
     std::filesystem::create_symlink(model, "pyramob.3ds");
     RunResult run = RunCommand("'" + ProgramPath("3ds2lms") + "' -i pyramob.3ds -o pyramob", dir_);
     ASSERT_EQ(run.status, 0) << run.output;  // the converter's status after a conversion
-    int loaded = 1;
-    run = LoadFile("pyramob.lms", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output.substr(0, 400);
+    run = LoadFile("pyramob.lms");
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 400);
     EXPECT_TRUE(EndsWith(run.output,
                          " Number of patch(es):\t\t31460\n Number of surface(s):\t\t5\n"
                          " Number of light(s):\t\t3\n"));

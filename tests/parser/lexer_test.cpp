@@ -26,14 +26,17 @@ void PrintTo(const Token& t, std::ostream* os) {
     *os << "{" << t.code << ", \"" << t.text << "\"}";
 }
 
-std::vector<Token> Tokens(const std::string& text) {
-    auto file = Source(text);
-    std::vector<Token> tokens;
-    while (NextToken(*file) != kTokenEnd) tokens.push_back({lexer.token, lexer.tokenText});
-    return tokens;
-}
-
-class LexerTest : public SceneLanguageTest {};
+class LexerTest : public SceneLanguageTest {
+  public:
+    // Every token of `text` through the fixture's reader.
+    std::vector<Token> Tokens(const std::string& text) {
+        auto file = Source(text);
+        std::vector<Token> tokens;
+        while (NextToken(reader(), *file) != kTokenEnd)
+            tokens.push_back({lexer().token, lexer().tokenText});
+        return tokens;
+    }
+};
 
 TEST_F(LexerTest, KeywordTableHasEveryKeywordOnce) {
     EXPECT_EQ(kKeywordCount, 84);
@@ -102,13 +105,13 @@ TEST_F(LexerTest, NumbersSplitAndConvert) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Tokens(c.text), c.tokens);
         auto file = Source(c.text);
-        lexer.numberMode = kDecimalMode;
-        NextToken(*file);
-        EXPECT_DOUBLE_EQ(lexer.decimalValue, c.decimal);
+        lexer().numberMode = kDecimalMode;
+        NextToken(reader(), *file);
+        EXPECT_DOUBLE_EQ(lexer().decimalValue, c.decimal);
         file = Source(c.text);
-        lexer.numberMode = kIntegerMode;
-        NextToken(*file);
-        EXPECT_EQ(lexer.integerValue, c.integer);
+        lexer().numberMode = kIntegerMode;
+        NextToken(reader(), *file);
+        EXPECT_EQ(lexer().integerValue, c.integer);
     }
     EXPECT_TRUE(std::isinf(ConvertDecimal("1e999", 5)));
     EXPECT_EQ(ConvertDecimal("0.1", 3), 0.1);  // correctly rounded, as the C library reads it
@@ -133,17 +136,17 @@ TEST_F(LexerTest, CommentsAndLinesAreCounted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         if (std::string(c.text).find("nested") != std::string::npos) {
-            RunResult run = RunInProcess([&] { Tokens(c.text); });
+            RunResult run = Run([&] { Tokens(c.text); });
             EXPECT_EQ(run.status, -1);
             EXPECT_TRUE(EndsWith(ThroughReport(run.output),
                                  "character: ']'\n Please review the script" + Report(1, "")));
             continue;
         }
         EXPECT_EQ(Tokens(c.text), c.tokens);
-        EXPECT_EQ(lexer.where.line, c.lines);
-        EXPECT_EQ(lexer.where.RunOnLine(), c.lines);
+        EXPECT_EQ(lexer().where.line, c.lines);
+        EXPECT_EQ(lexer().where.RunOnLine(), c.lines);
     }
 }
 
@@ -165,17 +168,17 @@ TEST_F(LexerTest, TokensKnowTheirLineAndColumn) {
         auto file = Source(c.text);
         std::vector<std::pair<int, int>> places;
         do {
-            NextToken(*file);
-            places.push_back({lexer.where.line, lexer.where.column});
-        } while (lexer.token != kTokenEnd);
+            NextToken(reader(), *file);
+            places.push_back({lexer().where.line, lexer().where.column});
+        } while (lexer().token != kTokenEnd);
         EXPECT_EQ(places, c.places);
     }
 }
 
 TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
     for (const char* text : {"<1,2,3>", "a\n\n\n\n\n\n, b"}) {
-        ResetLexer();
-        RunResult run = RunInProcess([&] { Tokens(text); });
+        Fresh();
+        RunResult run = Run([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
         int line = std::string(text)[0] == 'a' ? 7 : 1;
         EXPECT_EQ(ThroughReport(run.output),
@@ -187,8 +190,8 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
     // Bytes above 127 and NUL are neither letters nor digits.
     for (std::string text :
          {std::string("caf\xc3\xa9"), std::string("a\0b", 3), std::string("\xff")}) {
-        ResetLexer();
-        RunResult run = RunInProcess([&] { Tokens(text); });
+        Fresh();
+        RunResult run = Run([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
         EXPECT_NE(run.output.find("\n Syntaxic analyser stopped on character: '"),
                   std::string::npos);
@@ -201,7 +204,7 @@ TEST_F(LexerTest, IllegalCharacterStopsWithTwoLinesAndBareReport) {
 // written; one after the value (where no component is read) does not.
 TEST_F(LexerTest, CommaBetweenComponentsSaysTheyAreSeparatedByBlanks) {
     const struct {
-        void (*read)(SceneFile&);
+        void (*read)(SceneReader&, SceneFile&);
         const char* text;
         const char* detail;
     } cases[] = {
@@ -212,19 +215,19 @@ TEST_F(LexerTest, CommaBetweenComponentsSaysTheyAreSeparatedByBlanks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
-        RunResult run = RunInProcess([&] { c.read(*Source(c.text)); });
+        Fresh();
+        RunResult run = Run([&] { c.read(reader(), *Source(c.text)); });
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output),
                   "\n Syntaxic analyser stopped on character: ','\n Please review the script" +
                       Report(1, ""));
         EXPECT_EQ(AfterReport(run.output).substr(0, AfterReport(run.output).find('\n')), c.detail);
     }
-    ResetLexer();
-    RunResult after = RunInProcess([&] {
+    Fresh();
+    RunResult after = Run([&] {
         auto file = Source("<1 2 3>, 4");
-        ReadVector(*file);
-        NextToken(*file);
+        ReadVector(reader(), *file);
+        NextToken(reader(), *file);
     });
     EXPECT_EQ(after.status, -1);
     EXPECT_EQ(AfterReport(after.output).find("commas"), std::string::npos);
@@ -234,8 +237,8 @@ TEST_F(LexerTest, OverlongTokensAreRejected) {
     std::string word(255, 'w');
     EXPECT_EQ(Tokens(word), (std::vector<Token>{{0, word}}));
     for (std::string text : {std::string(256, 'w'), "\n" + std::string(300, '7')}) {
-        ResetLexer();
-        RunResult run = RunInProcess([&] { Tokens(text); });
+        Fresh();
+        RunResult run = Run([&] { Tokens(text); });
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output),
                   Report(text[0] == '\n' ? 2 : 1, " token longer than 255 characters"));
@@ -270,10 +273,10 @@ TEST_F(LexerTest, StringsHoldOneWordOrNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto file = Source(c.text);
-        RunResult run = RunInProcess([&] { ReadString(*file); });
+        RunResult run = Run([&] { ReadString(reader(), *file); });
         if (c.value != nullptr) {
             EXPECT_EQ(run.status, 0);
-            EXPECT_STREQ(lexer.stringValue, c.value);
+            EXPECT_STREQ(lexer().stringValue, c.value);
         } else {
             EXPECT_EQ(run.status, -1);
             EXPECT_EQ(ThroughReport(run.output), Report(1, c.message));
@@ -283,7 +286,7 @@ TEST_F(LexerTest, StringsHoldOneWordOrNumber) {
 
 TEST_F(LexerTest, ValueReadersCheckTheirForm) {
     struct Case {
-        void (*reader)(SceneFile&);
+        void (*read)(SceneReader&, SceneFile&);
         const char* text;
         const char* message;  // nullptr: accepted
     };
@@ -309,7 +312,7 @@ TEST_F(LexerTest, ValueReadersCheckTheirForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto file = Source(c.text);
-        RunResult run = RunInProcess([&] { c.reader(*file); });
+        RunResult run = Run([&] { c.read(reader(), *file); });
         if (c.message == nullptr) {
             EXPECT_EQ(run.status, 0) << run.output;
         } else {
@@ -318,18 +321,18 @@ TEST_F(LexerTest, ValueReadersCheckTheirForm) {
         }
     }
     auto file = Source("<1 -2 3.5e1>");
-    ReadVector(*file);
-    EXPECT_EQ(lexer.vectorValue.x, 1);
-    EXPECT_EQ(lexer.vectorValue.y, -2);
-    EXPECT_EQ(lexer.vectorValue.z, 35);
+    ReadVector(reader(), *file);
+    EXPECT_EQ(lexer().vectorValue.x, 1);
+    EXPECT_EQ(lexer().vectorValue.y, -2);
+    EXPECT_EQ(lexer().vectorValue.z, 35);
 }
 
 TEST_F(LexerTest, ColorReferencesFindTheNewestDeclaration) {
-    auto declare = [](const char* name, double r, double g, double b) {
+    auto declare = [&](const char* name, double r, double g, double b) {
         auto* d = static_cast<ColorDeclaration*>(std::calloc(1, sizeof(ColorDeclaration)));
         std::strcpy(d->name, name);
         d->r = r, d->g = g, d->b = b;
-        ListPush(lexer.colors, d);
+        ListPush(lexer().colors, d);
     };
     declare("gold", 1, 0.8, 0);
     declare("sphere", 0, 0, 1);
@@ -343,15 +346,15 @@ TEST_F(LexerTest, ColorReferencesFindTheNewestDeclaration) {
                           {"#sphere", {0, 0, 1}}};  // a keyword works as a name
     for (const Case& c : cases) {
         auto file = Source(c.text);
-        ReadColor(*file);
-        EXPECT_EQ(lexer.colorValue.red, c.color.red) << c.text;
-        EXPECT_EQ(lexer.colorValue.green, c.color.green);
-        EXPECT_EQ(lexer.colorValue.blue, c.color.blue);
+        ReadColor(reader(), *file);
+        EXPECT_EQ(lexer().colorValue.red, c.color.red) << c.text;
+        EXPECT_EQ(lexer().colorValue.green, c.color.green);
+        EXPECT_EQ(lexer().colorValue.blue, c.color.blue);
     }
     auto file = Source("#Gold");
-    RunResult run = RunInProcess([&] { ReadColor(*file); });
+    RunResult run = Run([&] { ReadColor(reader(), *file); });
     EXPECT_EQ(ThroughReport(run.output), Report(1, " Color declaration not found"));
-    EXPECT_EQ(FreeList(lexer.colors), 3);
+    EXPECT_EQ(FreeList(lexer().colors), 3);
 }
 
 TEST_F(LexerTest, FileNamesTakeBackslashAsSlash) {
@@ -370,14 +373,14 @@ TEST_F(LexerTest, ReadsAcrossBufferBoundaries) {
     auto file = Source(text);
     int vertices = 0, numbers = 0;
     double sum = 0;
-    while (NextToken(*file) != kTokenEnd) {
-        if (lexer.token == kKwVertex) ++vertices;
-        if (lexer.token == kTokenNumber) ++numbers, sum += lexer.decimalValue;
+    while (NextToken(reader(), *file) != kTokenEnd) {
+        if (lexer().token == kKwVertex) ++vertices;
+        if (lexer().token == kTokenNumber) ++numbers, sum += lexer().decimalValue;
     }
     EXPECT_EQ(vertices, 20000);
     EXPECT_EQ(numbers, 60000);
     EXPECT_DOUBLE_EQ(sum, 20000 * 28.75);
-    EXPECT_EQ(lexer.where.line, 20001);
+    EXPECT_EQ(lexer().where.line, 20001);
 }
 
 }  // namespace
@@ -400,12 +403,13 @@ TEST_F(LexerTest, EveryTokenKindReadsTheSameAtAnyBlockOffset) {
         double value;
         SourceLocation where;
     };
-    auto readAll = [](const std::string& input) {
+    auto readAll = [&](const std::string& input) {
         auto file = Source(input);
         std::vector<Read> reads;
-        lexer.numberMode = kDecimalMode;
-        while (NextToken(*file) != kTokenEnd)
-            reads.push_back({lexer.token, lexer.tokenText, lexer.decimalValue, lexer.where});
+        lexer().numberMode = kDecimalMode;
+        while (NextToken(reader(), *file) != kTokenEnd)
+            reads.push_back(
+                {lexer().token, lexer().tokenText, lexer().decimalValue, lexer().where});
         return reads;
     };
     const std::vector<Read> one = readAll(unit);
@@ -432,7 +436,7 @@ TEST_F(LexerTest, EveryTokenKindReadsTheSameAtAnyBlockOffset) {
                           << got.where.line << " column " << got.where.column;
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(lexer.where.line, 1 + 2 * copies);
+    EXPECT_EQ(lexer().where.line, 1 + 2 * copies);
 }
 
 }  // namespace

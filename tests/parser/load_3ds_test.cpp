@@ -15,12 +15,31 @@ namespace {
 
 class Load3dsTest : public SceneLanguageTest {
   public:
-    RunResult Run3ds(const std::string& settings, int* loaded = nullptr) {
+    // Loads `settings` as the 3DS settings file model.txt, from the scene's
+    // settings on, into the scene.
+    RunResult Run3ds(const std::string& settings) {
         WriteFile("model.txt", settings);
-        int result = 1;
-        RunResult run = RunInProcess([&] { result = Load3dsScene("model.txt"); });
-        if (loaded != nullptr) *loaded = result;
-        return run;
+        return Load3ds("model.txt");
+    }
+    RunResult Load3ds(const char* name) {
+        return Run([&] { scene = Load3dsScene(name, scene.settings, out()); });
+    }
+    // Reads `settings` as the settings file model.txt into the scene, without
+    // its model.
+    RunResult ReadSettings3ds(const std::string& settings) {
+        WriteFile("model.txt", settings);
+        SceneReader& reader = NewReader();
+        return Run([&] {
+            Options3ds options = DefaultOptions3ds();
+            Read3dsSettingsFile(reader, "model.txt", options);
+        });
+    }
+    // Runs the program on the settings file `name` for an 8 x 6 picture: the
+    // lines the model's reader prints go to standard output, not to the
+    // test's stream.
+    RunResult Program3ds(const std::string& name) {
+        return RunCommand("'" + ProgramPath("lumra") + "' -3ds " + name + " -r 8 6 -ppm -t 1",
+                          dir_);
     }
     // Links a test 3DS model into the case's folder under `name` (the
     // settings file can only name files by plain relative words); false when
@@ -71,7 +90,7 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         RunResult run = Run3ds(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), Report(c.line, c.message));
@@ -81,8 +100,8 @@ TEST_F(Load3dsTest, SettingsBlockErrors) {
 // The settings file may give the camera's ratio, kept whatever the
 // picture's shape (the model is read after the block).
 TEST_F(Load3dsTest, SettingsBlockTakesTheRatio) {
-    ResetLexer();
-    RunResult run = Run3ds("{ display 1600 900 ratio 1.7 }");
+    Fresh();
+    RunResult run = ReadSettings3ds("{ display 1600 900 ratio 1.7 }");
     EXPECT_EQ(run.output.find("Unkown parameter"), std::string::npos) << run.output;
     EXPECT_EQ(scene.camera.ratio, 1.7);
     EXPECT_EQ(scene.camera.ratio_given, 1);
@@ -97,21 +116,22 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
          " Unable to read the model absent.OBJ: the file does not exist\n"},
     };
     for (const auto& [text, message] : cases) {
-        ResetLexer();
-        int loaded = 0;
-        RunResult run = Run3ds(text, &loaded);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(loaded, 1);
+        Fresh();
+        RunResult run = Run3ds(text);
+        EXPECT_EQ(run.status, 1);
+        run = Program3ds("model.txt");
+        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
-    RunResult run = RunInProcess([] { Load3dsScene("absent.txt"); });
+    EXPECT_EQ(Run3ds("{ }").output, " Unable to read the model: model.txt has no input_name\n");
+    RunResult run = Load3ds("absent.txt");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, "\n 3ds settings file: absent.txt could no be opened\n");
 }
 
 TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     scene.settings.jpeg_quality = 0;
-    Run3ds("{ }");
+    ReadSettings3ds("{ }");
     const Settings& s = scene.settings;
     EXPECT_EQ(s.output_type, kOutputTga);
     EXPECT_STREQ(s.output_name, "model");  // the settings file's name without extension
@@ -121,7 +141,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
     EXPECT_EQ(scene.camera.camera_samples, 16);
     EXPECT_EQ(scene.camera.focal_length, 10);
 
-    Run3ds(
+    ReadSettings3ds(
         "{ output_type \"png\" output_name \"renders\\car\" resolution 640 480 aa_type "
         "\"adaptive\"\n"
         "  jpeg_quality 500 camera_samples 3 aperture 0.2 focal_length 7 camera_index 2\n"
@@ -145,16 +165,15 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     const Camera3ds& camera = model.cameras[0];
     for (int index : {5, -3, 0}) {
         SCOPED_TRACE(index);
-        ResetScene();
-        ResetLexer();
-        int loaded = 1;
+        Fresh();
         RunResult run = Run3ds("{ input_name \"roll.3ds\" camera_index " + std::to_string(index) +
-                                   " focal_point <0 0 0> }",
-                               &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
+                               " focal_point <0 0 0> }");
+        ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
             << run.output;
-        EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
+        RunResult program = Program3ds("model.txt");
+        EXPECT_NE(program.output.find(" View: camera 0 of the model"), std::string::npos)
+            << program.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
         EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
@@ -177,9 +196,8 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
 
 TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"cube.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"cube.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" No camera defined in model.txt. Using default settings.\n"),
               std::string::npos);
     // The view 3ds2lms and gl3ds2lms start with.
@@ -190,13 +208,15 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     EXPECT_EQ(scene.camera.position.z, view.position[2]);
     EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
-    EXPECT_NE(run.output.find(
+    RunResult program = Program3ds("model.txt");
+    EXPECT_NE(program.output.find(
                   " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
               std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"),
-              std::string::npos);
-    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"),
+        << program.output;
+    EXPECT_NE(
+        program.output.find(" View: fitted to the bounds (no camera in the model), position <"),
+        std::string::npos);
+    EXPECT_NE(program.output.find(" Lights: added (no light in the model), key light at <"),
               std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
@@ -210,9 +230,8 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
 
 TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     ASSERT_TRUE(LinkModel("cubes_with_alpha.3DS", "cubes.3ds"));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"cubes.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
     std::vector<const Primitive*> patches;  // in creation order
@@ -260,11 +279,9 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
-        ResetScene();
-        ResetLexer();
-        int loaded = 1;
-        RunResult run = Run3ds(c.settings, &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
+        Fresh();
+        RunResult run = Run3ds(c.settings);
+        ASSERT_EQ(run.status, 0) << run.output;
         std::vector<const Primitive*> patches;  // in creation order
         for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
             patches.insert(patches.begin(), p);
@@ -274,7 +291,8 @@ TEST_F(Load3dsTest, PatchesTakeTheirFacesMaterialsAndCreases) {
         // The face in no group: the mesh's material, the last group's.
         EXPECT_EQ(patches[2]->surface->color.red, 1.0);
         // Face 0 lies in z = 0: at its first corner, creased, its own normal.
-        const Vector3& n = SharedNormal(static_cast<const Patch*>(patches[0])->cornerNormals[0]);
+        const Vector3& n =
+            SharedNormal(scene, static_cast<const Patch*>(patches[0])->cornerNormals[0]);
         EXPECT_EQ(std::abs(n.z) > 0.999, c.creased) << n.x << " " << n.y << " " << n.z;
     }
 }
@@ -293,9 +311,8 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
               Object("parts", {TriMesh({Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
                                         Faces({0, 1, 2, 1, 0, 3}, {FaceGroup("shiny", {0}),
                                                                    FaceGroup("plain", {1})})})})}));
-    int loaded = 1;
-    RunResult run = Run3ds("{ input_name \"shiny.3ds\" }", &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    RunResult run = Run3ds("{ input_name \"shiny.3ds\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     std::vector<Surface> direct;  // in creation order
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         direct.insert(direct.begin(), *p->surface);
@@ -309,11 +326,10 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
 
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
-    RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
-    ResetScene();
-    ResetLexer();
-    run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"), &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+    WriteObjectsFile(model, "shiny.inc", 0);
+    Fresh();
+    run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"));
+    ASSERT_EQ(run.status, 0) << run.output;
     std::vector<Surface> converted;
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         converted.insert(converted.begin(), *p->surface);
@@ -333,12 +349,10 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
 
 TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
     if (!LinkModel("pyramob.3DS", "pyramob.3ds")) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
-    int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"pyramob.3ds\" shadow_type \"smooth\" radius 1 light_samples 4\n"
-        "  attenuation_type \"d\" }",
-        &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+        "  attenuation_type \"d\" }");
+    ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
     int count = 0;
@@ -364,15 +378,15 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
 
 TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
     ASSERT_TRUE(LinkModel("RotatingCube.3DS", "cube.3ds"));
-    int loaded = 1;
     RunResult run = Run3ds(
         "{ input_name \"cube.3ds\" default_lights \"no\"\n"
-        "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }",
-        &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
-    EXPECT_NE(run.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
-              std::string::npos)
-        << run.output;
+        "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }");
+    ASSERT_EQ(run.status, 0) << run.output;
+    RunResult program = Program3ds("model.txt");
+    EXPECT_NE(
+        program.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
+        std::string::npos)
+        << program.output;
     ASSERT_NE(scene.lights, nullptr);
     const Light* light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(scene.lights->next, nullptr);
@@ -417,7 +431,7 @@ namespace {
 TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     std::filesystem::create_directory("cars");
     WriteFile("cars/car.txt", "{\n  output_type \"gif\" }");
-    RunResult run = RunInProcess([] { Load3dsScene("cars/car.txt"); });
+    RunResult run = Load3ds("cars/car.txt");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(
         AfterReport(run.output),
@@ -425,12 +439,11 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
 
     std::filesystem::create_symlink(Model3dsPath("jeep1.3ds"), "cars/jeep.3ds");
     WriteFile("cars/car.txt", "{ input_name \"jeep.3ds\" }");
-    ResetScene();
-    ResetLexer();
-    int loaded = 1;
-    run = RunInProcess([&] { loaded = Load3dsScene("cars/car.txt"); });
-    EXPECT_EQ(loaded, 0) << run.output;
-    EXPECT_NE(run.output.find("cars/jeep.3ds"), std::string::npos) << run.output;
+    Fresh();
+    run = Load3ds("cars/car.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = Program3ds("cars/car.txt");
+    EXPECT_NE(run.output.find("\n Reading cars/jeep.3ds...\n"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "parser_fixture.h"
 
@@ -23,18 +25,16 @@ std::string Statistics(int spheres, int rings, int planes, int cones, int cylind
 }
 
 TEST_F(LoaderTest, RequiredBlocksAloneLoadWithLightWarning) {
-    int loaded = 1;
     RunResult run = Load(
         "camera { position <0 -10 0> look_at <0 0 0> }\n"
         "settings { output_type \"tga\" output_name \"out\" }\n"
-        "surface { }\n",
-        &loaded);
+        "surface { }\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "\n Parsing scene.lms Warning: scene doesn't contain any light." +
                               Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0));
     EXPECT_EQ(scene.lights, nullptr);
-    EXPECT_EQ(lexer.colors, nullptr);
+    EXPECT_EQ(lexer().colors, nullptr);
 }
 
 TEST_F(LoaderTest, MissingBlocksAreReportedInOrder) {
@@ -54,10 +54,8 @@ TEST_F(LoaderTest, MissingBlocksAreReportedInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        int loaded = 0;
-        RunResult run = Load(c.text, &loaded);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(loaded, -1);
+        RunResult run = Load(c.text);
+        EXPECT_EQ(run.status, -1);
         EXPECT_EQ(run.output, std::string("\n Parsing scene.lms") + c.message);
     }
 }
@@ -81,7 +79,7 @@ TEST_F(LoaderTest, UnknownTopLevelTokens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output),
@@ -105,7 +103,7 @@ TEST_F(LoaderTest, HashIncludeSaysHowToWriteIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
         const int line = c.text[0] == '\n' ? 2 : 1;
@@ -133,13 +131,13 @@ TEST_F(LoaderTest, DeclareStatements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(c.line, c.message));
     }
     // 67 characters fit; declared colors are not range-tested.
-    ResetLexer();
+    Fresh();
     RunResult run =
         Load("declare \"" + std::string(67, 'n') + "\" color 7 -1 0.5\n" + kRequiredBlocks);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -159,7 +157,7 @@ TEST_F(LoaderTest, LaterDeclarationHidesEarlierOne) {
     EXPECT_EQ(second->color().red, 0.5);
     EXPECT_EQ(first->color().red, 1);
     EXPECT_EQ(first->color().blue, 0.5);
-    EXPECT_EQ(lexer.colors, nullptr);  // freed after the load
+    EXPECT_EQ(lexer().colors, nullptr);  // freed after the load
 }
 
 TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
@@ -174,7 +172,7 @@ TEST_F(LoaderTest, LineNumbersRunOnAcrossIncludes) {
 
     // An error inside an included file counts the including file's lines
     // read before the include.
-    ResetLexer();
+    Fresh();
     WriteFile("bad.inc", "\n[ two\nlines ]\nplane { normal <0 0 0> distance 1 }");
     run = Load("\n\ninclude\n\"bad.inc\"\n");
     EXPECT_EQ(run.status, -1);
@@ -189,27 +187,34 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     WriteFile("parts/lights.inc",
               "light { position <1 1 1> color 1 1 1 }\ninclude \"parts\\more\\deep.inc\"\n");
     WriteFile("parts/more/deep.inc", "light { position <2 2 2> color 1 1 1 }\n");
-    int loaded = 1;
-    RunResult run = Load(std::string(kRequiredBlocks) + "include \"parts\\lights.inc\"\n", &loaded);
-    EXPECT_EQ(loaded, 0) << run.output;
+    RunResult run = Load(std::string(kRequiredBlocks) + "include \"parts\\lights.inc\"\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 65),
               "\n Parsing scene.lms\n Parsing parts/lights.inc\n Parsing parts/more")
         << run.output;
     EXPECT_TRUE(EndsWith(run.output, Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3)));
 
-    ResetLexer();
+    Fresh();
     run = Load("include \"parts/missing.inc\"");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output,
               "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n"
               " in scene.lms, line 1\n");
-    // A folder is no scene file.
-    ResetLexer();
+    // A folder is no scene file: the file opener says so on standard output
+    // (the program's), before the report.
+    Fresh();
     run = Load("include \"parts\"");
+    EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output,
-              "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts could no "
-              "be opened\n"
+              "\n Parsing scene.lms\n Scene file: parts could no be opened\n"
               " in scene.lms, line 1\n");
+    run = RunCommand("'" + ProgramPath("lumra") + "' scene.lms", dir_);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(EndsWith(run.output,
+                         "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts "
+                         "could no be opened\n"
+                         " in scene.lms, line 1\n"))
+        << run.output;
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
@@ -219,17 +224,16 @@ TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
 }
 
 TEST_F(LoaderTest, SelfIncludeStopsAtTheNestingLimit) {
-    int loaded = 1;
-    RunResult run = Load("\ninclude \"scene.lms\"", &loaded);
+    RunResult run = Load("\ninclude \"scene.lms\"");
     EXPECT_EQ(run.status, -1);
     // 64 files are open at the limit; every one of them had read one line.
     EXPECT_TRUE(EndsWith(ThroughReport(run.output),
                          Report(65, " includes nested too deep (more than 64 files)")))
         << run.output.substr(run.output.size() - 200);
-    EXPECT_EQ(loader.depth, 0);
+    EXPECT_EQ(loader().depth, 0);
 
     // Two files including each other stop the same way.
-    ResetLexer();
+    Fresh();
     WriteFile("b.inc", "include \"a.inc\"");
     WriteFile("a.inc", "include \"b.inc\"");
     run = LoadFile("a.inc");
@@ -258,14 +262,13 @@ TEST_F(LoaderTest, IncludesAreBoundedInNumber) {
 
     EXPECT_EQ(scene.settings.maxIncludes, 10000);
     scene.settings.maxIncludes = 63;
-    int loaded = 1;
-    RunResult run = LoadFile("scene.lms", &loaded);
+    RunResult run = LoadFile("scene.lms");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(count(run.output, "\n Parsing f5.inc"), 32);
 
     // One fewer: the last include is refused, before its file is opened.
-    ResetLexer();
+    Fresh();
     scene.settings.maxIncludes = 62;
     run = LoadFile("scene.lms");
     EXPECT_EQ(run.status, -1);
@@ -274,7 +277,7 @@ TEST_F(LoaderTest, IncludesAreBoundedInNumber) {
     EXPECT_TRUE(
         EndsWith(report, " -  more than 62 includes in one run (raise the limit with -inc)\n"))
         << report.substr(report.size() - 200);
-    EXPECT_EQ(loader.depth, 0);
+    EXPECT_EQ(loader().depth, 0);
     EXPECT_EQ(AfterReport(run.output).rfind(" in f4.inc, line 2\n included from f3.inc", 0), 0u)
         << AfterReport(run.output);
 }
@@ -286,8 +289,8 @@ TEST_F(LoaderTest, SurfaceCountAndBlockCounts) {
                          "camera { position <0 -5 0> look_at <0 0 0> }\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(EndsWith(run.output, Statistics(0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2)));
-    EXPECT_EQ(loader.counts.cameras, 2);
-    EXPECT_EQ(loader.counts.settings, 1);
+    EXPECT_EQ(loader().counts.cameras, 2);
+    EXPECT_EQ(loader().counts.settings, 1);
     EXPECT_EQ(scene.camera.position.y, -5);
 }
 
@@ -297,7 +300,6 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
     WriteFile("objects.inc",
               "sphere { center <0 0 0> radius 1 }\nsmooth_triangle { vertex <0 0 0> "
               "vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal <0 0 1> }\n");
-    int loaded = 1;
     RunResult run = Load(
         "sphere { center <0 0 0> radius 1 }\n"  // before any surface block: the defaults
         "surface { color 1 0 0 ambient 0.25 }\n"
@@ -315,9 +317,8 @@ TEST_F(LoaderTest, ObjectsTakeTheCurrentSurfaceAndAreCounted) {
         "patch { vertex <0 0 0> vertex <1 0 0> vertex <0 1 0> normal <0 0 1> normal <0 0 1> normal "
         "<0 0 1> }\n"
         "camera { position <0 -10 0> look_at <0 0 0> }\n"
-        "settings { output_type \"tga\" output_name \"out\" }\n",
-        &loaded);
-    ASSERT_EQ(loaded, 0) << run.output;
+        "settings { output_type \"tga\" output_name \"out\" }\n");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(
         run.output,
         "\n Parsing scene.lms\n Parsing objects.inc Warning: scene doesn't contain any light." +
@@ -351,6 +352,68 @@ TEST_F(LoaderTest, FailedAllocationEndsTheRun) {
     EXPECT_TRUE(EndsWith(ThroughReport(run.output),
                          "\n Parsing big.lms" + Report(2, " memory allocation failed")))
         << run.output;
+}
+
+// Files served from memory: a load reaches every file through its opener,
+// where includes and pictures are looked for included.
+class MemoryFiles final : public FileOpener {
+  public:
+    std::map<std::string, std::string> files;
+    mutable std::vector<std::string> opened;
+
+    std::FILE* Open(const char* path) const override {
+        opened.push_back(path);
+        auto found = files.find(path);
+        if (found == files.end()) return nullptr;
+        std::FILE* stream = std::tmpfile();
+        std::fwrite(found->second.data(), 1, found->second.size(), stream);
+        std::rewind(stream);
+        return stream;
+    }
+    bool Exists(const char* path) const override { return files.count(path) != 0; }
+    bool ReadPicture(const char* path, Image& picture, std::string& reason) const override {
+        opened.push_back(path);
+        auto found = files.find(path);
+        if (found == files.end()) {
+            reason = "not found";
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(found->second.data());
+        return DecodeImage(bytes, found->second.size(), picture, reason);
+    }
+};
+
+TEST_F(LoaderTest, EveryFileIsOpenedThroughTheLoadsOpener) {
+    MemoryFiles memory;
+    memory.files["scene.lms"] = std::string(kRequiredBlocks) + "include \"parts/walls.inc\"\n";
+    memory.files["parts/walls.inc"] =
+        "surface { texture \"brick.ppm\" }\nsphere { center <0 0 0> radius 1 }\n"
+        "include \"more.inc\"\n";
+    memory.files["parts/more.inc"] = "sphere { center <2 0 0> radius 1 }\n";
+    memory.files["parts/brick.ppm"] = std::string("P6\n2 1\n255\n") + "\x10\x20\x30\x40\x50\x60";
+    TextSink sink;
+    RunResult run = RunWithMessages(
+        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("\n Parsing scene.lms\n Parsing parts/walls.inc\n Parsing "
+                               "parts/more.inc\n",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_EQ(memory.opened, (std::vector<std::string>{"scene.lms", "parts/walls.inc",
+                                                       "parts/brick.ppm", "parts/more.inc"}));
+    EXPECT_EQ(scene.primitiveCount, 2);
+    ASSERT_EQ(scene.storage.textures.size(), 1u);
+    EXPECT_EQ(scene.storage.textures[0]->width, 2);
+    EXPECT_EQ(scene.storage.textures[0]->texels[3], 0x40);
+    // A name the opener does not serve is reported as a missing file.
+    memory.files["scene.lms"] = "include \"gone.inc\"\n";
+    run = RunWithMessages(
+        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output,
+              "\n Parsing scene.lms\n Scene file: gone.inc could no be opened\n in scene.lms, "
+              "line 1\n");
 }
 
 }  // namespace

@@ -99,8 +99,7 @@ TEST_F(ObjectsTest, BadObjectBlocks) {
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.text);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(c.line, c.message));
@@ -142,13 +141,11 @@ TEST_F(ObjectsTest, AcceptedObjectBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ResetScene();
-        ResetLexer();
-        int loaded = 1;
-        RunResult run = Load(
-            std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text, &loaded);
-        ASSERT_EQ(loaded, 0) << run.output;
-        EXPECT_EQ(loader.counts.*c.count, 1);
+        Fresh();
+        RunResult run =
+            Load(std::string(kRequiredBlocks) + "surface { color 0.5 0.5 0.5 }\n" + c.text);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(loader().counts.*c.count, 1);
         ASSERT_NE(scene.primitives, nullptr);
         EXPECT_EQ(scene.primitives->type, c.kind);
         EXPECT_EQ(scene.primitives->surface->color.green, 0.5);

@@ -62,8 +62,8 @@ constexpr Parameter<Probe> kProbeRows[] = {
      .presence = Presence::Optional,
      .store = [](Probe& t, const Value&) { ++t.words; },
      .before =
-         [](Probe& t) {
-             if (t.distance == 0) ParserError(" plain before distance");
+         [](Probe& t, SceneReader& reader) {
+             if (t.distance == 0) ParserError(reader, " plain before distance");
          }},
 };
 constexpr BlockTable<Probe> kProbeBlock{
@@ -71,15 +71,15 @@ constexpr BlockTable<Probe> kProbeBlock{
     " Unkown parameter in probe structure",
     " error in probe structure declaration",
     nullptr,
-    [](Probe& t, const BlockCounts<Probe>& counts) {
+    [](Probe& t, const BlockCounts<Probe>& counts, SceneReader& reader) {
         if (counts.Of("radius") > 0 && t.smooth.shadow_type != ShadowType::Smooth)
-            ParserError(" radius without a smooth shadow");
+            ParserError(reader, " radius without a smooth shadow");
     }};
 
 Probe probe;
-void ParseProbe(SceneFile& file) {
+void ParseProbe(SceneReader& reader, SceneFile& file) {
     probe = Probe{};
-    ReadBlock(file, kProbeBlock, probe);
+    ReadBlock(reader, file, kProbeBlock, probe);
 }
 
 class ParameterTableTest : public SceneLanguageTest {};
@@ -127,7 +127,7 @@ TEST_F(ParameterTableTest, CountsRulesAndTheBlocksMessages) {
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
         EXPECT_EQ(AfterReport(run.output).rfind(c.detail, 0), 0u) << run.output;
-        ResetLexer();
+        Fresh();
     }
 }
 
@@ -136,12 +136,12 @@ TEST_F(ParameterTableTest, CountsRulesAndTheBlocksMessages) {
 TEST_F(ParameterTableTest, NoAllocationPerToken) {
     auto allocationsFor = [&](const std::string& text) {
         WriteFile("block.lms", text);
-        std::unique_ptr<SceneFile> file(SceneFile::Open("block.lms"));
+        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), "block.lms");
         long counted = -1;
-        RunResult run = RunInProcess([&] {
+        RunResult run = Run([&] {
             allocations = 0;
             countAllocations = true;
-            ParseProbe(*file);
+            ParseProbe(reader(), *file);
             countAllocations = false;
             counted = allocations;
         });

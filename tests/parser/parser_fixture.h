@@ -1,6 +1,6 @@
 // A fixture for scene-language tests: each case runs in a fresh temporary
-// folder (include names are relative to the working directory) with the
-// scene and the lexer back at their start values.
+// folder (include names are relative to the working directory) with a new
+// scene and a reader of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
+#include "lumra/parser/scene_reader.h"
 #include "lumra/primitives/primitives.h"
 #include "support/test_support.h"
 
@@ -51,9 +53,8 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
 
 class SceneLanguageTest : public ::testing::Test {
   public:
+    SceneLanguageTest() { Fresh(); }
     void SetUp() override {
-        ResetScene();
-        ResetLexer();
         oldDir_ = std::filesystem::current_path();
         dir_ = MakeTempDir();
         std::filesystem::current_path(dir_);
@@ -61,32 +62,54 @@ class SceneLanguageTest : public ::testing::Test {
     void TearDown() override {
         std::filesystem::current_path(oldDir_);
         std::filesystem::remove_all(dir_);
-        ResetScene();
-        ResetLexer();
     }
 
-    // Loads `text` as scene.lms; `loaded` gets LoadScene's result when it
-    // returns.
-    RunResult Load(const std::string& text, int* loaded = nullptr,
-                   const std::string& name = "scene.lms") {
-        WriteFile(name, text);
-        return LoadFile(name, loaded);
+    // Starts again with a new scene and a new reader over it, for the next
+    // case of a table.
+    void Fresh() {
+        reader_.reset();
+        scene = Scene();
+        reader_ = std::make_unique<SceneReader>(scene, out());
     }
-    RunResult LoadFile(const std::string& name, int* loaded = nullptr) {
-        int result = 1;
-        RunResult run = RunInProcess([&] { result = LoadScene(name.c_str()); });
-        if (loaded != nullptr) *loaded = result;
-        return run;
+    SceneReader& reader() { return *reader_; }
+    // A new reader over the same scene, as a new load starts with.
+    SceneReader& NewReader() {
+        reader_ = std::make_unique<SceneReader>(scene, out());
+        return *reader_;
+    }
+    Lexer& lexer() { return reader_->lexer; }
+    Loader& loader() { return reader_->loader; }
+
+    // Where the code under test prints its messages.
+    std::FILE* out() { return sink_.stream(); }
+    // Runs `body`: its status (0 when it returned), what it printed and the
+    // message it ended with.
+    RunResult Run(const std::function<void()>& body) { return RunWithMessages(sink_, body); }
+
+    // Loads `text` as scene.lms into the scene, with a reader of its own
+    // (reader() afterwards).
+    RunResult Load(const std::string& text, const std::string& name = "scene.lms") {
+        WriteFile(name, text);
+        return LoadFile(name);
+    }
+    RunResult LoadFile(const std::string& name) {
+        SceneReader& reader = NewReader();
+        return Run([&] { ReadSceneFile(reader, name.c_str()); });
     }
 
     // Runs a block parser on `text` (which starts with the block's `{`).
-    RunResult ParseBlock(void (*parser)(SceneFile&), const std::string& text) {
+    RunResult ParseBlock(void (*parser)(SceneReader&, SceneFile&), const std::string& text) {
         WriteFile("block.lms", text);
-        std::unique_ptr<SceneFile> file(SceneFile::Open("block.lms"));
+        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), "block.lms");
         EXPECT_TRUE(file != nullptr);
-        return RunInProcess([&] { parser(*file); });
+        return Run([&] { parser(*reader_, *file); });
     }
 
+    Scene scene;
     std::filesystem::path oldDir_;
     std::string dir_;
+
+  private:
+    TextSink sink_;
+    std::unique_ptr<SceneReader> reader_;
 };

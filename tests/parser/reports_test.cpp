@@ -31,7 +31,7 @@ TEST_F(ReportsTest, WhereNamesTheFileAndTheLineInsideIt) {
     WriteFile("parts/empty.inc", "\n\n\n\n");  // 4 newlines: 5 lines
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.scene);
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output),
@@ -79,8 +79,7 @@ TEST_F(ReportsTest, ThePlaceIsThatOfTheTokenAtFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.scene);
         EXPECT_EQ(run.status, -1);
         EXPECT_TRUE(EndsWith(ThroughReport(run.output), Report(c.line, c.message))) << run.output;
@@ -92,27 +91,24 @@ TEST_F(ReportsTest, IncludesAreFoundNextToTheIncludingFile) {
     std::filesystem::create_directories("other/dir");
     WriteFile("other/dir/scene.lms", std::string(kRequiredBlocks) + "include \"balls.inc\"\n");
     WriteFile("other/dir/balls.inc", "sphere { center <0 0 0> radius 1 }\n");
-    int loaded = 1;
-    RunResult run = LoadFile("other/dir/scene.lms", &loaded);
-    EXPECT_EQ(loaded, 0) << run.output;
+    RunResult run = LoadFile("other/dir/scene.lms");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.rfind("\n Parsing other/dir/scene.lms\n Parsing other/dir/balls.inc", 0),
               0u)
         << run.output;
-    EXPECT_EQ(loader.counts.spheres, 1);
+    EXPECT_EQ(loader().counts.spheres, 1);
 
     // The working folder wins over the including file's folder.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     WriteFile("balls.inc",
               "sphere { center <0 0 0> radius 1 }\nsphere { center <0 0 0> radius 1 }\n");
-    run = LoadFile("other/dir/scene.lms", &loaded);
-    EXPECT_EQ(loaded, 0) << run.output;
+    run = LoadFile("other/dir/scene.lms");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n Parsing balls.inc\n"), std::string::npos) << run.output;
-    EXPECT_EQ(loader.counts.spheres, 2);
+    EXPECT_EQ(loader().counts.spheres, 2);
 
     // Found in neither: the report says where it looked.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     WriteFile("other/dir/lost.lms", "\ninclude \"gone.inc\"\n");
     run = LoadFile("other/dir/lost.lms");
     EXPECT_EQ(run.status, -1);
@@ -175,8 +171,7 @@ TEST_F(ReportsTest, WhatNamesTheWordAtFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(c.scene);
         EXPECT_EQ(run.status, -1);
         const std::string through = ThroughReport(run.output);
@@ -208,20 +203,17 @@ TEST_F(ReportsTest, SettingsWithoutOutputNameOrType) {
     std::filesystem::create_directory("scenes");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         std::snprintf(scene.settings.output_name, kOutputNameSize, "%s", c.commandLineName);
         if (c.commandLineType >= 0) scene.settings.output_type = c.commandLineType;
         WriteFile("scenes/balls.lms", blocks + c.settings + "\n");
-        int loaded = 1;
-        RunResult run = LoadFile("scenes/balls.lms", &loaded);
-        EXPECT_EQ(loaded, 0) << run.output;
+        RunResult run = LoadFile("scenes/balls.lms");
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_STREQ(scene.settings.output_name, c.name);
         EXPECT_EQ(scene.settings.output_type, c.type);
     }
     // Naming one twice stays an error, now saying which.
-    ResetScene();
-    ResetLexer();
+    Fresh();
     RunResult run = Load("settings { output_type \"png\" output_type \"tga\" }");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(AfterReport(run.output), " 'output_type' given twice\n in scene.lms, line 1\n");
@@ -229,20 +221,17 @@ TEST_F(ReportsTest, SettingsWithoutOutputNameOrType) {
 
 TEST_F(ReportsTest, UnclosedCommentIsWarnedAbout) {
     WriteFile("tail.inc", "\n[ a comment\nthat never ends\n");
-    int loaded = 1;
-    RunResult run =
-        Load(std::string(kRequiredBlocks) + "include \"tail.inc\"\n[ fine ]\n", &loaded);
-    EXPECT_EQ(loaded, 0) << run.output;
+    RunResult run = Load(std::string(kRequiredBlocks) + "include \"tail.inc\"\n[ fine ]\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(
                   "\n Warning: the comment '[' opened in tail.inc, line 2, is never closed: the "
                   "rest of the file is skipped\n"),
               std::string::npos)
         << run.output;
     // A closed comment says nothing.
-    ResetScene();
-    ResetLexer();
-    run = Load(std::string(kRequiredBlocks) + "[ closed\n]\n", &loaded);
-    EXPECT_EQ(loaded, 0);
+    Fresh();
+    run = Load(std::string(kRequiredBlocks) + "[ closed\n]\n");
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find("Warning: the comment"), std::string::npos);
 }
 
@@ -262,16 +251,16 @@ TEST_F(ReportsTest, CameraThatCannotSeeIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera);
-        ResetScene();
-        ResetLexer();
+        Fresh();
         RunResult run = Load(std::string("\n") + c.camera + "\n");
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(ThroughReport(run.output), "\n Parsing scene.lms" + Report(2, c.report));
     }
     // Nearly along up still has an image plane.
-    ResetScene();
-    ResetLexer();
-    EXPECT_EQ(Load("camera { position <0 0 0> look_at <0.001 0 5> }").status, 0);
+    Fresh();
+    EXPECT_EQ(Load(std::string(kRequiredBlocks) + "camera { position <0 0 0> look_at <0.001 0 5> }")
+                  .status,
+              0);
 }
 
 }  // namespace

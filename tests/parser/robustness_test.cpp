@@ -12,13 +12,15 @@ class RobustnessTest : public SceneLanguageTest {
   public:
     // Loads `text` and checks that the load ended in one of its defined ways.
     void ExpectDefinedEnd(const std::string& text) {
-        ResetScene();
-        ResetLexer();
-        int loaded = 1;
-        RunResult run = Load(text, &loaded);
+        Fresh();
+        RunResult run = Load(text);
+        bool missing = false;
+        for (const char* block : {" Missing camera!", " Missing settings!", " Missing surface!"})
+            missing = missing || EndsWith(run.output, block);
         bool reported =
-            run.status == -1 && (run.output.find("\n Parser Error - line: ") != std::string::npos);
-        bool returned = run.status == 0 && (loaded == 0 || loaded == -1);
+            run.status == -1 &&
+            (run.output.find("\n Parser Error - line: ") != std::string::npos || missing);
+        bool returned = run.status == 0;
         EXPECT_TRUE(reported || returned) << run.status << " " << run.output;
     }
 };

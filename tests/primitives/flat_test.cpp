@@ -17,7 +17,8 @@ struct PointCase {
     int hits;
 };
 
-void CheckVertical(const Primitive* p, const std::vector<PointCase>& cases, double from) {
+void CheckVertical(const Scene& scene, const Primitive* p, const std::vector<PointCase>& cases,
+                   double from) {
     for (const PointCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") from z " << from);
         Ray ray = Vertical(c.x, c.y, from);
@@ -27,7 +28,7 @@ void CheckVertical(const Primitive* p, const std::vector<PointCase>& cases, doub
         if (got) {
             EXPECT_NEAR(hit.distance, std::fabs(from), 1e-12);
             EXPECT_EQ(hit.entering, 1);
-            CheckHitProperties(p, ray, hit);
+            CheckHitProperties(scene, p, ray, hit);
         } else {
             EXPECT_EQ(hit.entering, 0);
             EXPECT_EQ(hit.distance, -7);
@@ -36,17 +37,18 @@ void CheckVertical(const Primitive* p, const std::vector<PointCase>& cases, doub
 }
 
 TEST_F(Ring_, DiscFromBothSides) {
-    Primitive* d = NewRing({0, 0, 0}, {0, 0, 1}, 0, 1);
+    Primitive* d = NewRing(scene, {0, 0, 0}, {0, 0, 1}, 0, 1);
     EXPECT_EQ(d->type, kRing);
     for (double from : {5.0, -5.0})
-        CheckVertical(d, {{0.5, 0, 1}, {0, 0, 1}, {1.5, 0, 0}, {0.8, 0.8, 0}}, from);
-    EXPECT_VEC_NEAR(NormalAt(d, {0.5, 0, 0}), 0, 0, 1);
+        CheckVertical(scene, d, {{0.5, 0, 1}, {0, 0, 1}, {1.5, 0, 0}, {0.8, 0.8, 0}}, from);
+    EXPECT_VEC_NEAR(NormalAt(d, {0.5, 0, 0}, scene), 0, 0, 1);
 }
 
 TEST_F(Ring_, BothCirclesBelongToTheRing) {
-    Primitive* r = NewRing({0, 0, 0}, {0, 0, 1}, 0.5, 1);
-    CheckVertical(
-        r, {{0.25, 0, 0}, {0.75, 0, 1}, {0.5, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1.0001, 0, 0}}, 5);
+    Primitive* r = NewRing(scene, {0, 0, 0}, {0, 0, 1}, 0.5, 1);
+    CheckVertical(scene, r,
+                  {{0.25, 0, 0}, {0.75, 0, 1}, {0.5, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1.0001, 0, 0}},
+                  5);
     Hit hit;
     // A ray in the ring's plane misses.
     EXPECT_EQ(Cast(r, MakeRay({-5, 0.75, 0}, {1, 0, 0}), hit), 0);
@@ -56,28 +58,26 @@ TEST_F(Ring_, BothCirclesBelongToTheRing) {
 }
 
 TEST_F(Ring_, NormalIsScaledAndExtentsAreTheCircle) {
-    Primitive* r = NewRing({1, 2, 3}, {0, 0, 2}, 0, 2);
-    EXPECT_VEC_NEAR(NormalAt(r, {1, 2, 3}), 0, 0, 1);
+    Primitive* r = NewRing(scene, {1, 2, 3}, {0, 0, 2}, 0, 2);
+    EXPECT_VEC_NEAR(NormalAt(r, {1, 2, 3}, scene), 0, 0, 1);
     const double lo[3] = {-1, 0, 3}, hi[3] = {3, 4, 3};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(r->slabMin[i], lo[i], 1e-12);
         EXPECT_NEAR(r->slabMax[i], hi[i], 1e-12);
     }
     // A tilted ring: box of the outer circle, sqrt(1 - n_i^2) wide.
-    Primitive* t = NewRing({0, 0, 0}, {1, 0, 1}, 0, 1);
+    Primitive* t = NewRing(scene, {0, 0, 0}, {1, 0, 1}, 0, 1);
     const double h = std::sqrt(0.5);
     EXPECT_NEAR(t->slabMax[0], h, 1e-12);
     EXPECT_NEAR(t->slabMax[1], 1, 1e-12);
     EXPECT_NEAR(t->slabMax[2], h, 1e-12);
-    RunResult out = RunInProcess([&] {
-        PrintRecord(r);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(out.output, "Ring: Nx = 0, Ny = 0, Nz = 1\n Cx = 1, Cy = 2, Cz = 3\n");
+    TextSink out;
+    PrintRecord(r, out.stream());
+    EXPECT_EQ(out.Text(), "Ring: Nx = 0, Ny = 0, Nz = 1\n Cx = 1, Cy = 2, Cz = 3\n");
 }
 
 TEST_F(Ring_, ZeroNormalNeverHits) {
-    Primitive* r = NewRing({0, 0, 0}, {0, 0, 0}, 0, 1);
+    Primitive* r = NewRing(scene, {0, 0, 0}, {0, 0, 0}, 0, 1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(r->slabMin[i]));
     Hit hit;
     EXPECT_EQ(Cast(r, Vertical(0, 0, 5), hit), 0);
@@ -85,7 +85,7 @@ TEST_F(Ring_, ZeroNormalNeverHits) {
 }
 
 TEST_F(Polygon_, UnitSquare) {
-    Primitive* p = NewPolygon(HeapVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), 4);
+    Primitive* p = NewPolygon(scene, HeapVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), 4);
     EXPECT_EQ(p->type, kPolygon);
     const Polygon* poly = static_cast<const Polygon*>(p);
     EXPECT_VEC_NEAR(poly->faceNormal, 0, 0, -1);
@@ -95,9 +95,9 @@ TEST_F(Polygon_, UnitSquare) {
     EXPECT_EQ(poly->edgeCount, 2);
     EXPECT_EQ(p->slabMax[0], 1);
     EXPECT_EQ(p->slabMax[1], 1);
-    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0.5, 0}), 0, 0, -1);
+    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0.5, 0}, scene), 0, 0, -1);
     for (double from : {5.0, -5.0})
-        CheckVertical(p,
+        CheckVertical(scene, p,
                       {{0.5, 0.5, 1},
                        {1.5, 0.5, 0},
                        {-0.5, 0.5, 0},
@@ -123,8 +123,8 @@ TEST_F(Polygon_, UnitSquare) {
 TEST_F(Polygon_, ConcaveLShape) {
     // L: the unit square (0..2, 0..2) less its top right quarter.
     Primitive* p = NewPolygon(
-        HeapVertices({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}), 6);
-    CheckVertical(p,
+        scene, HeapVertices({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}), 6);
+    CheckVertical(scene, p,
                   {{0.5, 0.5, 1},
                    {1.5, 0.5, 1},
                    {0.5, 1.5, 1},
@@ -146,7 +146,7 @@ TEST_F(Polygon_, ProjectionDropsTheLargestNormalComponent) {
         {{{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}}, 1, 2},  // tie x and z goes to x
     };
     for (const Case& c : cases) {
-        auto* p = static_cast<Polygon*>(NewPolygon(HeapVertices(c.v), 4));
+        auto* p = static_cast<Polygon*>(NewPolygon(scene, HeapVertices(c.v), 4));
         EXPECT_EQ(p->axisU, c.u);
         EXPECT_EQ(p->axisV, c.w);
         // The middle of the outline is inside from either side.
@@ -164,7 +164,7 @@ TEST_F(Polygon_, ProjectionDropsTheLargestNormalComponent) {
 }
 
 TEST_F(Polygon_, CollinearFirstVerticesNeverHit) {
-    Primitive* p = NewPolygon(HeapVertices({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}), 4);
+    Primitive* p = NewPolygon(scene, HeapVertices({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}), 4);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(std::isfinite(p->slabMin[i]));
         EXPECT_TRUE(std::isfinite(p->slabMax[i]));
@@ -173,13 +173,11 @@ TEST_F(Polygon_, CollinearFirstVerticesNeverHit) {
     EXPECT_EQ(Cast(p, Vertical(1, 0.25, 5), hit), 0);
     EXPECT_EQ(Cast(p, MakeRay({1, -5, 0.2}, {0, 1, 0}), hit), 0);
     // Fewer than three vertices: nothing to hit either.
-    Primitive* q = NewPolygon(HeapVertices({{0, 0, 0}, {1, 0, 0}}), 2);
+    Primitive* q = NewPolygon(scene, HeapVertices({{0, 0, 0}, {1, 0, 0}}), 2);
     EXPECT_EQ(Cast(q, Vertical(0.5, 0, 5), hit), 0);
-    RunResult out = RunInProcess([&] {
-        PrintRecord(p);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(out.output, "polygon\n");
+    TextSink out;
+    PrintRecord(p, out.stream());
+    EXPECT_EQ(out.Text(), "polygon\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct RayCase {
     Vector3 normal;
 };
 
-void RunCases(const Primitive* p, const std::vector<RayCase>& cases) {
+void RunCases(const Scene& scene, const Primitive* p, const std::vector<RayCase>& cases) {
     for (const RayCase& c : cases) {
         SCOPED_TRACE(c.name);
         Ray ray = MakeRay(c.origin, c.direction);
@@ -30,29 +30,31 @@ void RunCases(const Primitive* p, const std::vector<RayCase>& cases) {
         }
         EXPECT_NEAR(hit.distance, c.distance, 1e-9);
         EXPECT_EQ(hit.entering, c.entering);
-        EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance)), c.normal.x, c.normal.y, c.normal.z);
-        CheckHitProperties(p, ray, hit);
+        EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance), scene), c.normal.x, c.normal.y,
+                        c.normal.z);
+        CheckHitProperties(scene, p, ray, hit);
     }
 }
 
 TEST_F(Sphere_, RaysFromOutsideInsideAndBehind) {
-    Primitive* s = NewSphere({0, 0, 0}, 1);
+    Primitive* s = NewSphere(scene, {0, 0, 0}, 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->type, kSphere);
     const double g = std::sqrt(1 - 0.5 * 0.5);
-    RunCases(s, {
-                    {"outside", {0, 0, -5}, {0, 0, 1}, 1, 4, 1, {0, 0, -1}},
-                    {"from the center", {0, 0, 0}, {0, 0, 1}, 1, 1, 0, {0, 0, 1}},
-                    {"behind", {0, 0, 2}, {0, 0, 1}, 0, 0, 0, {}},
-                    {"grazing", {1, 0, -5}, {0, 0, 1}, 1, 5, 1, {1, 0, 0}},
-                    {"off to the side", {1.001, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
-                    {"on the surface, inwards", {0, 0, -1}, {0, 0, 1}, 1, 2, 0, {0, 0, 1}},
-                    {"chord", {0.5, 0, -5}, {0, 0, 1}, 1, 5 - g, 1, {0.5, 0, -g}},
-                });
+    RunCases(scene, s,
+             {
+                 {"outside", {0, 0, -5}, {0, 0, 1}, 1, 4, 1, {0, 0, -1}},
+                 {"from the center", {0, 0, 0}, {0, 0, 1}, 1, 1, 0, {0, 0, 1}},
+                 {"behind", {0, 0, 2}, {0, 0, 1}, 0, 0, 0, {}},
+                 {"grazing", {1, 0, -5}, {0, 0, 1}, 1, 5, 1, {1, 0, 0}},
+                 {"off to the side", {1.001, 0, -5}, {0, 0, 1}, 0, 0, 0, {}},
+                 {"on the surface, inwards", {0, 0, -1}, {0, 0, 1}, 1, 2, 0, {0, 0, 1}},
+                 {"chord", {0.5, 0, -5}, {0, 0, 1}, 1, 5 - g, 1, {0.5, 0, -g}},
+             });
 }
 
 TEST_F(Sphere_, ExtentsAndCount) {
-    Primitive* s = NewSphere({1, -2, 3}, 2);
+    Primitive* s = NewSphere(scene, {1, -2, 3}, 2);
     EXPECT_EQ(scene.primitives, s);
     EXPECT_EQ(scene.primitiveCount, 1);
     const double lo[3] = {-1, -4, 1}, hi[3] = {3, 0, 5};
@@ -60,7 +62,7 @@ TEST_F(Sphere_, ExtentsAndCount) {
         EXPECT_EQ(s->slabMin[i], lo[i]);
         EXPECT_EQ(s->slabMax[i], hi[i]);
     }
-    Primitive* p = NewPlane({0, 0, 1}, 0);
+    Primitive* p = NewPlane(scene, {0, 0, 1}, 0);
     EXPECT_EQ(scene.primitives, p);
     EXPECT_EQ(p->next, s);
     EXPECT_EQ(scene.primitiveCount, 2);
@@ -69,15 +71,16 @@ TEST_F(Sphere_, ExtentsAndCount) {
 using Plane_ = ShapeTest;
 
 TEST_F(Plane_, OneSidedAndFromZeroUp) {
-    Primitive* p = NewPlane({0, 0, 2}, 5);  // z = 5, normalised
+    Primitive* p = NewPlane(scene, {0, 0, 2}, 5);  // z = 5, normalised
     EXPECT_EQ(p->type, kPlane);
-    RunCases(p, {
-                    {"along the normal", {0, 0, 0}, {0, 0, 1}, 1, 5, 1, {0, 0, 1}},
-                    {"against the normal", {0, 0, 10}, {0, 0, -1}, 0, 0, 0, {}},
-                    {"parallel", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
-                    {"behind the origin", {0, 0, 6}, {0, 0, 1}, 0, 0, 0, {}},
-                    {"slanted", {0, 0, 1}, {0, 3, 4}, 1, 5, 1, {0, 0, 1}},
-                });
+    RunCases(scene, p,
+             {
+                 {"along the normal", {0, 0, 0}, {0, 0, 1}, 1, 5, 1, {0, 0, 1}},
+                 {"against the normal", {0, 0, 10}, {0, 0, -1}, 0, 0, 0, {}},
+                 {"parallel", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
+                 {"behind the origin", {0, 0, 6}, {0, 0, 1}, 0, 0, 0, {}},
+                 {"slanted", {0, 0, 1}, {0, 3, 4}, 1, 5, 1, {0, 0, 1}},
+             });
     Hit hit;
     // A cosine just below the tolerance is no hit.
     Ray shallow = MakeRay({0, 0, 0}, {1, 0, 0.0009});
@@ -96,10 +99,10 @@ TEST_F(Plane_, OneSidedAndFromZeroUp) {
 using Cone_ = ShapeTest;
 
 TEST_F(Cone_, CylinderAlongZ) {
-    Primitive* c = NewCone({0, 0, 0}, 1, {0, 0, 10}, 1);
+    Primitive* c = NewCone(scene, {0, 0, 0}, 1, {0, 0, 10}, 1);
     EXPECT_EQ(c->type, kCone);
     RunCases(
-        c,
+        scene, c,
         {
             {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
             {"from the axis", {0, 0, 5}, {1, 0, 0}, 1, 1, 0, {1, 0, 0}},
@@ -122,21 +125,22 @@ TEST_F(Cone_, CylinderAlongZ) {
 }
 
 TEST_F(Cone_, ReversedAxisSameSurface) {
-    Primitive* c = NewCone({0, 0, 10}, 1, {0, 0, 0}, 1);
-    RunCases(c, {
-                    {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
-                    {"above", {-5, 0, 10.5}, {1, 0, 0}, 0, 0, 0, {}},
-                });
+    Primitive* c = NewCone(scene, {0, 0, 10}, 1, {0, 0, 0}, 1);
+    RunCases(scene, c,
+             {
+                 {"near wall", {-5, 0, 5}, {1, 0, 0}, 1, 4, 0, {-1, 0, 0}},
+                 {"above", {-5, 0, 10.5}, {1, 0, 0}, 0, 0, 0, {}},
+             });
 }
 
 TEST_F(Cone_, SlantedCylinderHitsAtItsRadius) {
     const double k = 1 / std::sqrt(3.0);
-    Primitive* c = NewCone({0, 0, 0}, 0.5, {3, 3, 3}, 0.5);
+    Primitive* c = NewCone(scene, {0, 0, 0}, 0.5, {3, 3, 3}, 0.5);
     // Through the middle (1.5, 1.5, 1.5), perpendicular to the axis.
     Vector3 dir = {1, -1, 0};
     Normalize(dir);
     Vector3 origin = {1.5 - 5 * dir.x, 1.5 - 5 * dir.y, 1.5};
-    RunCases(c, {{"perpendicular", origin, dir, 1, 4.5, 0, {dir.x * -1, dir.y * -1, 0}}});
+    RunCases(scene, c, {{"perpendicular", origin, dir, 1, 4.5, 0, {dir.x * -1, dir.y * -1, 0}}});
     // The box is the exact box of the end circles.
     double s = std::sqrt(1 - k * k);
     for (int i = 0; i < 3; ++i) {
@@ -146,9 +150,9 @@ TEST_F(Cone_, SlantedCylinderHitsAtItsRadius) {
 }
 
 TEST_F(Cone_, TrueConeNormalLeansOnTheSlope) {
-    Primitive* c = NewCone({0, 0, 0}, 2, {0, 0, 2}, 0);  // slope -1
+    Primitive* c = NewCone(scene, {0, 0, 0}, 2, {0, 0, 2}, 0);  // slope -1
     const double r = 1 / std::sqrt(2.0);
-    RunCases(c,
+    RunCases(scene, c,
              {
                  {"height 1", {-5, 0, 1}, {1, 0, 0}, 1, 4, 0, {-r, 0, r}},
                  {"height 1.5 from y", {0, -5, 1.5}, {0, 1, 0}, 1, 4.5, 0, {0, -r, r}},
@@ -158,13 +162,13 @@ TEST_F(Cone_, TrueConeNormalLeansOnTheSlope) {
              });
     // The apex has no radial direction: the normal is along the axis, not
     // non-numbers.
-    Vector3 n = NormalAt(c, {0, 0, 2});
+    Vector3 n = NormalAt(c, {0, 0, 2}, scene);
     EXPECT_TRUE(IsFinite(n));
     EXPECT_VEC_NEAR(n, 0, 0, 1);
 }
 
 TEST_F(Cone_, CoincidentEndsNeverHitAndBoxIsANumber) {
-    Primitive* c = NewCone({1, 2, 3}, 1, {1, 2, 3}, 2);
+    Primitive* c = NewCone(scene, {1, 2, 3}, 1, {1, 2, 3}, 2);
     ASSERT_NE(c, nullptr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(std::isfinite(c->slabMin[i]));
@@ -181,28 +185,25 @@ TEST_F(Cone_, CoincidentEndsNeverHitAndBoxIsANumber) {
 
 // A zero plane normal must not turn into a hit at a non-number distance.
 TEST_F(Plane_, ZeroNormalNeverHits) {
-    Primitive* p = NewPlane({0, 0, 0}, 1);
+    Primitive* p = NewPlane(scene, {0, 0, 0}, 1);
     Hit hit;
     EXPECT_EQ(Cast(p, MakeRay({0, 0, 0}, {0, 0, 1}), hit), 0);
     EXPECT_EQ(Cast(p, MakeRay({0, 0, 0}, {1, 1, 1}), hit), 0);
 }
 
 TEST(QuadricPrint, Formats) {
-    ResetScene();
-    Primitive* s = NewSphere({1, 2.5, -3}, 0.25);
-    Primitive* p = NewPlane({0, 0, 2}, 5);
-    Primitive* c = NewCone({0, 0, 0}, 1, {0, 0, 10}, 0.5);
-    RunResult r = RunInProcess([&] {
-        PrintRecord(s);
-        PrintRecord(p);
-        PrintRecord(c);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(r.output,
+    Scene scene;
+    Primitive* s = NewSphere(scene, {1, 2.5, -3}, 0.25);
+    Primitive* p = NewPlane(scene, {0, 0, 2}, 5);
+    Primitive* c = NewCone(scene, {0, 0, 0}, 1, {0, 0, 10}, 0.5);
+    TextSink r;
+    PrintRecord(s, r.stream());
+    PrintRecord(p, r.stream());
+    PrintRecord(c, r.stream());
+    EXPECT_EQ(r.Text(),
               "Sphere: Cx = 1, Cy = 2.5, Cz = -3, R = 0.25\n"
               "Plane: Nx = 0, Ny = 0, Nz = 1, D = -5\n"
               "Cone: 0 0 0 1 0 0 10 0.5\n");
-    ResetScene();
 }
 
 }  // namespace

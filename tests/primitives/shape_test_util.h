@@ -13,11 +13,10 @@
 #include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
-// Resets the scene before and after every case.
+// Every case builds its shapes in a scene of its own.
 class ShapeTest : public testing::Test {
   protected:
-    void SetUp() override { ResetScene(); }
-    void TearDown() override { ResetScene(); }
+    Scene scene;
 };
 
 inline Ray MakeRay(Vector3 origin, Vector3 direction) {
@@ -55,7 +54,8 @@ inline Vector3* HeapVertices(std::initializer_list<Vector3> list) {
 // Everything any hit must satisfy: a number, inside the box, a unit normal
 // made of numbers, and a ray going on from the hit point does not meet the same surface
 // again at once.
-inline void CheckHitProperties(const Primitive* p, const Ray& ray, const Hit& hit) {
+inline void CheckHitProperties(const Scene& scene, const Primitive* p, const Ray& ray,
+                               const Hit& hit) {
     ASSERT_TRUE(std::isfinite(hit.distance));
     EXPECT_EQ(hit.primitive, p);
     Vector3 point = At(ray, hit.distance);
@@ -65,7 +65,7 @@ inline void CheckHitProperties(const Primitive* p, const Ray& ray, const Hit& hi
         EXPECT_GE(c, p->slabMin[i] - pad) << "axis " << i;
         EXPECT_LE(c, p->slabMax[i] + pad) << "axis " << i;
     }
-    Vector3 n = NormalAt(p, point);
+    Vector3 n = NormalAt(p, point, scene);
     ASSERT_TRUE(IsFinite(n));
     EXPECT_NEAR(Dot(n, n), 1.0, 1e-9);
     // Continue from the hit point: the same surface must not be met again

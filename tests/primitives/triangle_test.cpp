@@ -12,7 +12,7 @@ Ray Down(double x, double y) { return MakeRay({x, y, 1}, {0, 0, -1}); }
 Ray Up(double x, double y) { return MakeRay({x, y, -1}, {0, 0, 1}); }
 
 TEST_F(Triangle_, HitsInsideFromBothSides) {
-    Primitive* t = NewTriangle(HeapVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    Primitive* t = NewTriangle(scene, HeapVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     EXPECT_EQ(t->type, kTriangle);
     const Triangle* tr = static_cast<const Triangle*>(t);
     EXPECT_VEC_NEAR(tr->faceNormal, 0, 0, -1);
@@ -32,8 +32,8 @@ TEST_F(Triangle_, HitsInsideFromBothSides) {
             if (c.hits) {
                 EXPECT_NEAR(hit.distance, 1, 1e-12);
                 EXPECT_EQ(hit.entering, 1);
-                EXPECT_VEC_NEAR(NormalAt(t, At(ray, 1)), 0, 0, -1);
-                CheckHitProperties(t, ray, hit);
+                EXPECT_VEC_NEAR(NormalAt(t, At(ray, 1), scene), 0, 0, -1);
+                CheckHitProperties(scene, t, ray, hit);
             } else {
                 EXPECT_EQ(hit.entering, 0);
             }
@@ -44,25 +44,23 @@ TEST_F(Triangle_, HitsInsideFromBothSides) {
 }
 
 TEST_F(Triangle_, ExtentsHaveTheTolerance) {
-    Primitive* t = NewTriangle(HeapVertices({{0, 0, 3}, {2, 0, 3}, {0, 1, 3}}));
+    Primitive* t = NewTriangle(scene, HeapVertices({{0, 0, 3}, {2, 0, 3}, {0, 1, 3}}));
     EXPECT_DOUBLE_EQ(t->slabMin[2], 2.999);
     EXPECT_DOUBLE_EQ(t->slabMax[2], 3.001);
     EXPECT_DOUBLE_EQ(t->slabMin[0], -0.001);
     EXPECT_DOUBLE_EQ(t->slabMax[0], 2.001);
     EXPECT_DOUBLE_EQ(t->slabMax[1], 1.001);
-    RunResult out = RunInProcess([&] {
-        PrintRecord(t);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(out.output, "triangle\n");
+    TextSink out;
+    PrintRecord(t, out.stream());
+    EXPECT_EQ(out.Text(), "triangle\n");
 }
 
 TEST_F(Triangle_, CollinearNeverHits) {
-    Primitive* t = NewTriangle(HeapVertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}));
+    Primitive* t = NewTriangle(scene, HeapVertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}));
     Hit hit;
     EXPECT_EQ(Cast(t, MakeRay({1, 1, 5}, {0, 0, -1}), hit), 0);
     EXPECT_EQ(Cast(t, MakeRay({-1, 1, 1}, {1, 0, 0}), hit), 0);
-    Primitive* u = NewTriangle(HeapVertices({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}));
+    Primitive* u = NewTriangle(scene, HeapVertices({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}));
     EXPECT_EQ(Cast(u, MakeRay({0.5, 0, 5}, {0, 0, -1}), hit), 0);
 }
 
@@ -73,7 +71,7 @@ std::vector<Vector3> PatchData(Vector3 n0, Vector3 n1, Vector3 n2) {
 
 TEST_F(Patch_, NormalsTurnToTheFaceSide) {
     std::vector<Vector3> data = PatchData({0, 0, -1}, {0, 0, -1}, {0, 0, -1});
-    Primitive* p = NewPatch(data.data());
+    Primitive* p = NewPatch(scene, data.data());
     EXPECT_EQ(p->type, kPatch);
     // F = (V0 - V1) x (V0 - V2) = (0, 0, 1): the caller's normals were turned.
     EXPECT_VEC_NEAR(data[1], 0, 0, 1);
@@ -84,8 +82,8 @@ TEST_F(Patch_, NormalsTurnToTheFaceSide) {
         EXPECT_NEAR(hit.distance, 1, 1e-12);
         EXPECT_EQ(hit.entering, 1);
         // The patch's normal has its own orientation, whatever the side.
-        EXPECT_VEC_NEAR(NormalAt(p, At(ray, 1)), 0, 0, 1);
-        CheckHitProperties(p, ray, hit);
+        EXPECT_VEC_NEAR(NormalAt(p, At(ray, 1), scene), 0, 0, 1);
+        CheckHitProperties(scene, p, ray, hit);
     }
     // A copy: changing the caller's data afterwards changes nothing.
     data[0] = {9, 9, 9};
@@ -94,15 +92,15 @@ TEST_F(Patch_, NormalsTurnToTheFaceSide) {
 
 TEST_F(Patch_, InterpolatedNormalAndEdges) {
     std::vector<Vector3> data = PatchData({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
-    Primitive* p = NewPatch(data.data());
+    Primitive* p = NewPatch(scene, data.data());
     const Patch* patch = static_cast<const Patch*>(p);
     const double h = 1 / std::sqrt(2.0);
-    EXPECT_VEC_NEAR(SharedNormal(patch->cornerNormals[1]), h, 0, h);
+    EXPECT_VEC_NEAR(SharedNormal(scene, patch->cornerNormals[1]), h, 0, h);
     Vector3 expect = {0.5 * h, 0, 0.5 + 0.5 * h};
     Normalize(expect);
-    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0, 0}), expect.x, expect.y, expect.z);
-    EXPECT_VEC_NEAR(NormalAt(p, {0, 0, 0}), 0, 0, 1);
-    EXPECT_VEC_NEAR(NormalAt(p, {0, 1, 0}), 0, h, h);
+    EXPECT_VEC_NEAR(NormalAt(p, {0.5, 0, 0}, scene), expect.x, expect.y, expect.z);
+    EXPECT_VEC_NEAR(NormalAt(p, {0, 0, 0}, scene), 0, 0, 1);
+    EXPECT_VEC_NEAR(NormalAt(p, {0, 1, 0}, scene), 0, h, h);
     // Barycentric rows: u and v of a point, row n the face normal.
     EXPECT_NEAR(patch->barycentric[2][2], 1, 1e-12);
     struct Case {
@@ -125,23 +123,23 @@ TEST_F(Patch_, SlantedPatchUsesItsOwnPlane) {
     // Corners off the coordinate planes; a hit lies on the plane and the
     // barycentric weights rebuild it.
     std::vector<Vector3> data = {{1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {1, 1, 1}, {0, 0, 1}, {1, 1, 1}};
-    Primitive* p = NewPatch(data.data());
+    Primitive* p = NewPatch(scene, data.data());
     Ray ray = MakeRay({2, 2, 2}, {-1, -1, -1});
     Hit hit;
     ASSERT_EQ(Cast(p, ray, hit), 1);
     EXPECT_NEAR(hit.distance, std::sqrt(3.0) * (2 - 1.0 / 3), 1e-12);
     const double s = 1 / std::sqrt(3.0);
-    EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance)), s, s, s);
-    CheckHitProperties(p, ray, hit);
+    EXPECT_VEC_NEAR(NormalAt(p, At(ray, hit.distance), scene), s, s, s);
+    CheckHitProperties(scene, p, ray, hit);
 }
 
 TEST_F(Patch_, DegenerateNeverHitsAndNoNonNumbers) {
     // Corners on one line.
     std::vector<Vector3> line = {{0, 0, 0}, {0, 0, 1}, {1, 1, 0}, {0, 0, 1}, {2, 2, 0}, {0, 0, 1}};
-    Primitive* a = NewPatch(line.data());
+    Primitive* a = NewPatch(scene, line.data());
     // A zero vertex normal.
     std::vector<Vector3> zero = PatchData({0, 0, 1}, {0, 0, 0}, {0, 0, 1});
-    Primitive* b = NewPatch(zero.data());
+    Primitive* b = NewPatch(scene, zero.data());
     for (const Primitive* p : {a, b}) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(std::isfinite(p->slabMin[i]));
@@ -155,27 +153,25 @@ TEST_F(Patch_, DegenerateNeverHitsAndNoNonNumbers) {
     // Vertex normals in the face's plane that cancel out: the face normal
     // stands in instead of non-numbers.
     std::vector<Vector3> flat = PatchData({1, 0, 0}, {-1, 0, 0}, {0, 0, 1});
-    Primitive* c = NewPatch(flat.data());
-    Vector3 n = NormalAt(c, {0.5, 0, 0});
+    Primitive* c = NewPatch(scene, flat.data());
+    Vector3 n = NormalAt(c, {0.5, 0, 0}, scene);
     EXPECT_TRUE(IsFinite(n));
     EXPECT_VEC_NEAR(n, 0, 0, 1);
-    RunResult out = RunInProcess([&] {
-        PrintRecord(c);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(out.output, "patch\n");
+    TextSink out;
+    PrintRecord(c, out.stream());
+    EXPECT_EQ(out.Text(), "patch\n");
 }
 
 TEST_F(Patch_, ThreadsHittingOnePatchGetTheirOwnNormals) {
     std::vector<Vector3> data = PatchData({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
-    Primitive* p = NewPatch(data.data());
-    auto work = [p](double x, double y, Vector3* result, int* hits) {
+    Primitive* p = NewPatch(scene, data.data());
+    auto work = [p, &scene = scene](double x, double y, Vector3* result, int* hits) {
         for (int i = 0; i < 20000; ++i) {
             Ray ray = Down(x, y);
             Hit hit;
             if (Intersect(p, ray, hit)) {
                 ++*hits;
-                *result = NormalAt(p, At(ray, hit.distance));
+                *result = NormalAt(p, At(ray, hit.distance), scene);
             }
         }
     };
@@ -187,8 +183,8 @@ TEST_F(Patch_, ThreadsHittingOnePatchGetTheirOwnNormals) {
     b.join();
     EXPECT_EQ(h1, 20000);
     EXPECT_EQ(h2, 20000);
-    EXPECT_VEC_NEAR(n1, NormalAt(p, {0.5, 0, 0}).x, 0, NormalAt(p, {0.5, 0, 0}).z);
-    EXPECT_VEC_NEAR(n2, 0, NormalAt(p, {0, 0.5, 0}).y, NormalAt(p, {0, 0.5, 0}).z);
+    EXPECT_VEC_NEAR(n1, NormalAt(p, {0.5, 0, 0}, scene).x, 0, NormalAt(p, {0.5, 0, 0}, scene).z);
+    EXPECT_VEC_NEAR(n2, 0, NormalAt(p, {0, 0.5, 0}, scene).y, NormalAt(p, {0, 0.5, 0}, scene).z);
     EXPECT_GT(n1.x, 0);
     EXPECT_GT(n2.y, 0);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(SceneModel, StartValues) {
-    ResetScene();
+    const Scene scene;
     const Settings& s = scene.settings;
     EXPECT_EQ(s.output_type, kOutputBmp);
     EXPECT_EQ(s.aa_type, AntialiasingType::None);
@@ -24,6 +24,10 @@ TEST(SceneModel, StartValues) {
     EXPECT_EQ(s.queueSize, 128);
     EXPECT_EQ(s.width, 0);
     EXPECT_EQ(s.output_name[0], '\0');
+    EXPECT_EQ(s.maxIncludes, kDefaultMaxIncludes);
+    EXPECT_EQ(s.engine, Engine::Exact);
+    EXPECT_EQ(scene.camera.half_fov, 0.0);
+    EXPECT_EQ(scene.primitiveCount, 0);
     EXPECT_EQ(scene.leafSize, 4);
     EXPECT_EQ(scene.primitives, nullptr);
     EXPECT_EQ(scene.SlabNormals[1].y, 1.0);
@@ -31,7 +35,6 @@ TEST(SceneModel, StartValues) {
 }
 
 TEST(SceneModel, ListPushKeepsNewestFirst) {
-    ResetScene();
     auto* a = static_cast<Primitive*>(std::calloc(1, sizeof(Primitive)));
     auto* b = static_cast<Primitive*>(std::calloc(1, sizeof(Primitive)));
     Primitive* head = nullptr;
@@ -137,11 +140,12 @@ TEST(KeyedRandom, DrawsAreUniformAndUncorrelated) {
 }
 
 TEST(SceneModel, LightsAreVisitedNewestFirst) {
-    ResetScene();
-    NewLight({0, 0, 0}, {1, 1, 1}, LightType::Point, AttenuationType::DistanceSquared,
+    Scene scene;
+    NewLight(scene, {0, 0, 0}, {1, 1, 1}, LightType::Point, AttenuationType::DistanceSquared,
              ShadowType::Sharp, 0, 0, 0, 0, {0, 0, -2});
-    NewLight({1, 0, 0}, {0.5, 0.5, 0.5}, LightType::Spot, AttenuationType::None, ShadowType::Smooth,
-             2.5, 8, std::cos(5 * M_PI / 180), std::cos(15 * M_PI / 180), {3, 0, 4});
+    NewLight(scene, {1, 0, 0}, {0.5, 0.5, 0.5}, LightType::Spot, AttenuationType::None,
+             ShadowType::Smooth, 2.5, 8, std::cos(5 * M_PI / 180), std::cos(15 * M_PI / 180),
+             {3, 0, 4});
     const Light* b = static_cast<const Light*>(scene.lights);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->type, kLight);
@@ -158,9 +162,9 @@ TEST(SceneModel, LightsAreVisitedNewestFirst) {
 }
 
 TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
-    ResetScene();
-    NewLight({1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Sharp, 0, 0,
-             0, 0, {0, 0, 0});
+    Scene scene;
+    NewLight(scene, {1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None,
+             ShadowType::Sharp, 0, 0, 0, 0, {0, 0, 0});
     const Light* light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(light->direction.x, 0.0);
     EXPECT_EQ(light->direction.y, 0.0);
@@ -168,52 +172,111 @@ TEST(SceneModel, LightWithoutTargetKeepsZeroDirection) {
 }
 
 TEST(SceneModel, CopySurfaceCopiesEveryFieldAndSharesEqualSurfaces) {
-    ResetScene();
+    Scene scene;
     Primitive first{}, second{}, third{}, fourth{};
     Surface s{{0.1, 0.2, 0.3},       0.4, 0.5,  2,   0.6, 20,      0.7,
               ReflectionType::Fuzzy, 9,   0.25, 0.8, 1.5, nullptr, 1};
-    ASSERT_TRUE(CopySurface(&first, s));
+    ASSERT_TRUE(CopySurface(scene, &first, s));
     EXPECT_EQ(first.surface->color.blue, 0.3);
     EXPECT_EQ(first.surface->reflection_samples, 9);
     EXPECT_EQ(first.surface->refraction_index, 1.5);
     // The caller's surface may change afterwards; the copy stays.
-    ASSERT_TRUE(CopySurface(&second, s));
+    ASSERT_TRUE(CopySurface(scene, &second, s));
     EXPECT_EQ(second.surface, first.surface);
     s.ambient = 0.45;
-    ASSERT_TRUE(CopySurface(&third, s));
+    ASSERT_TRUE(CopySurface(scene, &third, s));
     EXPECT_NE(third.surface, first.surface);
     EXPECT_EQ(first.surface->ambient, 0.4);
     EXPECT_EQ(third.surface->ambient, 0.45);
     // Only a run of equal surfaces is shared: going back makes a new copy.
     s.ambient = 0.4;
-    ASSERT_TRUE(CopySurface(&fourth, s));
+    ASSERT_TRUE(CopySurface(scene, &fourth, s));
     EXPECT_EQ(std::memcmp(fourth.surface, first.surface, sizeof s), 0);
-    ResetScene();
+    // Each scene shares only its own copies.
+    Scene other;
+    Primitive fifth{};
+    ASSERT_TRUE(CopySurface(other, &fifth, s));
+    EXPECT_NE(fifth.surface, fourth.surface);
 }
 
 TEST(SceneModel, RecordsAreZeroFilledAlignedAndReleasedTogether) {
-    ResetScene();
     for (int round = 0; round < 2; ++round) {
+        Scene scene;
         // Enough records to span several blocks.
         for (int i = 0; i < 40000; ++i) {
-            auto* bytes = static_cast<unsigned char*>(AllocRecordBytes(200 + i % 7));
+            auto* bytes = static_cast<unsigned char*>(AllocRecordBytes(scene, 200 + i % 7));
             ASSERT_NE(bytes, nullptr);
             ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 16, 0u);
             for (int k = 0; k < 200; ++k) ASSERT_EQ(bytes[k], 0) << i;
             std::memset(bytes, 0xab, 200);
             if (i % 3 == 0) {
-                void* group = AllocRecordBytes(320, 64);
+                void* group = AllocRecordBytes(scene, 320, 64);
                 ASSERT_EQ(reinterpret_cast<std::uintptr_t>(group) % 64, 0u);
                 ASSERT_EQ(static_cast<unsigned char*>(group)[319], 0);
             }
         }
-        NewLight({1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Sharp,
-                 0, 0, 0, 0, {0, 0, 0});
+        NewLight(scene, {1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None,
+                 ShadowType::Sharp, 0, 0, 0, 0, {0, 0, 0});
         ASSERT_NE(scene.lights, nullptr);
-        ReleaseRecords();
-        EXPECT_EQ(scene.lights, nullptr);
-        EXPECT_EQ(scene.primitives, nullptr);
+        // Released when the scene ends (the sanitizer builds see a leak otherwise).
     }
+}
+
+// Moving a scene hands over its records, surfaces, normals and textures,
+// which stay where they are; the scene moved from is a new one, and a
+// scene moved onto releases what it held.
+TEST(SceneModel, MovingHandsEveryRecordOver) {
+    Scene from;
+    from.settings.width = 77;
+    from.leafSize = 2;
+    NewLight(from, {1, 2, 3}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Sharp,
+             0, 0, 0, 0, {0, 0, 0});
+    auto* record = AllocRecord<Primitive>(from);
+    ASSERT_NE(record, nullptr);
+    ListPush(from.primitives, record);
+    from.primitiveCount = 1;
+    Surface surface{};
+    surface.ambient = 0.5;
+    ASSERT_TRUE(CopySurface(from, record, surface));
+    const Vector3 normal{0, 0, 1};
+    std::uint32_t index = 7;
+    ASSERT_TRUE(ShareNormals(from, &normal, 1, &index));
+    Texture* texture = NewTexture(from);
+    ASSERT_NE(texture, nullptr);
+    const Primitive* light = from.lights;
+
+    Scene to = std::move(from);
+    EXPECT_EQ(to.lights, light);
+    EXPECT_EQ(to.primitives, record);
+    EXPECT_EQ(to.primitiveCount, 1);
+    EXPECT_EQ(to.settings.width, 77);
+    EXPECT_EQ(to.leafSize, 2);
+    EXPECT_EQ(SharedNormal(to, index).z, 1.0);
+    ASSERT_EQ(to.storage.textures.size(), 1u);
+    EXPECT_EQ(to.storage.textures[0].get(), texture);
+    // The next record of the same surface shares the copy moved over.
+    Primitive next{};
+    ASSERT_TRUE(CopySurface(to, &next, surface));
+    EXPECT_EQ(next.surface, record->surface);
+
+    EXPECT_EQ(from.lights, nullptr);
+    EXPECT_EQ(from.primitives, nullptr);
+    EXPECT_EQ(from.primitiveCount, 0);
+    EXPECT_EQ(from.settings.width, 0);
+    EXPECT_EQ(from.leafSize, 4);
+    EXPECT_TRUE(from.storage.textures.empty());
+    std::uint32_t first = 9;
+    ASSERT_TRUE(ShareNormals(from, &normal, 1, &first));
+    EXPECT_EQ(first, 0u);  // a table of its own, from index 0
+    Primitive fresh{};
+    ASSERT_TRUE(CopySurface(from, &fresh, surface));
+    EXPECT_NE(fresh.surface, record->surface);
+
+    to = std::move(from);
+    EXPECT_EQ(to.lights, nullptr);
+    EXPECT_EQ(to.primitiveCount, 0);
+    EXPECT_EQ(to.storage.textures.size(), 0u);
+    EXPECT_EQ(SharedNormal(to, 0).z, 1.0);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void FakeSample(double x, double y, Ray&, Color& color, int& depth) {
 
 void FakeDeliver(unsigned char* row, int y) {
     EXPECT_EQ(record.rows.count(y), 0u) << "row " << y << " delivered twice";
-    record.rows[y].assign(row, row + 3 * scene.settings.width);
+    record.rows[y].assign(row, row + 3 * renderScene->settings.width);
     record.order.push_back(y);
 }
 
@@ -56,16 +56,17 @@ Color RightHalfRed(double x, double) { return {x >= 0.5 ? 1.0 : 0.0, 0, 0}; }
 class PixelLoops : public testing::Test {
   protected:
     void SetUp() override {
-        ResetScene();
         ResetRandom();
         record = Record();
         shade = Gradient;
     }
-    void TearDown() override { ResetScene(); }
     void Size(int width, int height) {
         scene.settings.width = width;
         scene.settings.height = height;
     }
+
+    Scene scene;
+    UseRenderScene useScene{scene};
 };
 
 TEST(ColorByte, TruncatesAndSaturates) {

@@ -37,7 +37,7 @@ inline int TestPlaneIntersect(const Primitive* p, const Ray& ray, Hit& hit) {
     return 1;
 }
 
-inline Vector3 TestPlaneNormal(const Primitive* p, const Vector3&) {
+inline Vector3 TestPlaneNormal(const Primitive* p, const Vector3&, const Scene&) {
     return static_cast<const TestPlane*>(p)->n;
 }
 
@@ -56,7 +56,8 @@ inline Surface MatteSurface(Color color, double ambient, double diffuse) {
 }
 
 inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
-    TestPlane* plane = AllocRecord<TestPlane>();
+    Scene& scene = *renderScene;
+    TestPlane* plane = AllocRecord<TestPlane>(scene);
     plane->type = kTestPlane;
     RegisterKind(kTestPlane, TestPlaneIntersect, TestPlaneNormal, nullptr);
     plane->n = n;
@@ -65,7 +66,7 @@ inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
         plane->slabMin[i] = -1e10;
         plane->slabMax[i] = 1e10;
     }
-    CopySurface(plane, surface);
+    CopySurface(scene, plane, surface);
     Primitive* record = plane;
     ListPush(scene.primitives, record);
     ++scene.primitiveCount;
@@ -74,19 +75,20 @@ inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
 
 inline Light* AddPointLight(Vector3 position, Color color,
                             AttenuationType attenuation = AttenuationType::None) {
-    NewLight(position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0, 0,
+    Scene& scene = *renderScene;
+    NewLight(scene, position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0, 0,
              {0, 0, 0});
     return static_cast<Light*>(scene.lights);
 }
 
-// Resets the scene and the calling thread's generator before every test.
+// A scene of the test's own, read by the render side, and the calling
+// thread's generator reset before every test.
 class ShadingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetScene();
-        ResetRandom();
-    }
-    void TearDown() override { ResetScene(); }
+    void SetUp() override { ResetRandom(); }
+
+    Scene scene;
+    UseRenderScene useScene{scene};
 };
 
 }  // namespace shading_test

@@ -67,7 +67,7 @@ TEST_F(TraceTest, DiffuseIsCosineTimesCoefficients) {
     AddPointLight(kLightAbove, {1, 1, 1});
     ExpectColor(Trace(kDown), 0.05 + 0.5 * 0.8 * 0.6, 0.025 + 0.25 * 0.8 * 0.6, 0.1 + 0.8 * 0.6);
 
-    ResetScene();
+    scene = Scene();
     floor_.brilliance = 2;
     AddFloor();
     AddPointLight(kLightAbove, {1, 1, 1});
@@ -88,7 +88,7 @@ TEST_F(TraceTest, OnlyBrightLightsAreAttenuated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light.red + c.light.green + c.light.blue / 3);
-        ResetScene();
+        scene = Scene();
         AddFloor();
         AddPointLight(kLightAbove, c.light, c.attenuation);
         Color got = Trace(kDown);
@@ -111,7 +111,7 @@ TEST_F(TraceTest, SpecularUsesTheLightAsTheDiffuseStepLeftIt) {
 
     // Light behind the surface but near the mirror direction: no diffuse
     // step, so the highlight uses the light color unattenuated.
-    ResetScene();
+    scene = Scene();
     AddFloor();
     AddPointLight({10, -2, 0}, {1, 1, 1}, AttenuationType::DistanceSquared);
     Ray oblique = {{-1, 1, 0}, {1, -1, 0}};
@@ -134,10 +134,10 @@ TEST_F(TraceTest, SpotConeInsideOnTheRampAndOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
-        ResetScene();
+        scene = Scene();
         AddFloor();
-        NewLight({0, 10, 0}, {1, 1, 1}, LightType::Spot, AttenuationType::None, ShadowType::Sharp,
-                 0, 1, cosMin, cosMax, {0, -10, 0});
+        NewLight(scene, {0, 10, 0}, {1, 1, 1}, LightType::Spot, AttenuationType::None,
+                 ShadowType::Sharp, 0, 1, cosMin, cosMax, {0, -10, 0});
         const double a = c.degrees * kPi / 180;
         const double x = 10 * std::tan(a);
         std::vector<Ray> rays;
@@ -185,8 +185,8 @@ TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     Surface s = MatteSurface({1, 1, 1}, 0.1, 1);
     s.specular = 1;
     s.reflection = 0.5;
-    TestPlane* plane = AllocRecord<TestPlane>();
-    CopySurface(plane, s);
+    TestPlane* plane = AllocRecord<TestPlane>(scene);
+    CopySurface(scene, plane, s);
     AddPointLight({5, 0, 0}, {1, 1, 1});
     Hit hit = {1, 0, plane};
     Color c;
@@ -252,7 +252,7 @@ TEST_F(TraceTest, RefractionAbsorbsOnlyAfterAnEnteringHit) {
     EXPECT_GT(rays[3].direction.y, 0);
 
     // An index of exactly 1 disables refraction.
-    ResetScene();
+    scene = Scene();
     glass.refraction_index = 1;
     AddPlane({0, 1, 0}, 0, glass);
     scene.settings.background = {0.2, 0.4, 0.6};
@@ -329,7 +329,7 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
     EXPECT_EQ(NextRandom(), next);
 
     // No samples: the reflection adds black and draws nothing.
-    ResetScene();
+    scene = Scene();
     fuzzy.reflection_samples = 0;
     fuzzy.ambient = 0.3;
     AddPlane({0, 1, 0}, 0, fuzzy);
@@ -345,8 +345,8 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
 
 TEST_F(TraceTest, SmoothShadowAveragesSamplesAroundTheLight) {
     AddFloor();
-    NewLight(kLightAbove, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth,
-             2.5, 5, 0, 0, {0, 0, 0});
+    NewLight(scene, kLightAbove, {1, 1, 1}, LightType::Point, AttenuationType::None,
+             ShadowType::Smooth, 2.5, 5, 0, 0, {0, 0, 0});
     std::vector<Ray> rays;
     recordedRays = &rays;
     Color got = Trace(kDown);
@@ -378,8 +378,8 @@ TEST_F(TraceTest, SmoothShadowIsPartlyBlocked) {
     AddFloor();
     AddPlane({1, 0, 0}, 7.45, MatteSurface({1, 1, 1}, 0, 0));
     BuildHierarchy();
-    NewLight({7.5, 10, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth,
-             5, 64, 0, 0, {0, 0, 0});
+    NewLight(scene, {7.5, 10, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None,
+             ShadowType::Smooth, 5, 64, 0, 0, {0, 0, 0});
     Color got = Trace({{7.5, 1, 0.1}, {0, -1, 0}});
     double lit = (got.blue - 0.1) / 0.6;  // fraction of unblocked samples
     EXPECT_GT(lit, 0.1);
@@ -395,8 +395,8 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
     AddPlane({0, 1, 0}, 0, fuzzy);
     AddPlane({0, -1, 0}, -3, MatteSurface({0.2, 0.9, 0.4}, 0.8, 0.5));
     BuildHierarchy();
-    NewLight({0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth, 1,
-             6, 0, 0, {0, 0, 0});
+    NewLight(scene, {0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None,
+             ShadowType::Smooth, 1, 6, 0, 0, {0, 0, 0});
 
     auto render = [](std::vector<Color>& out) {
         ResetRandom();
@@ -427,9 +427,9 @@ TEST_F(TraceTest, GlassSphereAbsorbsAlongItsDiameter) {
     Surface glass = MatteSurface({1, 0.5, 0.25}, 0, 0);
     glass.refraction = 1;
     glass.refraction_index = 1.5;
-    Primitive* sphere = NewSphere({0, 0, 0}, 1);
+    Primitive* sphere = NewSphere(scene, {0, 0, 0}, 1);
     ASSERT_NE(sphere, nullptr);
-    CopySurface(sphere, glass);
+    CopySurface(scene, sphere, glass);
     scene.settings.background = {1, 1, 1};
     double t = 0;
     ExpectColor(Trace({{0, 0, -5}, {0, 0, 1}}, &t), 1, 0.25, 0.0625, 1e-9);

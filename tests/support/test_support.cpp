@@ -115,11 +115,25 @@ RunResult RunInProcess(const std::function<void()>& body) {
     try {
         body();
     } catch (const ProgramExit& exit) {
-        std::fputs(exit.message.c_str(), stdout);
+        std::fwrite(exit.message.data(), 1, exit.message.size(), stdout);
         result.status = exit.status;
     }
     std::fflush(stdout);
     result.output = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+RunResult RunWithMessages(TextSink& sink, const std::function<void()>& body) {
+    RunResult result{0, "", ""};
+    const std::size_t before = sink.Text().size();
+    std::string message;
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        result.status = exit.status;
+        message = exit.message;
+    }
+    result.output = sink.Text().substr(before) + message;
     return result;
 }
 

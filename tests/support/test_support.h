@@ -58,6 +58,14 @@ RunResult RunInProcess(const std::function<void()>& body);
 
 // A stream that keeps what is written on it: the code under test prints its
 // messages there instead of on standard output, and the test reads them back.
+class TextSink;
+
+// Runs `body`, which prints its messages on `sink`, catching ProgramExit:
+// the status it ended with (0 when it returned) and, as standard output
+// would show them, what it printed on the sink followed by the exit's
+// message.
+RunResult RunWithMessages(TextSink& sink, const std::function<void()>& body);
+
 class TextSink {
   public:
     TextSink();
