@@ -201,7 +201,7 @@ class EmbreeAccelerator final : public Accelerator {
         if (device_ != nullptr) rtcReleaseDevice(device_);
     }
 
-    void Build() override;
+    void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
 
@@ -226,7 +226,7 @@ class EmbreeAccelerator final : public Accelerator {
     std::vector<std::uint32_t> indices_;
 };
 
-void EmbreeAccelerator::Build() {
+void EmbreeAccelerator::Build(const Scene& scene) {
     // Embree builds on as many threads as the render may use (-t), so that
     // a run sharing a machine keeps to its share.
     char config[32] = "";

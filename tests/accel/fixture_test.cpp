@@ -39,8 +39,12 @@ int NeverHit(const Primitive* primitive, const Ray&, Hit&) {
     return 0;
 }
 
+Scene& AccelTest::TestScene() { return scene; }
+
+void AccelTest::ClearScene() { ResetScene(); }
+
 void AccelTest::SetUp() {
-    ResetScene();
+    ClearScene();
     RegisterKind(kLoggedBlock, IntersectBlock, nullptr, nullptr);
     RegisterKind(kQuietBlock, HitBlock, nullptr, nullptr);
     RegisterKind(kHollowBlock, NeverHit, nullptr, nullptr);
@@ -48,7 +52,7 @@ void AccelTest::SetUp() {
 }
 
 void AccelTest::TearDown() {
-    ResetScene();
+    ClearScene();
     for (std::string* name : names_) delete name;
 }
 
@@ -64,8 +68,8 @@ Primitive* AccelTest::AddBlock(const std::string& name, Vector3 low, Vector3 hig
     block->name = new std::string(name);
     names_.push_back(block->name);
     Primitive* record = block;
-    ListPush(scene.primitives, record);
-    scene.primitiveCount += 1;
+    ListPush(TestScene().primitives, record);
+    TestScene().primitiveCount += 1;
     return record;
 }
 
@@ -75,19 +79,14 @@ Primitive* AccelTest::AddCube(const std::string& name, Vector3 c, double half) {
 }
 
 std::string AccelTest::Name(const Primitive* record) {
-    if (record->type == kBoundingNode) return "";
     return *static_cast<const Block*>(record)->name;
 }
 
-std::vector<const Primitive*> AccelTest::Children(const Primitive* node) {
-    std::vector<const Primitive*> children;
-    for (const Primitive* child = node->children->first; child != nullptr; child = child->next)
-        children.push_back(child);
-    return children;
-}
-
-std::vector<std::string> AccelTest::ChildNames(const Primitive* node) {
-    std::vector<std::string> names;
-    for (const Primitive* child : Children(node)) names.push_back(Name(child));
-    return names;
+std::string AccelTest::Shape(ChildRef ref) {
+    if (ref == 0) return "";
+    if (!IsGroup(ref)) return Name(RecordOf(ref));
+    const NodeChildren* group = GroupOf(ref);
+    std::string shape = "(";
+    for (int k = 0; k < group->count; ++k) shape += (k == 0 ? "" : " ") + Shape(group->refs[k]);
+    return shape + ")";
 }

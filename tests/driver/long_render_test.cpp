@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
@@ -37,6 +37,22 @@ void LoadSmallScene(const std::string& camera, const std::string& surface,
 }
 
 const std::string kLight = "light { position <5 5 -5> color 1 1 1 }\n";
+
+// The exact engine's hierarchy over the loaded scene, answering the traced
+// rays while it lives.
+class SceneTree {
+  public:
+    SceneTree() {
+        tree_.Build(scene);
+        UseAccelerator(&tree_);
+    }
+    ~SceneTree() { UseAccelerator(nullptr); }
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+  private:
+    HierarchyAccelerator tree_;
+};
 
 TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
     const struct {
@@ -73,7 +89,7 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
     // a primary ray for each of the 100 pixels and a shadow ray for each of
     // those that hit the sphere.
     LoadSmallScene("aperture 0.1 camera_samples 2147483647", "", kLight);
-    BuildHierarchy();
+    SceneTree tree;
     SetupCamera();
     const std::string output = RunInProcess(AnnounceLongRender).output;
     double rays = 0;
@@ -93,7 +109,7 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
 // could not stop inside one. The bound is the estimate then.
 TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
     LoadSmallScene("", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
-    BuildHierarchy();
+    SceneTree tree;
     SetupCamera();
     const RayEstimate estimate = PilotEstimate();
     EXPECT_EQ(estimate.rays, RayBound());
@@ -150,7 +166,7 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
     std::snprintf(s.output_name, kOutputNameSize, "%s/picture", out.c_str());
     double estimate = 0;
     RunResult render = RunInProcess([&] {
-        BuildHierarchy();
+        SceneTree tree;
         SetupCamera();
         estimate = PilotEstimate().rays;
         RenderScene();

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "accel/structure_checks.h"
 #include "lumra/fast/embree_accelerator.h"
 #include "lumra/fast/face_corners.h"
 #include "lumra/primitives/primitives.h"
@@ -21,10 +22,7 @@ namespace {
 // The reference: every primitive tested on every ray.
 class BruteForce final : public Accelerator {
   public:
-    void Build() override {
-        all_.clear();
-        for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all_.push_back(p);
-    }
+    void Build(const Scene& scene) override { all_ = ListRecords(scene); }
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override {
         double best = limit;
         int found = 0;
@@ -54,8 +52,12 @@ Vector3* Corners(const Vector3& a, const Vector3& b, const Vector3& c) {
 
 class AcceleratorTest : public testing::Test {
   protected:
-    void SetUp() override { ResetScene(); }
-    void TearDown() override { ResetScene(); }
+    void SetUp() override { ClearScene(); }
+    void TearDown() override { ClearScene(); }
+
+    // The scene the structures are built over, and its reset between cases.
+    static Scene& TestScene() { return scene; }
+    static void ClearScene() { ResetScene(); }
 
     // Spheres, cones, rings, polygons, flat and smooth triangles (with and
     // without texture coordinates) and a floor plane, scattered in a 20-unit
@@ -107,17 +109,16 @@ class AcceleratorTest : public testing::Test {
                 }
             }
         }
-        for (Primitive* p = scene.primitives; p != nullptr; p = p->next)
-            if (p->type != kBoundingNode) CopySurface(p, *BlankSurface());
+        for (Primitive* p = TestScene().primitives; p != nullptr; p = p->next)
+            CopySurface(p, *BlankSurface());
     }
 
-    // The structures under test, all built over the same records: the ones
-    // built beside the list first, then the hierarchy, which regroups it.
+    // The structures under test, all built over the same records.
     void BuildAll() {
-        brute_.Build();
+        brute_.Build(TestScene());
         fast_ = MakeEmbreeAccelerator();
-        fast_->Build();
-        hierarchy_.Build();
+        fast_->Build(TestScene());
+        hierarchy_.Build(TestScene());
     }
 
     BruteForce brute_;
@@ -139,7 +140,7 @@ bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& r
 TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        ResetScene();
+        ClearScene();
         AddRandomShapes(seed, 200);
         BuildAll();
         std::mt19937 random(seed + 100);
@@ -291,15 +292,12 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
 // The kernel is built beside the list: the records and their order stay.
 TEST_F(AcceleratorTest, FastBuildLeavesTheListAlone) {
     AddRandomShapes(7, 40);
-    std::vector<const Primitive*> before;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) before.push_back(p);
-    const int count = scene.primitiveCount;
+    const std::vector<const Primitive*> before = ListRecords(TestScene());
+    const int count = TestScene().primitiveCount;
     auto fast = MakeEmbreeAccelerator();
-    fast->Build();
-    std::vector<const Primitive*> after;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) after.push_back(p);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(scene.primitiveCount, count);
+    fast->Build(TestScene());
+    EXPECT_EQ(ListRecords(TestScene()), before);
+    EXPECT_EQ(TestScene().primitiveCount, count);
 }
 
 }  // namespace

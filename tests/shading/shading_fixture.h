@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
 
@@ -79,14 +79,26 @@ inline Light* AddPointLight(Vector3 position, Color color,
     return static_cast<Light*>(scene.lights);
 }
 
-// Resets the scene and the calling thread's generator before every test.
+// Builds the hierarchy over the shapes added so far and makes it answer the
+// traced rays.
+inline void BuildTree() {
+    static HierarchyAccelerator tree;
+    tree.Build(scene);
+    UseAccelerator(&tree);
+}
+
+// Resets the scene and the calling thread's generator before every test; the
+// rays of a test that builds no tree meet nothing.
 class ShadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetScene();
         ResetRandom();
     }
-    void TearDown() override { ResetScene(); }
+    void TearDown() override {
+        UseAccelerator(nullptr);
+        ResetScene();
+    }
 };
 
 }  // namespace shading_test
