@@ -1,6 +1,8 @@
 // Any two structures behind the accelerator interface answer alike: the
 // bounding hierarchy and the fast engine's kernel against a brute-force walk
-// over every primitive, on random scenes of real shapes and random rays.
+// over every primitive, on random scenes of real shapes and random rays. Each
+// is built beside the scene's list and leaves it as it was; one that can be
+// walked shows boxes that hold their children and every primitive once.
 #include "lumra/accel/accelerator.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,9 @@ class AcceleratorTest : public testing::Test {
         fast_ = MakeEmbreeAccelerator();
         fast_->Build(TestScene());
         hierarchy_.Build(TestScene());
+    }
+    std::vector<const Accelerator*> Structures() const {
+        return {&brute_, fast_.get(), &hierarchy_};
     }
 
     BruteForce brute_;
@@ -289,15 +294,48 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
     }
 }
 
-// The kernel is built beside the list: the records and their order stay.
-TEST_F(AcceleratorTest, FastBuildLeavesTheListAlone) {
-    AddRandomShapes(7, 40);
-    const std::vector<const Primitive*> before = ListRecords(TestScene());
-    const int count = TestScene().primitiveCount;
-    auto fast = MakeEmbreeAccelerator();
-    fast->Build(TestScene());
-    EXPECT_EQ(ListRecords(TestScene()), before);
-    EXPECT_EQ(TestScene().primitiveCount, count);
+// What a structure that can be walked must show: boxes that hold their
+// children's and every primitive of the list reached exactly once. Returns
+// false for a structure that cannot be walked (the kernel's tree stays inside
+// Embree): it takes part in the agreement checks only.
+bool ExpectSoundWalk(const Accelerator& structure, const Scene& scene) {
+    const WalkReport report = WalkStructure(structure);
+    if (!report.walked) return false;
+    EXPECT_EQ(report.faults, 0) << report.firstFault;
+    EXPECT_TRUE(ReachesEveryRecordOnce(report, scene));
+    return true;
+}
+
+// Every structure is built beside the list: the records, their order, their
+// links and boxes and the count stay as they were, on scenes of any size.
+TEST_F(AcceleratorTest, EveryBuildLeavesTheListAlone) {
+    for (int count : {0, 1, 2, 5, 40}) {
+        SCOPED_TRACE(count);
+        ClearScene();
+        if (count == 1) {
+            NewSphere({0, 0, 0}, 1);
+        } else if (count > 1) {
+            AddRandomShapes(7 + count, count - 1);
+        }
+        const ListSnapshot before = SnapshotList(TestScene());
+        BuildAll();
+        EXPECT_TRUE(SnapshotList(TestScene()) == before);
+        for (const Accelerator* structure : Structures()) ExpectSoundWalk(*structure, TestScene());
+    }
+}
+
+TEST_F(AcceleratorTest, WalkedStructuresHoldTheirChildrenAndReachEveryPrimitiveOnce) {
+    for (unsigned seed : {5u, 6u}) {
+        SCOPED_TRACE(seed);
+        ClearScene();
+        AddRandomShapes(seed, 300);
+        BuildAll();
+        for (const Accelerator* structure : Structures()) ExpectSoundWalk(*structure, TestScene());
+        // The hierarchy can be walked: the checks above did check a tree.
+        const WalkReport report = WalkStructure(hierarchy_);
+        EXPECT_TRUE(report.walked);
+        EXPECT_GT(report.nodes, 100);
+    }
 }
 
 }  // namespace
