@@ -12,7 +12,7 @@ namespace {
 
 // Cell blocks this large are backed by huge pages; below it the rounding up
 // to whole huge pages would cost more than the page faults saved.
-constexpr std::size_t kHugeCells = std::size_t{8} << 20;
+constexpr std::size_t kHugeCells = std::size_t{4} << 20;
 
 void* MapCells(std::size_t count) {
     const std::size_t bytes = count * sizeof(BuildCell);
