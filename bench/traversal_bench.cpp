@@ -10,14 +10,16 @@
 #include <random>
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
-#include "lumra/accel/traversal.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/scene/scene.h"
 
 namespace {
 
 constexpr int kRayCount = 1 << 14;
+
+// The hierarchy the rays go through, built over the scene of the benchmark.
+HierarchyAccelerator hierarchy;
 
 // A rolling surface over [-10, 10] x [-10, 10] in x and z: 250 x 200 cells of
 // two triangles each.
@@ -41,7 +43,7 @@ bool BuildMesh(Scene& scene) {
             }
         }
     }
-    BuildHierarchy();
+    hierarchy.Build(scene);
     return true;
 }
 
@@ -54,7 +56,7 @@ bool BuildSpheres(Scene& scene) {
         Vector3 center{place(random), place(random), place(random)};
         if (NewSphere(scene, center, size(random)) == nullptr) return false;
     }
-    BuildHierarchy();
+    hierarchy.Build(scene);
     return true;
 }
 
@@ -78,7 +80,7 @@ void RunRays(benchmark::State& state, const std::vector<Ray>& rays) {
     std::size_t next = 0;
     for (auto _ : state) {
         Hit hit;
-        hits += FindNearest(rays[next], 1e10, hit, nullptr);
+        hits += hierarchy.Nearest(rays[next], 1e10, hit, nullptr);
         benchmark::DoNotOptimize(hit);
         next = (next + 1) & (kRayCount - 1);
     }

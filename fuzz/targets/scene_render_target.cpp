@@ -61,12 +61,11 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     if (loaded) {
         CapWork(scene);
         SetupCamera();
-        // The fast engine is built beside the list, the hierarchy then
-        // regroups it: both engines render the same scene.
+        // Both engines are built beside the list and render the same scene.
         std::unique_ptr<Accelerator> fast = MakeEmbreeAccelerator();
-        fast->Build();
+        fast->Build(scene);
         HierarchyAccelerator hierarchy;
-        hierarchy.Build();
+        hierarchy.Build(scene);
         for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)}) {
             UseAccelerator(accelerator);
             RenderSamples(scene);

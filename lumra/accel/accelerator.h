@@ -2,14 +2,30 @@
 // shapes. The bounding hierarchy is one; the fast engine's kernel another.
 #pragma once
 
+#include "lumra/accel/hierarchy.h"
 #include "lumra/scene/scene.h"
+
+// What Accelerator::Walk shows of a structure, depth first and children in
+// order: each node's box, then its children until Leave, and each primitive
+// with the box the structure keeps for it.
+class BoxVisitor {
+  public:
+    virtual ~BoxVisitor() = default;
+    virtual void Enter(const double* slabMin, const double* slabMax) = 0;
+    virtual void Leave() = 0;
+    virtual void Reach(const Primitive* primitive, const double* slabMin,
+                       const double* slabMax) = 0;
+};
 
 class Accelerator {
   public:
     virtual ~Accelerator() = default;
-    // Builds over scene.primitives. Runs once, on the main thread, before
-    // rendering; ends the run with its own message when it cannot.
-    virtual void Build() = 0;
+    // Builds over the records on scene.primitives, beside the list: the scene
+    // is only read, and the structure lives in storage of its own, released
+    // with the accelerator. The records must outlive it. Runs on the main
+    // thread before rendering; ends the run with its own message when it
+    // cannot.
+    virtual void Build(const Scene& scene) = 0;
     // Returns 1 when a primitive other than `skip` is hit at a distance
     // strictly below `limit`, with `hit` filled from the nearest such hit;
     // 0 otherwise (`hit` may then be anything).
@@ -17,17 +33,31 @@ class Accelerator {
     // Returns 1 when any primitive other than `skip` is hit at a distance
     // strictly below `limit` (shadow rays).
     virtual int Any(const Ray& ray, double limit, const Primitive* skip) const = 0;
+    // Shows the built structure's boxes to `visitor`, for checks and tools;
+    // returns false, showing nothing, when the structure keeps none it can
+    // show.
+    virtual bool Walk(BoxVisitor& visitor) const {
+        (void)visitor;
+        return false;
+    }
 };
 
-// The bounding hierarchy behind the interface: BuildHierarchy and
-// FindNearest. Its any-hit is FindNearest itself, so that every ray keeps
-// the queue's rule and its fatal ends.
+// The bounding hierarchy behind the interface: Hierarchy and FindNearest.
+// Its any-hit is FindNearest itself, so that every ray keeps the queue's rule
+// and its fatal ends. Build may be called again; each build replaces the
+// last.
 class HierarchyAccelerator final : public Accelerator {
   public:
     constexpr HierarchyAccelerator() = default;
-    void Build() override;
+    void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
+    bool Walk(BoxVisitor& visitor) const override;
+
+    const Hierarchy& Tree() const { return tree_; }
+
+  private:
+    Hierarchy tree_;
 };
 
 // What the render threads query: the bounding hierarchy unless

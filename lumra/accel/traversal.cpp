@@ -89,10 +89,6 @@ struct SlabRay {
 struct PackedRef;
 using RefQueue = BasicPriorityQueue<const PackedRef>;
 
-inline const PackedRef* GroupRef(const NodeChildren* group) {
-    return reinterpret_cast<const PackedRef*>(reinterpret_cast<std::uintptr_t>(group) | 1);
-}
-
 // Where a queued reference's group or record starts.
 inline const char* RefAddress(std::uintptr_t ref) {
     return reinterpret_cast<const char*>(ref & ~std::uintptr_t{1});
@@ -237,14 +233,14 @@ void UseQuadSlabTest(bool use) {
 #endif
 }
 
-int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
+int FindNearest(const Hierarchy& tree, const Ray& ray, double limit, Hit& hit,
+                const Primitive* skip) {
     CountRay();
-    Primitive* root = renderScene->primitives;
-    if (root == nullptr) return 0;
+    const ChildRef root = tree.Root();
     // A scene of one primitive has no node: that primitive answers alone.
-    if (root->type != kBoundingNode) return Intersect(root, ray, hit);
+    if (!IsGroup(root)) return root != 0 ? Intersect(RecordOf(root), ray, hit) : 0;
 
-    const int size = renderScene->settings.queueSize;
+    const int size = tree.QueueSize();
     QueueStore& store = queueStore;
     QueueEntry* entries = store.capacity >= size ? store.entries : GrowQueue(store, size);
 
@@ -266,7 +262,7 @@ int FindNearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
     static_assert(sizeof(HeapEntry<const PackedRef>) == sizeof(QueueEntry));
     RefQueue queue{reinterpret_cast<HeapEntry<const PackedRef>*>(entries), 0, size};
 #if defined(LUMRA_QUAD_LANES)
-    if (quadLanes) return quads::Walk(root, ray, slab, queue, hit, skip);
+    if (quadLanes) return quads::Walk(tree, ray, slab, queue, hit, skip);
 #endif
-    return pairs::Walk(root, ray, slab, queue, hit, skip);
+    return pairs::Walk(tree, ray, slab, queue, hit, skip);
 }

@@ -43,8 +43,7 @@ int Run(int argc, const char* const* argv) {
     FitCameraToPicture(scene, stdout);
     FrameFittedView(scene, fit, stdout);
     std::printf("\n Number of primitives:\t\t%ld\n\n", static_cast<long>(scene.primitiveCount));
-    // The fast engine's kernel is built beside the list; the exact engine
-    // regroups the list into its hierarchy.
+    // Either engine's structure is built beside the scene's list.
     HierarchyAccelerator hierarchy;
     std::unique_ptr<Accelerator> fast;
     Accelerator* accelerator = &hierarchy;
@@ -53,7 +52,7 @@ int Run(int argc, const char* const* argv) {
         accelerator = fast.get();
     }
     UseRenderScene rendered(scene);
-    accelerator->Build();
+    accelerator->Build(scene);
     UseAccelerator(accelerator);
     RenderScene();
     UseAccelerator(nullptr);

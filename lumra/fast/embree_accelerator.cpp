@@ -201,7 +201,7 @@ class EmbreeAccelerator final : public Accelerator {
         if (device_ != nullptr) rtcReleaseDevice(device_);
     }
 
-    void Build() override;
+    void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
 
@@ -226,12 +226,12 @@ class EmbreeAccelerator final : public Accelerator {
     std::vector<std::uint32_t> indices_;
 };
 
-void EmbreeAccelerator::Build() {
+void EmbreeAccelerator::Build(const Scene& scene) {
     // Embree builds on as many threads as the render may use (-t), so that
     // a run sharing a machine keeps to its share.
     char config[32] = "";
-    if (renderScene->settings.threadCount > 0)
-        std::snprintf(config, sizeof config, "threads=%d", renderScene->settings.threadCount);
+    if (scene.settings.threadCount > 0)
+        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
     device_ = rtcNewDevice(config);
     if (device_ == nullptr) {
         const RTCError code = rtcGetDeviceError(nullptr);
@@ -246,7 +246,7 @@ void EmbreeAccelerator::Build() {
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
 
-    for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next) {
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
         Vector3 corners[3];
         const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
                           p->type == kPatch || p->type == kTexturedPatch;
@@ -264,8 +264,7 @@ void EmbreeAccelerator::Build() {
             outside_.push_back(p);
         }
     }
-    if (renderScene->primitives != nullptr && renderScene->primitives->next == nullptr)
-        lone_ = renderScene->primitives;
+    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
     AddFaces();
     AddShapes();
     rtcCommitScene(scene_);

@@ -8,7 +8,7 @@
 
 #include "lumra/accel/accelerator.h"
 
-// An accelerator over scene.primitives, built by Build() beside the list
+// An accelerator over scene.primitives, built by Build(scene) beside the list
 // (the list is left as it is). A failure to start Embree or to build ends the
 // run with a message and status 1.
 std::unique_ptr<Accelerator> MakeEmbreeAccelerator();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/hierarchy.h"
 #include "lumra/scene/scene.h"
 
@@ -35,19 +36,27 @@ class AccelTest : public testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // A block with the given box, pushed on scene.primitives and counted like
+    // A block with the given box, pushed on the scene's list and counted like
     // every constructor does.
     Primitive* AddBlock(const std::string& name, Vector3 low, Vector3 high);
     // A cube of half size `half` around `center`.
     Primitive* AddCube(const std::string& name, Vector3 center, double half);
 
-    static std::string Name(const Primitive* record);
-    // The names of a node's children in list order ("" for nodes).
-    static std::vector<std::string> ChildNames(const Primitive* node);
-    static std::vector<const Primitive*> Children(const Primitive* node);
+    // Builds the hierarchy over the scene and queries it.
+    void Build() { hierarchy_.Build(scene); }
+    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const {
+        return hierarchy_.Nearest(ray, limit, hit, skip);
+    }
+    ChildRef Root() const { return hierarchy_.Tree().Root(); }
 
+    static std::string Name(const Primitive* record);
+    // A subtree written out: a primitive's name, a node as its children's in
+    // child order between parentheses ("((a b) c)"); "" for none.
+    static std::string Shape(ChildRef ref);
+
+    // The scene the tests fill and build over, and the hierarchy over it.
     Scene scene;
-    UseRenderScene useScene{scene};
+    HierarchyAccelerator hierarchy_;
 
   private:
     std::vector<std::string*> names_;

@@ -73,19 +73,14 @@ Primitive* AccelTest::AddCube(const std::string& name, Vector3 c, double half) {
 }
 
 std::string AccelTest::Name(const Primitive* record) {
-    if (record->type == kBoundingNode) return "";
     return *static_cast<const Block*>(record)->name;
 }
 
-std::vector<const Primitive*> AccelTest::Children(const Primitive* node) {
-    std::vector<const Primitive*> children;
-    for (const Primitive* child = node->children->first; child != nullptr; child = child->next)
-        children.push_back(child);
-    return children;
-}
-
-std::vector<std::string> AccelTest::ChildNames(const Primitive* node) {
-    std::vector<std::string> names;
-    for (const Primitive* child : Children(node)) names.push_back(Name(child));
-    return names;
+std::string AccelTest::Shape(ChildRef ref) {
+    if (ref == 0) return "";
+    if (!IsGroup(ref)) return Name(RecordOf(ref));
+    const NodeChildren* group = GroupOf(ref);
+    std::string shape = "(";
+    for (int k = 0; k < group->count; ++k) shape += (k == 0 ? "" : " ") + Shape(group->refs[k]);
+    return shape + ")";
 }

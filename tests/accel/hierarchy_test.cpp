@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <set>
 
 #include "accel_fixture.h"
+#include "structure_checks.h"
 
 namespace {
-
-using Names = std::vector<std::string>;
 
 class HierarchyTest : public AccelTest {
   protected:
@@ -24,17 +22,24 @@ class HierarchyTest : public AccelTest {
         for (int i = 1; i <= count; ++i)
             AddBlock("r" + std::to_string(i), {value, 0, 0}, {value, 0, 0});
     }
+    // The root's child k as the root group keeps it.
+    double ChildMin(int k, int axis) const { return GroupOf(Root())->slabMin[axis][k]; }
+    double ChildMax(int k, int axis) const { return GroupOf(Root())->slabMax[axis][k]; }
+
+    BlockArena groups_;
 };
 
 TEST_F(HierarchyTest, EmptySceneBuildsNothing) {
-    BuildHierarchy();
+    Build();
+    EXPECT_EQ(Root(), 0u);
     EXPECT_EQ(scene.primitives, nullptr);
     EXPECT_EQ(scene.primitiveCount, 0);
 }
 
-TEST_F(HierarchyTest, SinglePrimitiveStaysOnTheList) {
+TEST_F(HierarchyTest, SinglePrimitiveIsTheRootAndStaysOnTheList) {
     Primitive* only = AddBall("a", 3);
-    BuildHierarchy();
+    Build();
+    EXPECT_EQ(Root(), RecordRef(only));
     EXPECT_EQ(scene.primitives, only);
     EXPECT_EQ(only->next, nullptr);
     EXPECT_EQ(scene.primitiveCount, 1);
@@ -44,46 +49,42 @@ TEST_F(HierarchyTest, TwoToFourPrimitivesBecomeOneRootInListOrder) {
     for (int count = 2; count <= 4; ++count) {
         SCOPED_TRACE(count);
         scene = Scene();
-        Names expected;
+        std::string expected;
         for (int i = 0; i < count; ++i) {
             std::string name = "p" + std::to_string(i);
             AddBall(name, 10.0 * i);
-            expected.insert(expected.begin(), name);  // the list is newest first
+            expected = " " + name + expected;  // the list is newest first
         }
-        BuildHierarchy();
-        Primitive* root = scene.primitives;
-        ASSERT_EQ(root->type, kBoundingNode);
-        EXPECT_EQ(root->next, nullptr);
-        EXPECT_EQ(root->children->count, count);
-        EXPECT_EQ(ChildNames(root), expected);
-        EXPECT_EQ(scene.primitiveCount, count + 1);
-        EXPECT_EQ(topCount, 1);
-        EXPECT_EQ(root->slabMin[0], -0.5);
-        EXPECT_EQ(root->slabMax[0], 10.0 * (count - 1) + 0.5);
+        Build();
+        ASSERT_TRUE(IsGroup(Root()));
+        EXPECT_EQ(GroupOf(Root())->count, count);
+        EXPECT_EQ(Shape(Root()), "(" + expected.substr(1) + ")");
+        EXPECT_EQ(scene.primitiveCount, count);
+        EXPECT_EQ(hierarchy_.Tree().RootMin()[0], -0.5);
+        EXPECT_EQ(hierarchy_.Tree().RootMax()[0], 10.0 * (count - 1) + 0.5);
+        HierarchyBuilder builder(scene, groups_);
+        builder.Run();
+        EXPECT_EQ(builder.topCount, 1);
     }
 }
 
 TEST_F(HierarchyTest, FiveInARowSplitAtTheMeanDoubledCenter) {
     for (int x = 0; x <= 8; x += 2) AddBall("x" + std::to_string(x), x);
-    FindAxis(scene.primitives, 5);
-    EXPECT_EQ(splitAxis, 0);
-    EXPECT_EQ(splitValue, 8.0);
+    HierarchyBuilder builder(scene, groups_);
+    builder.FindAxis(builder.Head(), 5);
+    EXPECT_EQ(builder.splitAxis, 0);
+    EXPECT_EQ(builder.splitValue, 8.0);
 
-    BuildHierarchy();
-    Primitive* root = scene.primitives;
-    ASSERT_EQ(root->type, kBoundingNode);
-    EXPECT_EQ(root->next, nullptr);
-    std::vector<const Primitive*> top = Children(root);
-    ASSERT_EQ(top.size(), 2u);
+    Build();
     // The right group (doubled center 8 and above) comes first, each group
     // reversed by the partition walk.
-    EXPECT_EQ(ChildNames(top[0]), (Names{"x4", "x6", "x8"}));
-    EXPECT_EQ(ChildNames(top[1]), (Names{"x0", "x2"}));
-    EXPECT_EQ(top[0]->slabMin[0], 3.5);
-    EXPECT_EQ(top[0]->slabMax[0], 8.5);
-    EXPECT_EQ(top[1]->slabMin[0], -0.5);
-    EXPECT_EQ(top[1]->slabMax[0], 2.5);
-    EXPECT_EQ(scene.primitiveCount, 8);
+    EXPECT_EQ(Shape(Root()), "((x4 x6 x8) (x0 x2))");
+    EXPECT_EQ(ChildMin(0, 0), 3.5);
+    EXPECT_EQ(ChildMax(0, 0), 8.5);
+    EXPECT_EQ(ChildMin(1, 0), -0.5);
+    EXPECT_EQ(ChildMax(1, 0), 2.5);
+    EXPECT_EQ(WalkStructure(hierarchy_).nodes, 3);
+    EXPECT_EQ(scene.primitiveCount, 5);
 }
 
 // Five equal records: depending on rounding the mean lands on, above or below
@@ -91,55 +92,48 @@ TEST_F(HierarchyTest, FiveInARowSplitAtTheMeanDoubledCenter) {
 TEST_F(HierarchyTest, FiveIdenticalRecordsAreBalancedTwoAndThree) {
     struct Case {
         double value;
-        Names first, second;
+        const char* shape;
     } cases[] = {
         // The list is r5 .. r1. Mean equal to every center: all go right
         // (reversed to r1 .. r5) and r1, then r2 move left.
-        {1.0, {"r3", "r4", "r5"}, {"r2", "r1"}},
+        {1.0, "((r3 r4 r5) (r2 r1))"},
         // Mean rounds below the centers: all go right as well.
-        {6.550770429955353, {"r3", "r4", "r5"}, {"r2", "r1"}},
+        {6.550770429955353, "((r3 r4 r5) (r2 r1))"},
         // Mean rounds above the centers: all go left, r1 and r2 move right.
-        {7.661368727868479, {"r2", "r1"}, {"r3", "r4", "r5"}},
+        {7.661368727868479, "((r2 r1) (r3 r4 r5))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         scene = Scene();
         AddPoints(5, c.value);
-        BuildHierarchy();
-        std::vector<const Primitive*> top = Children(scene.primitives);
-        ASSERT_EQ(top.size(), 2u);
-        EXPECT_EQ(ChildNames(top[0]), c.first);
-        EXPECT_EQ(ChildNames(top[1]), c.second);
-        EXPECT_EQ(scene.primitiveCount, 8);
+        Build();
+        EXPECT_EQ(Shape(Root()), c.shape);
     }
 }
 
 TEST_F(HierarchyTest, TenPrimitivesTakeTwoPasses) {
     for (double x : {0, 1, 2, 10, 11, 100, 101, 102, 110, 111})
         AddBall(std::to_string(static_cast<int>(x)), x);
-    topCount = scene.primitiveCount;
+    HierarchyBuilder builder(scene, groups_);
+    builder.topCount = scene.primitiveCount;
     // Pass 1: groups {0,1,2} {10,11} {100,101,102} {110,111} become nodes.
-    EXPECT_EQ(BuildLevel(&scene.primitives, 10), 1);
-    EXPECT_EQ(topCount, 4);
-    std::vector<Names> groups;
-    for (const Primitive* node = scene.primitives; node != nullptr; node = node->next) {
-        ASSERT_EQ(node->type, kBoundingNode);
-        groups.push_back(ChildNames(node));
+    EXPECT_EQ(builder.BuildLevel(&builder.Head(), 10), 1);
+    EXPECT_EQ(builder.topCount, 4);
+    std::vector<std::string> groups;
+    for (const BuildCell* cell = builder.Head(); cell != nullptr; cell = cell->next) {
+        ASSERT_TRUE(IsGroup(cell->ref));
+        groups.push_back(Shape(cell->ref));
     }
-    EXPECT_EQ(groups, (std::vector<Names>{
-                          {"111", "110"}, {"102", "101", "100"}, {"11", "10"}, {"2", "1", "0"}}));
+    EXPECT_EQ(groups,
+              (std::vector<std::string>{"(111 110)", "(102 101 100)", "(11 10)", "(2 1 0)"}));
     // Pass 2 wraps the four nodes into the root.
-    EXPECT_EQ(BuildLevel(&scene.primitives, topCount), 0);
-    EXPECT_EQ(topCount, 1);
-    EXPECT_EQ(scene.primitiveCount, 15);
+    EXPECT_EQ(builder.BuildLevel(&builder.Head(), builder.topCount), 0);
+    EXPECT_EQ(builder.topCount, 1);
+    EXPECT_EQ(builder.Head()->next, nullptr);
 
-    scene = Scene();
-    for (double x : {0, 1, 2, 10, 11, 100, 101, 102, 110, 111})
-        AddBall(std::to_string(static_cast<int>(x)), x);
-    BuildHierarchy();
-    EXPECT_EQ(scene.primitiveCount, 15);
-    EXPECT_EQ(scene.primitives->next, nullptr);
-    EXPECT_EQ(scene.primitives->children->count, 4);
+    Build();
+    EXPECT_EQ(Shape(Root()), "((111 110) (102 101 100) (11 10) (2 1 0))");
+    EXPECT_EQ(scene.primitiveCount, 10);
 }
 
 TEST_F(HierarchyTest, SplitAxisTiesGoToXThenY) {
@@ -157,60 +151,38 @@ TEST_F(HierarchyTest, SplitAxisTiesGoToXThenY) {
         AddBlock("a", {0, 0, 0}, {0, 0, 0});
         AddBlock("b", {c.spread.x, c.spread.y, c.spread.z}, {c.spread.x, c.spread.y, c.spread.z});
         AddBlock("c", {1, 1, 1}, {1, 1, 1});
-        FindAxis(scene.primitives, 3);
-        EXPECT_EQ(splitAxis, c.axis);
+        HierarchyBuilder builder(scene, groups_);
+        builder.FindAxis(builder.Head(), 3);
+        EXPECT_EQ(builder.splitAxis, c.axis);
         double spread[3] = {c.spread.x, c.spread.y, c.spread.z};
-        EXPECT_DOUBLE_EQ(splitValue, (2 * spread[c.axis] + 2) / 3);
+        EXPECT_DOUBLE_EQ(builder.splitValue, (2 * spread[c.axis] + 2) / 3);
     }
-}
-
-// Checks every node below `record`: its box holds each child's box, its count
-// matches its list; returns the primitives found.
-void CheckSubtree(const Primitive* record, std::multiset<const Primitive*>& leaves, int& nodes,
-                  bool boxes = true) {
-    if (record->type != kBoundingNode) {
-        leaves.insert(record);
-        return;
-    }
-    ++nodes;
-    int count = 0;
-    for (const Primitive* child = record->children->first; child != nullptr; child = child->next) {
-        ++count;
-        for (int axis = 0; axis < 3 && boxes; ++axis) {
-            EXPECT_LE(record->slabMin[axis], child->slabMin[axis]);
-            EXPECT_GE(record->slabMax[axis], child->slabMax[axis]);
-        }
-        CheckSubtree(child, leaves, nodes, boxes);
-    }
-    EXPECT_EQ(count, record->children->count);
-    EXPECT_GE(count, 2);
-    EXPECT_LE(count, 4);
 }
 
 TEST_F(HierarchyTest, NodeBoxesContainTheirChildrenAndEveryPrimitiveIsReachedOnce) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> place(-50, 50);
     std::uniform_real_distribution<double> size(0.01, 5);
-    std::set<const Primitive*> all;
     for (int i = 0; i < 1000; ++i) {
         Vector3 low{place(random), place(random), place(random)};
         Vector3 high{low.x + size(random), low.y + size(random), low.z + size(random)};
-        all.insert(AddBlock("b", low, high));
+        AddBlock("b", low, high);
     }
     // An unbounded record (a plane) and a few with the same center.
-    all.insert(AddBlock("plane", {-1e10, -1e10, -1e10}, {1e10, 1e10, 1e10}));
-    for (int i = 0; i < 7; ++i) all.insert(AddCube("same", {3, 3, 3}, 1));
+    AddBlock("plane", {-1e10, -1e10, -1e10}, {1e10, 1e10, 1e10});
+    for (int i = 0; i < 7; ++i) AddCube("same", {3, 3, 3}, 1);
 
-    BuildHierarchy();
-    ASSERT_EQ(scene.primitives->next, nullptr);
-    std::multiset<const Primitive*> leaves;
-    int nodes = 0;
-    CheckSubtree(scene.primitives, leaves, nodes);
-    EXPECT_EQ(std::set<const Primitive*>(leaves.begin(), leaves.end()), all);
-    EXPECT_EQ(leaves.size(), all.size());
-    EXPECT_EQ(scene.primitiveCount, static_cast<int>(all.size()) + nodes);
-    EXPECT_EQ(scene.primitives->slabMin[0], -1e10);
-    EXPECT_EQ(scene.primitives->slabMax[2], 1e10);
+    const ListSnapshot before = SnapshotList(scene);
+    Build();
+    EXPECT_TRUE(SnapshotList(scene) == before);
+    const WalkReport report = WalkStructure(hierarchy_);
+    ASSERT_TRUE(report.walked);
+    EXPECT_EQ(report.faults, 0) << report.firstFault;
+    EXPECT_TRUE(ReachesEveryRecordOnce(report, scene));
+    EXPECT_EQ(report.fewestChildren, 2);
+    EXPECT_EQ(report.mostChildren, 4);
+    EXPECT_EQ(hierarchy_.Tree().RootMin()[0], -1e10);
+    EXPECT_EQ(hierarchy_.Tree().RootMax()[2], 1e10);
 }
 
 TEST_F(HierarchyTest, NodeBoxPassesOverExtentsThatAreNotNumbers) {
@@ -218,23 +190,45 @@ TEST_F(HierarchyTest, NodeBoxPassesOverExtentsThatAreNotNumbers) {
     AddBlock("a", {0, 0, 0}, {1, 1, 1});
     AddBlock("b", {nan, -2, 0}, {nan, 1, 1});
     AddBlock("c", {2, 0, 0}, {3, 1, nan});
-    BuildHierarchy();
-    const Primitive* root = scene.primitives;
-    EXPECT_EQ(root->slabMin[0], 0);
-    EXPECT_EQ(root->slabMax[0], 3);
-    EXPECT_EQ(root->slabMin[1], -2);
-    EXPECT_EQ(root->slabMax[2], 1);
+    Build();
+    const Hierarchy& tree = hierarchy_.Tree();
+    EXPECT_EQ(tree.RootMin()[0], 0);
+    EXPECT_EQ(tree.RootMax()[0], 3);
+    EXPECT_EQ(tree.RootMin()[1], -2);
+    EXPECT_EQ(tree.RootMax()[2], 1);
 }
 
 TEST_F(HierarchyTest, RecordsWhoseCentersAreNotNumbersStillGetGrouped) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 9; ++i) AddBlock("n", {nan, nan, nan}, {nan, nan, nan});
-    BuildHierarchy();
-    ASSERT_EQ(scene.primitives->next, nullptr);
-    std::multiset<const Primitive*> leaves;
-    int nodes = 0;
-    CheckSubtree(scene.primitives, leaves, nodes, false);
-    EXPECT_EQ(leaves.size(), 9u);
+    Build();
+    const WalkReport report = WalkStructure(hierarchy_);
+    EXPECT_TRUE(ReachesEveryRecordOnce(report, scene));
+    EXPECT_EQ(report.reached.size(), 9u);
+    EXPECT_GE(report.fewestChildren, 2);
+    EXPECT_LE(report.mostChildren, 4);
+}
+
+// A second build replaces the first: the tree follows the list as it is now.
+TEST_F(HierarchyTest, BuildingAgainReplacesTheTree) {
+    AddBall("a", 0);
+    AddBall("b", 5);
+    Build();
+    EXPECT_EQ(Shape(Root()), "(b a)");
+    AddBall("c", 10);
+    Build();
+    EXPECT_EQ(Shape(Root()), "(c b a)");
+    scene = Scene();
+    Build();
+    EXPECT_EQ(Root(), 0u);
+}
+
+// A count smaller than the list builds over the records it counts.
+TEST_F(HierarchyTest, CountShorterThanTheListBuildsOverTheCountedRecords) {
+    for (int i = 0; i < 6; ++i) AddBall(std::to_string(i), 3.0 * i);
+    scene.primitiveCount = 3;
+    Build();
+    EXPECT_EQ(Shape(Root()), "(5 4 3)");
 }
 
 using HierarchyDeathTest = HierarchyTest;
@@ -244,15 +238,15 @@ TEST_F(HierarchyDeathTest, ShortListEndsTheRunWithTheFindAxisMessage) {
     AddBall("a", 0);
     AddBall("b", 1);
     AddBall("c", 2);
-    EXPECT_EXIT(FindAxis(scene.primitives, 6), testing::ExitedWithCode(1),
+    HierarchyBuilder builder(scene, groups_);
+    EXPECT_EXIT(builder.FindAxis(builder.Head(), 6), testing::ExitedWithCode(1),
                 "^NULL top in FindAxis, count = 2\n$");
-    // A count larger than the list is caught before any record is read past
+    // A count larger than the list is caught before any cell is read past
     // the end, whether the group is split or wrapped.
     scene.primitiveCount = 7;
-    EXPECT_EXIT(BuildHierarchy(), testing::ExitedWithCode(1), "NULL top in FindAxis, count = 3\n");
+    EXPECT_EXIT(Build(), testing::ExitedWithCode(1), "NULL top in FindAxis, count = 3\n");
     scene.primitiveCount = 4;
-    EXPECT_EXIT(BuildHierarchy(), testing::ExitedWithCode(1),
-                "NULL top in BuildLevel, count = 0\n");
+    EXPECT_EXIT(Build(), testing::ExitedWithCode(1), "NULL top in BuildLevel, count = 0\n");
 }
 
 void* volatile lastBlock;  // keeps the compiler from dropping the allocations
@@ -281,13 +275,13 @@ void ExhaustMemory() {
         }
 }
 
-TEST_F(HierarchyDeathTest, NoMemoryForANodeEndsTheRunBeforeAnythingIsLinked) {
+TEST_F(HierarchyDeathTest, NoMemoryForTheBuildEndsTheRunBeforeAnythingIsBuilt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int i = 0; i < 10; ++i) AddBall("b", i);
     EXPECT_EXIT(
         {
             ExhaustMemory();
-            BuildHierarchy();
+            Build();
         },
         testing::ExitedWithCode(1),
         "^\n\n LUMRA is out of memory while building the bounding hierarchy...\n$");

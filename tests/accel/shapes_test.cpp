@@ -3,7 +3,6 @@
 #include <random>
 
 #include "accel_fixture.h"
-#include "lumra/accel/traversal.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {
@@ -16,18 +15,17 @@ TEST_F(ShapesTest, SphereAndPlaneGetOneNodeAndTheNearerHitWins) {
     ASSERT_NE(plane, nullptr);
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(scene.primitiveCount, 2);
-    BuildHierarchy();
-    EXPECT_EQ(scene.primitiveCount, 3);
-    ASSERT_EQ(scene.primitives->type, kBoundingNode);
-    EXPECT_EQ(scene.primitives->slabMin[1], -1e10);
+    Build();
+    ASSERT_TRUE(IsGroup(Root()));
+    EXPECT_EQ(hierarchy_.Tree().RootMin()[1], -1e10);
 
     Hit hit{};
-    ASSERT_EQ(FindNearest(Ray{{0, 0, 0}, {0, 0, 1}}, 1e10, hit, nullptr), 1);
+    ASSERT_EQ(Nearest(Ray{{0, 0, 0}, {0, 0, 1}}, 1e10, hit, nullptr), 1);
     EXPECT_EQ(hit.primitive, sphere);
     EXPECT_DOUBLE_EQ(hit.distance, 4);
     // A shadow ray leaving the sphere downwards meets the plane y = -2 (hit
     // from the side its normal points away from).
-    ASSERT_EQ(FindNearest(Ray{{0, -1, 5}, {0, -1, 0}}, 1e10, hit, sphere), 1);
+    ASSERT_EQ(Nearest(Ray{{0, -1, 5}, {0, -1, 0}}, 1e10, hit, sphere), 1);
     EXPECT_EQ(hit.primitive, plane);
     EXPECT_DOUBLE_EQ(hit.distance, 1);
 }
@@ -36,10 +34,10 @@ TEST_F(ShapesTest, SphereAndPlaneGetOneNodeAndTheNearerHitWins) {
 // towards a light inside it still meets its far side.
 TEST_F(ShapesTest, LoneSphereIgnoresLimitAndSkip) {
     Primitive* sphere = NewSphere(scene, {0, 0, 0}, 2);
-    BuildHierarchy();
-    ASSERT_EQ(scene.primitives, sphere);
+    Build();
+    ASSERT_EQ(Root(), RecordRef(sphere));
     Hit hit{};
-    ASSERT_EQ(FindNearest(Ray{{0, 0, -2}, {0, 0, 1}}, 1, hit, sphere), 1);
+    ASSERT_EQ(Nearest(Ray{{0, 0, -2}, {0, 0, 1}}, 1, hit, sphere), 1);
     EXPECT_DOUBLE_EQ(hit.distance, 4);
 }
 
@@ -61,7 +59,7 @@ TEST_F(ShapesTest, MixedSceneAgreesWithTestingEveryPrimitive) {
     }
     std::vector<const Primitive*> all;
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all.push_back(p);
-    BuildHierarchy();
+    Build();
 
     std::uniform_real_distribution<double> unit(-1, 1);
     int found = 0;
@@ -75,7 +73,7 @@ TEST_F(ShapesTest, MixedSceneAgreesWithTestingEveryPrimitive) {
             if (Intersect(p, ray, local) && local.distance < expected) expected = local.distance;
         }
         Hit hit{};
-        int result = FindNearest(ray, 1e10, hit, nullptr);
+        int result = Nearest(ray, 1e10, hit, nullptr);
         ASSERT_EQ(result, expected < 1e10) << "ray " << i;
         if (result) {
             ASSERT_EQ(hit.distance, expected) << "ray " << i;

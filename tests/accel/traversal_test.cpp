@@ -55,30 +55,30 @@ class TraversalTest : public AccelTest {
 const Hit TraversalTest::kUntouched{-7, 9, nullptr};
 
 TEST_F(TraversalTest, EmptySceneFindsNothing) {
-    BuildHierarchy();
+    Build();
     Hit hit = kUntouched;
-    EXPECT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 0);
+    EXPECT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 0);
     EXPECT_EQ(hit.distance, kUntouched.distance);
 }
 
 TEST_F(TraversalTest, SinglePrimitiveAnswersAloneIgnoringLimitAndSkip) {
     Primitive* only = AddSlab("a", 5, 6);
-    BuildHierarchy();
+    Build();
     Hit hit = kUntouched;
-    EXPECT_EQ(FindNearest(AlongZ(), 3, hit, only), 1);
+    EXPECT_EQ(Nearest(AlongZ(), 3, hit, only), 1);
     EXPECT_EQ(hit.distance, 5);
     EXPECT_EQ(hit.primitive, only);
-    EXPECT_EQ(FindNearest(Ray{{5, 5, 0}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
+    EXPECT_EQ(Nearest(Ray{{5, 5, 0}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
 }
 
 TEST_F(TraversalTest, MissOfTheRootBoxCallsNoIntersect) {
     AddSlab("a", 5, 6);
     AddSlab("b", 10, 11);
-    BuildHierarchy();
+    Build();
     Hit hit = kUntouched;
     // Moves away from the root box, then starts behind it.
-    EXPECT_EQ(FindNearest(Ray{{5, 0, 0}, {0.6, 0, 0.8}}, 1e10, hit, nullptr), 0);
-    EXPECT_EQ(FindNearest(Ray{{0, 0, 20}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
+    EXPECT_EQ(Nearest(Ray{{5, 0, 0}, {0.6, 0, 0.8}}, 1e10, hit, nullptr), 0);
+    EXPECT_EQ(Nearest(Ray{{0, 0, 20}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
     EXPECT_TRUE(intersectLog.empty());
     EXPECT_EQ(hit.distance, kUntouched.distance);
     EXPECT_EQ(hit.primitive, nullptr);
@@ -93,9 +93,9 @@ TEST_F(TraversalTest, NearerHitWinsAndFartherBoxIsNeverOpened) {
         if (nearFirst) near = AddSlab("near", 5, 6);
         Primitive* far = AddSlab("far", 10, 11);
         if (!nearFirst) near = AddSlab("near", 5, 6);
-        BuildHierarchy();
+        Build();
         Hit hit = kUntouched;
-        ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 1);
+        ASSERT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 1);
         EXPECT_EQ(hit.primitive, near);
         EXPECT_EQ(hit.distance, 5);
         EXPECT_EQ(std::count(intersectLog.begin(), intersectLog.end(), far), 0);
@@ -105,7 +105,7 @@ TEST_F(TraversalTest, NearerHitWinsAndFartherBoxIsNeverOpened) {
 TEST_F(TraversalTest, OnlyHitsStrictlyBelowTheLimitCount) {
     Primitive* blocker = AddSlab("blocker", 4, 5);
     AddSlab("aside", 1, 2, 0.5)->slabMin[0] = 10;  // off the ray
-    BuildHierarchy();
+    Build();
     struct Case {
         double limit;
         int found;
@@ -113,7 +113,7 @@ TEST_F(TraversalTest, OnlyHitsStrictlyBelowTheLimitCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         Hit hit = kUntouched;
-        EXPECT_EQ(FindNearest(AlongZ(), c.limit, hit, nullptr), c.found);
+        EXPECT_EQ(Nearest(AlongZ(), c.limit, hit, nullptr), c.found);
         EXPECT_EQ(hit.primitive, c.found ? blocker : nullptr);
         EXPECT_EQ(hit.distance, c.found ? 4 : kUntouched.distance);
     }
@@ -122,10 +122,10 @@ TEST_F(TraversalTest, OnlyHitsStrictlyBelowTheLimitCount) {
 TEST_F(TraversalTest, BoxStartingAtTheBestDistanceIsStillOpenedAndFirstChildWinsTies) {
     Primitive* narrow = AddSlab("narrow", 5, 6, 1);
     Primitive* wide = AddSlab("wide", 5, 7, 2);
-    BuildHierarchy();
-    ASSERT_EQ(ChildNames(scene.primitives), (std::vector<std::string>{"wide", "narrow"}));
+    Build();
+    ASSERT_EQ(Shape(Root()), "(wide narrow)");
     Hit hit = kUntouched;
-    ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 1);
+    ASSERT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 1);
     EXPECT_EQ(hit.primitive, wide);
     EXPECT_EQ(intersectLog, (std::vector<const Primitive*>{wide, narrow}));
 }
@@ -133,12 +133,12 @@ TEST_F(TraversalTest, BoxStartingAtTheBestDistanceIsStillOpenedAndFirstChildWins
 TEST_F(TraversalTest, SkippedChildIsNeverIntersected) {
     Primitive* near = AddSlab("near", 5, 6);
     Primitive* far = AddSlab("far", 10, 11);
-    BuildHierarchy();
+    Build();
     Hit hit = kUntouched;
-    ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, near), 1);
+    ASSERT_EQ(Nearest(AlongZ(), 1e10, hit, near), 1);
     EXPECT_EQ(hit.primitive, far);
     // A shadow ray from the near block towards a light at 8.
-    EXPECT_EQ(FindNearest(AlongZ(), 8, hit, near), 0);
+    EXPECT_EQ(Nearest(AlongZ(), 8, hit, near), 0);
     EXPECT_EQ(std::count(intersectLog.begin(), intersectLog.end(), near), 0);
 }
 
@@ -158,11 +158,11 @@ TEST_F(TraversalTest, RaysWithZeroDirectionComponentsFindBoxesTheyCross) {
     AddBlock("y", {-1, -6, -1}, {1, -5, 1});
     AddBlock("xy", {5, 5, -1}, {6, 6, 1});
     AddBlock("z", {-1, -1, 5}, {1, 1, 6});
-    BuildHierarchy();
+    Build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected ? c.expected : "none");
         Hit hit = kUntouched;
-        int found = FindNearest(c.ray, 1e10, hit, nullptr);
+        int found = Nearest(c.ray, 1e10, hit, nullptr);
         EXPECT_EQ(found, c.expected != nullptr);
         if (found && c.expected) {
             EXPECT_EQ(Name(hit.primitive), c.expected);
@@ -174,9 +174,9 @@ TEST_F(TraversalTest, RaysWithZeroDirectionComponentsFindBoxesTheyCross) {
 TEST_F(TraversalTest, OriginInsideBoxesStillFindsTheNearestHit) {
     AddSlab("around", -5, 5, 5);
     AddSlab("inner", 2, 3, 0.5);
-    BuildHierarchy();
+    Build();
     Hit hit = kUntouched;
-    ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 1);
+    ASSERT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 1);
     EXPECT_EQ(Name(hit.primitive), "inner");
     EXPECT_EQ(hit.distance, 2);
 }
@@ -187,7 +187,7 @@ TEST_F(TraversalTest, AgreesWithTestingEveryPrimitive) {
     AddRandomBlocks(300, 11);
     std::vector<const Primitive*> all;
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all.push_back(p);
-    BuildHierarchy();
+    Build();
 
     std::mt19937 random(5);
     std::uniform_real_distribution<double> unit(-1, 1);
@@ -206,7 +206,7 @@ TEST_F(TraversalTest, AgreesWithTestingEveryPrimitive) {
                 expected = local.distance;
         }
         Hit hit = kUntouched;
-        int found = FindNearest(ray, limit, hit, skip);
+        int found = Nearest(ray, limit, hit, skip);
         ASSERT_EQ(found, expected < limit) << "ray " << i;
         if (found) {
             ASSERT_EQ(hit.distance, expected) << "ray " << i;
@@ -228,7 +228,7 @@ TEST_F(TraversalTest, QuadAndPairSlabTestsOpenTheSameBoxesInTheSameOrder) {
     AddBlock("nan", {NAN, -1, -1}, {NAN, 1, 1});
     std::vector<const Primitive*> all;
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) all.push_back(p);
-    BuildHierarchy();
+    Build();
 
     std::mt19937 random(31);
     std::uniform_int_distribution<int> grid(-12, 12);
@@ -246,7 +246,7 @@ TEST_F(TraversalTest, QuadAndPairSlabTestsOpenTheSameBoxesInTheSameOrder) {
         for (int quad = 0; quad < 2; ++quad) {
             UseQuadSlabTest(quad == 1);
             intersectLog.clear();
-            found[quad] = FindNearest(ray, limit, hits[quad], skip);
+            found[quad] = Nearest(ray, limit, hits[quad], skip);
             logs[quad] = intersectLog;
         }
         ASSERT_EQ(found[1], found[0]) << "ray " << i;
@@ -272,11 +272,11 @@ TEST_F(TraversalTest, UnusedLanesOfSmallGroupsAreNeverOpened) {
             Primitive* skip = AddBlock("a", {1, -3, -3}, {3, -1, -1});
             AddBlock("b", {-3, 1, -3}, {-1, 3, -1});
             if (count == 3) AddBlock("c", {-3, -3, 1}, {-1, -1, 3});
-            BuildHierarchy();
-            ASSERT_EQ(scene.primitives->children->count, count);
+            Build();
+            ASSERT_EQ(GroupOf(Root())->count, count);
             UseQuadSlabTest(quad);
             Hit hit = kUntouched;
-            EXPECT_EQ(FindNearest(diagonal, 1e10, hit, skip), 0);
+            EXPECT_EQ(Nearest(diagonal, 1e10, hit, skip), 0);
             EXPECT_TRUE(intersectLog.empty());
         }
     }
@@ -288,7 +288,7 @@ TEST_F(TraversalTest, ConcurrentCallsAgreeWithASingleThread) {
     AddRandomBlocks(400, 19);
     // The call log is not thread-safe: these blocks answer without it.
     for (Primitive* p = scene.primitives; p != nullptr; p = p->next) p->type = kQuietBlock;
-    BuildHierarchy();
+    Build();
     std::mt19937 random(23);
     std::uniform_real_distribution<double> unit(-1, 1);
     std::vector<Ray> rays;
@@ -300,7 +300,7 @@ TEST_F(TraversalTest, ConcurrentCallsAgreeWithASingleThread) {
     auto trace = [&](std::vector<Hit>& hits) {
         for (const Ray& ray : rays) {
             Hit hit = kUntouched;
-            FindNearest(ray, 1e10, hit, nullptr);
+            Nearest(ray, 1e10, hit, nullptr);
             hits.push_back(hit);
         }
     };
@@ -350,17 +350,19 @@ TEST(PriorityQueueTest, PopsInKeyOrderWithTheHeapsTieOrder) {
     }
 }
 
+// The tree keeps the queue size its scene had when it was built.
 TEST_F(TraversalTest, QueueGrowsWithTheQueueSizeSetting) {
     AddHollow(3000);
-    BuildHierarchy();
-    Hit hit = kUntouched;
     scene.settings.queueSize = 100000;
-    EXPECT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 0);
+    Build();
+    Hit hit = kUntouched;
+    EXPECT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 0);
     EXPECT_EQ(intersectLog.size(), 3000u);
     // Smaller again: the larger array is kept, the capacity rule follows the
     // setting (a ray that crosses no box needs no entry).
     scene.settings.queueSize = 128;
-    EXPECT_EQ(FindNearest(Ray{{5, 5, 0}, {0.6, 0, 0.8}}, 1e10, hit, nullptr), 0);
+    Build();
+    EXPECT_EQ(Nearest(Ray{{5, 5, 0}, {0.6, 0, 0.8}}, 1e10, hit, nullptr), 0);
 }
 
 using TraversalDeathTest = TraversalTest;
@@ -372,12 +374,12 @@ const char kOutOfSpace[] =
 TEST_F(TraversalDeathTest, FullQueueEndsTheWholeRunFromARenderThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     AddHollow(3000);
-    BuildHierarchy();
+    scene.settings.queueSize = 128;
+    Build();
     EXPECT_EXIT(
         {
-            scene.settings.queueSize = 128;
             Hit hit;
-            FindNearest(AlongZ(), 1e10, hit, nullptr);
+            Nearest(AlongZ(), 1e10, hit, nullptr);
         },
         testing::ExitedWithCode(1), std::string("^") + kOutOfSpace + "$");
     // From a render thread, with what the run already printed flushed first
@@ -386,10 +388,9 @@ TEST_F(TraversalDeathTest, FullQueueEndsTheWholeRunFromARenderThread) {
         {
             dup2(2, 1);
             std::printf("row 12 done");
-            scene.settings.queueSize = 128;
-            std::thread render([] {
+            std::thread render([this] {
                 Hit hit;
-                FindNearest(AlongZ(), 1e10, hit, nullptr);
+                Nearest(AlongZ(), 1e10, hit, nullptr);
             });
             render.join();
             std::printf("not reached");
@@ -401,16 +402,17 @@ TEST_F(TraversalDeathTest, TheRootAloneNeedsAQueueOfTwo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Primitive* near = AddSlab("near", 5, 6);
     AddSlab("behind", -5, -4);
-    BuildHierarchy();
     // Two entries' room holds the root, then its one crossed child.
     scene.settings.queueSize = 2;
+    Build();
     Hit hit = kUntouched;
-    ASSERT_EQ(FindNearest(AlongZ(), 1e10, hit, nullptr), 1);
+    ASSERT_EQ(Nearest(AlongZ(), 1e10, hit, nullptr), 1);
     EXPECT_EQ(hit.primitive, near);
     // A ray that misses the root needs no room at all.
     scene.settings.queueSize = 1;
-    EXPECT_EQ(FindNearest(Ray{{0, 0, 20}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
-    EXPECT_EXIT(FindNearest(AlongZ(), 1e10, hit, nullptr), testing::ExitedWithCode(1),
+    Build();
+    EXPECT_EQ(Nearest(Ray{{0, 0, 20}, {0, 0, 1}}, 1e10, hit, nullptr), 0);
+    EXPECT_EXIT(Nearest(AlongZ(), 1e10, hit, nullptr), testing::ExitedWithCode(1),
                 std::string("^") + kOutOfSpace + "$");
 }
 

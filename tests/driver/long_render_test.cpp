@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
@@ -35,6 +35,22 @@ void LoadSmallScene(Scene& scene, const std::string& camera, const std::string& 
 }
 
 const std::string kLight = "light { position <5 5 -5> color 1 1 1 }\n";
+
+// The exact engine's hierarchy over the loaded scene, answering the traced
+// rays while it lives.
+class SceneTree {
+  public:
+    explicit SceneTree(const Scene& scene) {
+        tree_.Build(scene);
+        UseAccelerator(&tree_);
+    }
+    ~SceneTree() { UseAccelerator(nullptr); }
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+  private:
+    HierarchyAccelerator tree_;
+};
 
 TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
     Scene scene;
@@ -74,7 +90,7 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
     // a primary ray for each of the 100 pixels and a shadow ray for each of
     // those that hit the sphere.
     LoadSmallScene(scene, "aperture 0.1 camera_samples 2147483647", "", kLight);
-    BuildHierarchy();
+    SceneTree tree(scene);
     SetupCamera();
     const std::string output = RunInProcess(AnnounceLongRender).output;
     double rays = 0;
@@ -96,7 +112,7 @@ TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
     UseRenderScene useScene(scene);
     LoadSmallScene(scene, "", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100",
                    kLight);
-    BuildHierarchy();
+    SceneTree tree(scene);
     SetupCamera();
     const RayEstimate estimate = PilotEstimate();
     EXPECT_EQ(estimate.rays, RayBound());
@@ -153,7 +169,7 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
     std::snprintf(s.output_name, kOutputNameSize, "%s/picture", out.c_str());
     double estimate = 0;
     RunResult render = RunInProcess([&] {
-        BuildHierarchy();
+        SceneTree tree(scene);
         SetupCamera();
         estimate = PilotEstimate().rays;
         RenderScene();

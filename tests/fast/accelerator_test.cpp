@@ -1,6 +1,8 @@
 // Any two structures behind the accelerator interface answer alike: the
 // bounding hierarchy and the fast engine's kernel against a brute-force walk
-// over every primitive, on random scenes of real shapes and random rays.
+// over every primitive, on random scenes of real shapes and random rays. Each
+// is built beside the scene's list and leaves it as it was; one that can be
+// walked shows boxes that hold their children and every primitive once.
 #include "lumra/accel/accelerator.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "accel/structure_checks.h"
 #include "lumra/fast/embree_accelerator.h"
 #include "lumra/fast/face_corners.h"
 #include "lumra/primitives/primitives.h"
@@ -21,11 +24,7 @@ namespace {
 // The reference: every primitive tested on every ray.
 class BruteForce final : public Accelerator {
   public:
-    void Build() override {
-        all_.clear();
-        for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next)
-            all_.push_back(p);
-    }
+    void Build(const Scene& scene) override { all_ = ListRecords(scene); }
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override {
         double best = limit;
         int found = 0;
@@ -55,8 +54,8 @@ Vector3* Corners(const Vector3& a, const Vector3& b, const Vector3& c) {
 
 class AcceleratorTest : public testing::Test {
   protected:
+    // The scene the structures are built over.
     Scene scene;
-    UseRenderScene useScene{scene};
 
     // Spheres, cones, rings, polygons, flat and smooth triangles (with and
     // without texture coordinates) and a floor plane, scattered in a 20-unit
@@ -109,16 +108,18 @@ class AcceleratorTest : public testing::Test {
             }
         }
         for (Primitive* p = scene.primitives; p != nullptr; p = p->next)
-            if (p->type != kBoundingNode) CopySurface(scene, p, *BlankSurface());
+            CopySurface(scene, p, *BlankSurface());
     }
 
-    // The structures under test, all built over the same records: the ones
-    // built beside the list first, then the hierarchy, which regroups it.
+    // The structures under test, all built over the same records.
     void BuildAll() {
-        brute_.Build();
+        brute_.Build(scene);
         fast_ = MakeEmbreeAccelerator();
-        fast_->Build();
-        hierarchy_.Build();
+        fast_->Build(scene);
+        hierarchy_.Build(scene);
+    }
+    std::vector<const Accelerator*> Structures() const {
+        return {&brute_, fast_.get(), &hierarchy_};
     }
 
     BruteForce brute_;
@@ -290,18 +291,48 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
     }
 }
 
-// The kernel is built beside the list: the records and their order stay.
-TEST_F(AcceleratorTest, FastBuildLeavesTheListAlone) {
-    AddRandomShapes(7, 40);
-    std::vector<const Primitive*> before;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) before.push_back(p);
-    const int count = scene.primitiveCount;
-    auto fast = MakeEmbreeAccelerator();
-    fast->Build();
-    std::vector<const Primitive*> after;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) after.push_back(p);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(scene.primitiveCount, count);
+// What a structure that can be walked must show: boxes that hold their
+// children's and every primitive of the list reached exactly once. Returns
+// false for a structure that cannot be walked (the kernel's tree stays inside
+// Embree): it takes part in the agreement checks only.
+bool ExpectSoundWalk(const Accelerator& structure, const Scene& scene) {
+    const WalkReport report = WalkStructure(structure);
+    if (!report.walked) return false;
+    EXPECT_EQ(report.faults, 0) << report.firstFault;
+    EXPECT_TRUE(ReachesEveryRecordOnce(report, scene));
+    return true;
+}
+
+// Every structure is built beside the list: the records, their order, their
+// links and boxes and the count stay as they were, on scenes of any size.
+TEST_F(AcceleratorTest, EveryBuildLeavesTheListAlone) {
+    for (int count : {0, 1, 2, 5, 40}) {
+        SCOPED_TRACE(count);
+        scene = Scene();
+        if (count == 1) {
+            NewSphere(scene, {0, 0, 0}, 1);
+        } else if (count > 1) {
+            AddRandomShapes(7 + count, count - 1);
+        }
+        const ListSnapshot before = SnapshotList(scene);
+        BuildAll();
+        EXPECT_TRUE(SnapshotList(scene) == before);
+        for (const Accelerator* structure : Structures()) ExpectSoundWalk(*structure, scene);
+    }
+}
+
+TEST_F(AcceleratorTest, WalkedStructuresHoldTheirChildrenAndReachEveryPrimitiveOnce) {
+    for (unsigned seed : {5u, 6u}) {
+        SCOPED_TRACE(seed);
+        scene = Scene();
+        AddRandomShapes(seed, 300);
+        BuildAll();
+        for (const Accelerator* structure : Structures()) ExpectSoundWalk(*structure, scene);
+        // The hierarchy can be walked: the checks above did check a tree.
+        const WalkReport report = WalkStructure(hierarchy_);
+        EXPECT_TRUE(report.walked);
+        EXPECT_GT(report.nodes, 100);
+    }
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST_F(CameraTest, FisheyeEdgesAreAtTheHalfAngles) {
 
 TEST_F(CameraTest, PinholeTracesOneRayAndDrawsNoRandomNumbers) {
     AddPlane({0, 0, -1}, -20, MatteSurface({1, 1, 1}, 0.5, 0));
+    BuildTree();
     SetupCamera();
     Ray ray = cameraFrame.templateRay;
     PrimaryRay(100, 50, ray);
@@ -124,6 +125,7 @@ TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
     // A wall behind the focal plane; no lights, so only the lens rays reach
     // the shape.
     AddPlane({0, 0, -1}, -40, MatteSurface({1, 1, 1}, 0.5, 0));
+    BuildTree();
     Camera& c = scene.camera;
     c.aperture = 0.5;
     c.focal_length = 10;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
 
@@ -81,11 +81,21 @@ inline Light* AddPointLight(Vector3 position, Color color,
     return static_cast<Light*>(scene.lights);
 }
 
+// Builds the hierarchy over the shapes added so far to the render scene and
+// makes it answer the traced rays.
+inline void BuildTree() {
+    static HierarchyAccelerator tree;
+    tree.Build(*renderScene);
+    UseAccelerator(&tree);
+}
+
 // A scene of the test's own, read by the render side, and the calling
-// thread's generator reset before every test.
+// thread's generator reset before every test; the rays of a test that builds
+// no tree meet nothing.
 class ShadingTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetRandom(); }
+    void TearDown() override { UseAccelerator(nullptr); }
 
     Scene scene;
     UseRenderScene useScene{scene};

@@ -23,7 +23,9 @@ void ExpectColor(const Color& c, double r, double g, double b, double tolerance 
     EXPECT_NEAR(c.blue, b, tolerance);
 }
 
+// Traces `ray` through the shapes added so far.
 Color Trace(const Ray& ray, double* distance = nullptr) {
+    BuildTree();
     Color c{-1, -1, -1};
     int depth = 0;
     double t = TraceRay(ray, c, depth);
@@ -159,7 +161,7 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     bottom.reflection = 1;
     AddPlane({0, -1, 0}, -1, top);   // y = 1, facing down
     AddPlane({0, 1, 0}, 0, bottom);  // y = 0, facing up
-    BuildHierarchy();
+    BuildTree();
 
     // Primary ray hits the top, then bottom, top, bottom, top, bottom; the
     // sixth generation is refused and adds black.
@@ -265,7 +267,6 @@ TEST_F(TraceTest, AbsorptionOverTheDistanceInside) {
     glass.refraction_index = 1.5;
     AddPlane({0, 1, 0}, 0, glass);
     AddPlane({0, 1, 0}, -2, MatteSurface({1, 1, 1}, 1, 0));  // floor 2 below
-    BuildHierarchy();
     ExpectColor(Trace({{0, 1, 0}, {0, -1, 0}}), 0.8, 0.8 * 0.25, 0.8 * 0.0625);
 }
 
@@ -377,7 +378,6 @@ TEST_F(TraceTest, SmoothShadowIsPartlyBlocked) {
     // samples pass and some do not; the floor never blocks its own light.
     AddFloor();
     AddPlane({1, 0, 0}, 7.45, MatteSurface({1, 1, 1}, 0, 0));
-    BuildHierarchy();
     NewLight(scene, {7.5, 10, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None,
              ShadowType::Smooth, 5, 64, 0, 0, {0, 0, 0});
     Color got = Trace({{7.5, 1, 0.1}, {0, -1, 0}});
@@ -394,7 +394,7 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
     fuzzy.reflection_radius = 3;
     AddPlane({0, 1, 0}, 0, fuzzy);
     AddPlane({0, -1, 0}, -3, MatteSurface({0.2, 0.9, 0.4}, 0.8, 0.5));
-    BuildHierarchy();
+    BuildTree();
     NewLight(scene, {0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None,
              ShadowType::Smooth, 1, 6, 0, 0, {0, 0, 0});
 

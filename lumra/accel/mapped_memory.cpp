@@ -1,0 +1,79 @@
+#include "lumra/accel/mapped_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// The arena's usual block: room for 16384 groups.
+constexpr std::size_t kBlock = 2 * kHugePage;
+
+std::size_t RoundUp(std::size_t value, std::size_t unit) {
+    return (value + unit - 1) & ~(unit - 1);
+}
+
+std::size_t MappedLength(std::size_t bytes, bool huge) {
+    return RoundUp(bytes == 0 ? 1 : bytes, huge ? kHugePage : kPage);
+}
+
+// What an arena block starts with, in its first 64 bytes so that the pieces
+// behind it keep any alignment up to 64.
+struct BlockHeader {
+    char* previous;
+    std::size_t bytes;
+};
+constexpr std::size_t kHeader = 64;
+
+}  // namespace
+
+void* MapBlock(std::size_t bytes, bool huge) {
+    if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+    const std::size_t length = MappedLength(bytes, huge);
+    if (!huge) {
+        void* block =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
+    // One huge page more than needed, so that the block can start on a
+    // huge-page boundary; the ends are returned at once.
+    const std::size_t mapped = length + kHugePage;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = RoundUp(first, kHugePage);
+    const std::size_t head = start - first;
+    if (head != 0) munmap(raw, head);
+    if (mapped - head > length)
+        munmap(reinterpret_cast<char*>(start) + length, mapped - head - length);
+    // Only advice: without huge pages the block works the same.
+    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void UnmapBlock(void* block, std::size_t bytes, bool huge) {
+    if (block != nullptr) munmap(block, MappedLength(bytes, huge));
+}
+
+void BlockArena::Release() {
+    while (block_ != nullptr) {
+        const BlockHeader header = *reinterpret_cast<BlockHeader*>(block_);
+        UnmapBlock(block_, header.bytes, true);
+        block_ = header.previous;
+    }
+    used_ = capacity_ = 0;
+}
+
+bool BlockArena::Grow(std::size_t size) {
+    if (size > SIZE_MAX - kHeader - 2 * kHugePage) return false;
+    const std::size_t bytes = MappedLength(kHeader + (size > kBlock ? size : kBlock), true);
+    auto* block = static_cast<char*>(MapBlock(bytes, true));
+    if (block == nullptr) return false;
+    *reinterpret_cast<BlockHeader*>(block) = {block_, bytes};
+    block_ = block;
+    used_ = kHeader;
+    capacity_ = bytes;
+    return true;
+}
