@@ -13,6 +13,7 @@
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
@@ -40,16 +41,16 @@ void CapWork() {
 }
 
 // Four samples spread over the image, as the pixel loops take them.
-void RenderSamples() {
+void RenderSamples(const Tracer& tracer) {
     ResetRandom();
     const int w = std::max(scene.settings.width, 1), h = std::max(scene.settings.height, 1);
     for (int k = 0; k < 4; ++k) {
         Ray ray;
         ray.origin = scene.camera.position;
-        PrimaryRay((k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
+        PrimaryRay(tracer, (k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
         Color color;
         int depth = 0;
-        SampleCamera(ray, color, depth);
+        SampleCamera(tracer, ray, color, depth);
         ColorByte(color.red);
     }
 }
@@ -69,18 +70,14 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     SetInputRedirect(nullptr);
     if (loaded) {
         CapWork();
-        SetupCamera();
         // The fast engine is built beside the list, the hierarchy then
         // regroups it: both engines render the same scene.
         std::unique_ptr<Accelerator> fast = MakeEmbreeAccelerator();
         fast->Build();
         HierarchyAccelerator hierarchy;
         hierarchy.Build();
-        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)}) {
-            UseAccelerator(accelerator);
-            RenderSamples();
-        }
-        UseAccelerator(nullptr);
+        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)})
+            RenderSamples(Tracer(scene, *accelerator));
     }
     ReleaseRecords();
     ResetLexer();

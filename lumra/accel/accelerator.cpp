@@ -3,18 +3,6 @@
 #include "lumra/accel/hierarchy.h"
 #include "lumra/accel/traversal.h"
 
-namespace {
-
-constinit HierarchyAccelerator hierarchy;
-
-}  // namespace
-
-constinit const Accelerator* sceneAccelerator = &hierarchy;
-
-void UseAccelerator(const Accelerator* accelerator) {
-    sceneAccelerator = accelerator != nullptr ? accelerator : &hierarchy;
-}
-
 void HierarchyAccelerator::Build() { BuildHierarchy(); }
 
 int HierarchyAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,

@@ -16,11 +16,13 @@
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
 double announcedRays = 0;  // 0 unless AnnounceLongRender warned
 bool inPlace = false;
+int firstRow = 0;          // the run's first row
 double estimatedRays = 0;  // the pilot's estimate, 0 without one
 
 // Each row's share of the work in fixed point, and the sum of the finished
@@ -102,15 +104,16 @@ void Watch() {
 
 }  // namespace
 
-void AnnounceLongRender() {
+void AnnounceLongRender(const Tracer& tracer) {
+    firstRow = FirstRow(tracer.scene.settings);
     announcedRays = 0;
     estimatedRays = 0;
     inPlace = isatty(STDOUT_FILENO) == 1;
     rowUnits.clear();
     totalUnits = 0;
     // Off a terminal a render the bound shows to be short needs no pilot.
-    if (!inPlace && !(RayBound() > kLongRenderRays)) return;
-    const RayEstimate estimate = PilotEstimate();
+    if (!inPlace && !(RayBound(tracer.scene) > kLongRenderRays)) return;
+    const RayEstimate estimate = PilotEstimate(tracer);
     estimatedRays = estimate.rays;
     for (double share : estimate.rowShare) {
         rowUnits.push_back(static_cast<std::uint64_t>(std::llround(share * kShareUnits)));
@@ -128,7 +131,7 @@ void AnnounceLongRender() {
 bool ProgressInPlace() { return inPlace; }
 
 void RowDone(int y) {
-    const int index = y - FirstRow();
+    const int index = y - firstRow;
     if (index < 0 || index >= static_cast<int>(rowUnits.size())) return;
     doneUnits.fetch_add(rowUnits[index], std::memory_order_relaxed);
 }

@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string>
 
+struct Tracer;
+
 // Above this many estimated rays a render is announced as long.
 constexpr double kLongRenderRays = 4e9;
 
-// Before the render, with the hierarchy and the camera frame ready: decides
+// Before the render, with the accelerator and the camera frame ready: decides
 // how progress is shown (in place when standard output is a terminal),
 // estimates the rays when that needs it or the bound (RayBound) passes
 // kLongRenderRays, and warns when the estimate passes kLongRenderRays.
-void AnnounceLongRender();
+void AnnounceLongRender(const Tracer& tracer);
 
 // True when the progress is one line redrawn in place rather than marks
 // under a scale.

@@ -55,9 +55,8 @@ int Run(int argc, const char* const* argv) {
         accelerator = fast.get();
     }
     accelerator->Build();
-    UseAccelerator(accelerator);
-    RenderScene();
-    UseAccelerator(nullptr);
+    RenderScene(scene, *accelerator);
+    ReleaseRecords();
     return 0;
 }
 

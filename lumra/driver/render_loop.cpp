@@ -20,8 +20,8 @@
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
-#include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
+#include "lumra/shading/tracer.h"
 
 int band_start[kMaxThreads];
 int band_end[kMaxThreads];
@@ -67,18 +67,23 @@ RowRenderer RendererFor(AntialiasingType aa_type) {
     }
 }
 
-// A strip's image holds its rows from its own row 0.
-void WriteRunRow(unsigned char* row, int y) { WriteRow(row, y - FirstRow()); }
+// Where the render's rows go: to the output, which holds a strip's rows from
+// its own row 0; timed when the row times are wanted; then marked on the
+// progress bar.
+class RenderSink final : public RowSink {
+  public:
+    RenderSink(bool timed, int first) : timed_(timed), first_(first) {}
 
-void WriteTimedRunRow(unsigned char* row, int y) {
-    WriteRunRow(row, y);
-    RowTimed(y);
-}
+    void Deliver(unsigned char* row, int y) override {
+        WriteRow(row, y - first_);
+        if (timed_) RowTimed(y);
+        ProgressTick(y);
+    }
 
-// Samples through the camera, rows to the output, marks on the progress bar;
-// the second also times each row.
-const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
-const RowIo kTimedCameraRowIo = {CameraSample, WriteTimedRunRow, ProgressTick};
+  private:
+    bool timed_;
+    int first_;
+};
 
 // The fast engine's rows, shared by its render threads.
 RowHandout handout;
@@ -139,17 +144,17 @@ void EndIfStopped() {
 
 }  // namespace
 
-int FirstRow() { return scene.settings.strip != 0 ? scene.settings.strip_first : 0; }
+int FirstRow(const Settings& settings) { return settings.strip != 0 ? settings.strip_first : 0; }
 
-int EndRow() {
-    return scene.settings.strip != 0 ? scene.settings.strip_end : scene.settings.height;
+int EndRow(const Settings& settings) {
+    return settings.strip != 0 ? settings.strip_end : settings.height;
 }
 
-std::string RunOutputName() {
-    std::string name = scene.settings.output_name;
-    if (scene.settings.strip == 0) return name;
+std::string RunOutputName(const Settings& settings) {
+    std::string name = settings.output_name;
+    if (settings.strip == 0) return name;
     char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(), EndRow());
+    std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(settings), EndRow(settings));
     return name + suffix;
 }
 
@@ -158,8 +163,8 @@ void ComputeBands(int n) {
     // overrun the tables.
     if (n < 1) n = 1;
     if (n > kMaxThreads) n = kMaxThreads;
-    const int first = FirstRow();
-    const int h = EndRow() - first;
+    const int first = FirstRow(scene.settings);
+    const int h = EndRow(scene.settings) - first;
     // Each bound is k*H/n rounded down, so the bands meet and cover every row
     // whatever the height: bands that differ by a row, or are empty when
     // there are more threads than rows, give the same picture, so neither
@@ -177,7 +182,7 @@ void ProgressHeader() {
         std::printf("\n");
         return;
     }
-    if ((EndRow() - FirstRow()) % 10 == 0)
+    if ((EndRow(scene.settings) - FirstRow(scene.settings)) % 10 == 0)
         std::printf("\n 0%%------------------------------------------------------100%%\n ");
     else
         std::printf("\n 0%%------------------------------------------------------------100%%\n ");
@@ -190,21 +195,23 @@ void ProgressTick(int y) {
         return;
     }
     // Images lower than ten rows mark every row.
-    int step = (EndRow() - FirstRow()) / 10;
+    int step = (EndRow(scene.settings) - FirstRow(scene.settings)) / 10;
     if (step < 1) step = 1;
-    if ((y - FirstRow()) % step != 0) return;
+    if ((y - FirstRow(scene.settings)) % step != 0) return;
     // One call per mark: the stream's lock keeps the six characters together
     // while other threads print theirs.
     std::fputs(kProgressMark, stdout);
     std::fflush(stdout);
 }
 
-void RenderScene() {
-    Settings& settings = scene.settings;
+void RenderScene(const Scene& scene, const Accelerator& accelerator) {
+    const Settings& settings = scene.settings;
+    const int first = FirstRow(settings);
+    const int end = EndRow(settings);
     // The camera frame first: the estimate behind the warning for a long
     // render traces through it.
-    SetupCamera();
-    AnnounceLongRender();
+    const Tracer tracer(scene, accelerator);
+    AnnounceLongRender(tracer);
     std::printf(" Multi-threaded version of LUMRA running.\n");
     std::printf(" %d processor(s) are present on this machine.\n\n",
                 static_cast<int>(std::thread::hardware_concurrency()));
@@ -213,33 +220,34 @@ void RenderScene() {
     if (count > kMaxThreads) count = kMaxThreads;
     ComputeBands(count);
     CatchStopSignals();
-    OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
+    OpenOutput(RunOutputName(settings).c_str(), settings.width, end - first);
     ProgressHeader();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
-    if (fast)
-        handout.Start(FirstRow(), EndRow(), count, settings.aa_type != AntialiasingType::None);
-    const RowIo* io = StartRowTimes(FirstRow(), EndRow()) ? &kTimedCameraRowIo : &kCameraRowIo;
+    if (fast) handout.Start(first, end, count, settings.aa_type != AntialiasingType::None);
+    RenderSink sink(StartRowTimes(first, end), first);
+    const CameraSampler sampler(tracer);
+    const RowIo io = CameraRowIo(tracer, sampler, sink, stdout);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
     StartRenderWatch();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread([renderer, io, fast, i] {
+            threads[i] = std::thread([&, i] {
                 UseRayCounter(i);
                 try {
                     if (fast)
-                        RenderRuns(renderer, *io);
+                        RenderRuns(renderer, io);
                     else
-                        RenderBand(renderer, *io, i);
+                        RenderBand(renderer, io, i);
                 } catch (const std::bad_alloc&) {
                     QueueOutOfMemory();
                 }
             });
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
-            // here, without touching the scene they read.
+            // here, without touching what they read.
             ReportThreadFailure();
             FatalExit(1);
         }
@@ -257,7 +265,6 @@ void RenderScene() {
     WriteRowTimes();
 
     CloseOutput();
-    ReleaseRecords();
     // A signal while the picture was written leaves it whole, and still ends
     // the run as a signal does.
     if (const int signo = stopSignal.load()) FatalExit(128 + signo);

@@ -7,18 +7,14 @@
 #include "lumra/scene/random.h"
 #include "lumra/scene/vector.h"
 #include "lumra/shading/trace.h"
+#include "lumra/shading/tracer.h"
 
-CameraFrame cameraFrame;
-
-void SetupCamera() {
-    Camera& camera = scene.camera;
-    CameraFrame& frame = cameraFrame;
-
+CameraFrame MakeCameraFrame(const Camera& camera) {
+    CameraFrame frame;
     Vector3 U = Normalized(camera.up);
     Vector3 D = Normalized(Sub(camera.look_at, camera.position));
     Vector3 R = Negate(Normalized(Cross(U, D)));
     Vector3 V = Normalized(Cross(R, D));
-    camera.up = V;
 
     frame.view_dir = D;
     frame.right = R;
@@ -38,10 +34,12 @@ void SetupCamera() {
 
     frame.templateRay.origin = camera.position;
     frame.templateRay.direction = D;
+    return frame;
 }
 
-void PrimaryRay(double x, double y, Ray& ray) {
-    const CameraFrame& f = cameraFrame;
+void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray) {
+    const CameraFrame& f = tracer.camera;
+    const Scene& scene = tracer.scene;
     const double W = scene.settings.width;
     const double H = scene.settings.height;
     const Vector3& D = f.view_dir;
@@ -67,20 +65,20 @@ void PrimaryRay(double x, double y, Ray& ray) {
     ray.direction = dir;
 }
 
-void SampleCamera(const Ray& ray, Color& color, int& depth) {
-    const Camera& camera = scene.camera;
+void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+    const Camera& camera = tracer.scene.camera;
     // A lens with no samples (never accepted from a scene) behaves as a
     // pinhole rather than averaging over nothing.
     if (!(camera.aperture > 0) || camera.camera_samples < 1) {
-        TraceRay(ray, color, depth);
+        TraceRay(tracer, ray, color, depth);
         return;
     }
     // Depth of field: every lens sample aims at the point of the primary ray
     // at the focal distance. The lens is a square of side 2 * aperture.
     const Vector3& O = ray.origin;
     const Vector3 F = AddScaled(O, camera.focal_length, ray.direction);
-    const Vector3& lu = cameraFrame.lens_u;
-    const Vector3& lv = cameraFrame.lens_v;
+    const Vector3& lu = tracer.camera.lens_u;
+    const Vector3& lv = tracer.camera.lens_v;
     Color sum = {0, 0, 0};
     Ray sample;
     Color c;
@@ -94,7 +92,7 @@ void SampleCamera(const Ray& ray, Color& color, int& depth) {
         sample.origin = {O.x + s1 * lu.x + s2 * lv.x, O.y + s1 * lu.y + s2 * lv.y,
                          O.z + s1 * lu.z + s2 * lv.z};
         sample.direction = Normalized(Sub(F, sample.origin));
-        TraceRay(sample, c, depth);
+        TraceRay(tracer, sample, c, depth);
         sum += c;
     }
     const int n = camera.camera_samples;

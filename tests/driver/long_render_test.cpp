@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "lumra/accel/hierarchy.h"
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
 #include "lumra/parser/lexer.h"
 #include "lumra/parser/scene_loader.h"
 #include "lumra/scene/scene.h"
-#include "lumra/shading/camera.h"
+#include "lumra/shading/tracer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -60,7 +60,8 @@ TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
     };
     for (const auto& c : cases) {
         LoadSmallScene(c.camera, c.surface, c.lights);
-        EXPECT_DOUBLE_EQ(RayBound(), c.rays) << c.camera << " / " << c.surface << " / " << c.lights;
+        EXPECT_DOUBLE_EQ(RayBound(scene), c.rays)
+            << c.camera << " / " << c.surface << " / " << c.lights;
     }
     ResetScene();
 }
@@ -68,14 +69,15 @@ TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
 TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
     // The bound, 4e8 rays, is short of the warning: no pilot, no warning.
     LoadSmallScene("aperture 0.1 camera_samples 2000000", "", kLight);
-    EXPECT_EQ(RunInProcess(AnnounceLongRender).output, "");
+    HierarchyAccelerator hierarchy;
+    EXPECT_EQ(RunInProcess([&] { AnnounceLongRender(Tracer(scene, hierarchy)); }).output, "");
     // The pilot traces one lens ray per pixel and counts it 2147483647 times:
     // a primary ray for each of the 100 pixels and a shadow ray for each of
     // those that hit the sphere.
     LoadSmallScene("aperture 0.1 camera_samples 2147483647", "", kLight);
-    BuildHierarchy();
-    SetupCamera();
-    const std::string output = RunInProcess(AnnounceLongRender).output;
+    hierarchy.Build();
+    const std::string output =
+        RunInProcess([&] { AnnounceLongRender(Tracer(scene, hierarchy)); }).output;
     double rays = 0;
     ASSERT_EQ(
         std::sscanf(output.c_str(), "\n Warning: this render may trace about %lg rays", &rays), 1)
@@ -93,10 +95,10 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
 // could not stop inside one. The bound is the estimate then.
 TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
     LoadSmallScene("", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
-    BuildHierarchy();
-    SetupCamera();
-    const RayEstimate estimate = PilotEstimate();
-    EXPECT_EQ(estimate.rays, RayBound());
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build();
+    const RayEstimate estimate = PilotEstimate(Tracer(scene, hierarchy));
+    EXPECT_EQ(estimate.rays, RayBound(scene));
     EXPECT_EQ(estimate.rowShare, std::vector<double>(10, 0.1));
     ResetScene();
 }
@@ -150,10 +152,10 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
     std::snprintf(s.output_name, kOutputNameSize, "%s/picture", out.c_str());
     double estimate = 0;
     RunResult render = RunInProcess([&] {
-        BuildHierarchy();
-        SetupCamera();
-        estimate = PilotEstimate().rays;
-        RenderScene();
+        HierarchyAccelerator hierarchy;
+        hierarchy.Build();
+        estimate = PilotEstimate(Tracer(scene, hierarchy)).rays;
+        RenderScene(scene, hierarchy);
     });
     EXPECT_EQ(render.status, 0) << render.output;
     return {estimate, double(RaysCounted())};

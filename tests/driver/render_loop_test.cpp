@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lumra/accel/accelerator.h"
 #include "lumra/scene/scene.h"
 #include "support/test_support.h"
 
@@ -124,6 +125,7 @@ TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
     scene.settings.height = 6;
     scene.settings.output_type = kOutputPpm;
     std::snprintf(scene.settings.output_name, kOutputNameSize, "%s/picture", dir.c_str());
+    HierarchyAccelerator hierarchy;
     EXPECT_EXIT(
         {
             // Every new thread asks for a terabyte of stack, which no thread
@@ -137,7 +139,7 @@ TEST(RenderSceneDeathTest, ThreadThatCannotStartEndsTheRunWithAnError) {
             pthread_attr_init(&huge);
             pthread_attr_setstacksize(&huge, size_t{1} << 40);
             pthread_setattr_default_np(&huge);
-            RenderScene();
+            RenderScene(scene, hierarchy);
             std::fprintf(stderr, "returned\n");
             std::exit(0);
         },

@@ -7,11 +7,21 @@
 
 #include <vector>
 
+#include "lumra/accel/accelerator.h"
 #include "lumra/accel/hierarchy.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
+#include "lumra/shading/tracer.h"
 
 namespace shading_test {
+
+// The scene the tests fill, and the same emptied for a fresh start: the
+// only places that name the program's scene.
+inline Scene& TestScene() { return scene; }
+inline Scene& FreshScene() {
+    ResetScene();
+    return TestScene();
+}
 
 // The plane N . X = d. `entering` is set when the ray meets its front side
 // (against N), as for the real closed shapes.
@@ -67,8 +77,8 @@ inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
     }
     CopySurface(plane, surface);
     Primitive* record = plane;
-    ListPush(scene.primitives, record);
-    ++scene.primitiveCount;
+    ListPush(TestScene().primitives, record);
+    ++TestScene().primitiveCount;
     return plane;
 }
 
@@ -76,17 +86,25 @@ inline Light* AddPointLight(Vector3 position, Color color,
                             AttenuationType attenuation = AttenuationType::None) {
     NewLight(position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0, 0,
              {0, 0, 0});
-    return static_cast<Light*>(scene.lights);
+    return static_cast<Light*>(TestScene().lights);
 }
 
-// Resets the scene and the calling thread's generator before every test.
+// Starts every test with an empty scene and the calling thread's generator
+// reset; traces through the bounding hierarchy, which a test builds when it
+// wants the regrouped list.
 class ShadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetScene();
+        FreshScene();
         ResetRandom();
     }
-    void TearDown() override { ResetScene(); }
+    void TearDown() override { FreshScene(); }
+
+    // The render context over the scene as it is now.
+    Tracer MakeTracer() const { return Tracer(TestScene(), hierarchy_); }
+    void BuildAccelerator() { hierarchy_.Build(); }
+
+    HierarchyAccelerator hierarchy_;
 };
 
 }  // namespace shading_test

@@ -23,15 +23,6 @@ void ExpectColor(const Color& c, double r, double g, double b, double tolerance 
     EXPECT_NEAR(c.blue, b, tolerance);
 }
 
-Color Trace(const Ray& ray, double* distance = nullptr) {
-    Color c{-1, -1, -1};
-    int depth = 0;
-    double t = TraceRay(ray, c, depth);
-    EXPECT_EQ(depth, 0);
-    if (distance != nullptr) *distance = t;
-    return c;
-}
-
 // The floor y = 0 (normal up) seen straight down at (7.5, 0, 0); a light at
 // (0, 10, 0) is then 12.5 away with a diffuse cosine of 0.8.
 const Ray kDown = {{7.5, 1, 0}, {0, -1, 0}};
@@ -42,11 +33,21 @@ class TraceTest : public ShadingTest {
   protected:
     Surface floor_ = MatteSurface(kFloorColor, 0.1, 0.6);
     TestPlane* AddFloor() { return AddPlane({0, 1, 0}, 0, floor_); }
+
+    // The light along `ray` in the scene as it is now.
+    Color Trace(const Ray& ray, double* distance = nullptr) const {
+        Color c{-1, -1, -1};
+        int depth = 0;
+        double t = TraceRay(MakeTracer(), ray, c, depth);
+        EXPECT_EQ(depth, 0);
+        if (distance != nullptr) *distance = t;
+        return c;
+    }
 };
 
 TEST_F(TraceTest, AmbientOnlyWithoutLightsAndHazeLeavesHitsAlone) {
     AddFloor();
-    scene.settings.background = {0.3, 0.6, 0.9};
+    TestScene().settings.background = {0.3, 0.6, 0.9};
     double t = 0;
     ExpectColor(Trace(kDown, &t), 0.05, 0.025, 0.1);
     EXPECT_EQ(t, 1.0);
@@ -55,11 +56,11 @@ TEST_F(TraceTest, AmbientOnlyWithoutLightsAndHazeLeavesHitsAlone) {
 
     // Haze: a miss takes the haze color, a hit in a scene without lights
     // keeps its color (there is no light distance to weigh it by).
-    scene.settings.haze_factor = 0.5;
-    scene.settings.haze_color = {1, 0, 0};
+    TestScene().settings.haze_factor = 0.5;
+    TestScene().settings.haze_color = {1, 0, 0};
     ExpectColor(Trace(kDown), 0.05, 0.025, 0.1);
     ExpectColor(Trace({{0, 1, 0}, {0, 1, 0}}), 1, 0, 0);
-    EXPECT_EQ(scene.settings.background.red, 0.3);
+    EXPECT_EQ(TestScene().settings.background.red, 0.3);
 }
 
 TEST_F(TraceTest, DiffuseIsCosineTimesCoefficients) {
@@ -67,7 +68,7 @@ TEST_F(TraceTest, DiffuseIsCosineTimesCoefficients) {
     AddPointLight(kLightAbove, {1, 1, 1});
     ExpectColor(Trace(kDown), 0.05 + 0.5 * 0.8 * 0.6, 0.025 + 0.25 * 0.8 * 0.6, 0.1 + 0.8 * 0.6);
 
-    ResetScene();
+    FreshScene();
     floor_.brilliance = 2;
     AddFloor();
     AddPointLight(kLightAbove, {1, 1, 1});
@@ -88,7 +89,7 @@ TEST_F(TraceTest, OnlyBrightLightsAreAttenuated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light.red + c.light.green + c.light.blue / 3);
-        ResetScene();
+        FreshScene();
         AddFloor();
         AddPointLight(kLightAbove, c.light, c.attenuation);
         Color got = Trace(kDown);
@@ -111,7 +112,7 @@ TEST_F(TraceTest, SpecularUsesTheLightAsTheDiffuseStepLeftIt) {
 
     // Light behind the surface but near the mirror direction: no diffuse
     // step, so the highlight uses the light color unattenuated.
-    ResetScene();
+    FreshScene();
     AddFloor();
     AddPointLight({10, -2, 0}, {1, 1, 1}, AttenuationType::DistanceSquared);
     Ray oblique = {{-1, 1, 0}, {1, -1, 0}};
@@ -134,7 +135,7 @@ TEST_F(TraceTest, SpotConeInsideOnTheRampAndOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
-        ResetScene();
+        FreshScene();
         AddFloor();
         NewLight({0, 10, 0}, {1, 1, 1}, LightType::Spot, AttenuationType::None, ShadowType::Sharp,
                  0, 1, cosMin, cosMax, {0, -10, 0});
@@ -159,7 +160,7 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     bottom.reflection = 1;
     AddPlane({0, -1, 0}, -1, top);   // y = 1, facing down
     AddPlane({0, 1, 0}, 0, bottom);  // y = 0, facing up
-    BuildHierarchy();
+    BuildAccelerator();
 
     // Primary ray hits the top, then bottom, top, bottom, top, bottom; the
     // sixth generation is refused and adds black.
@@ -167,13 +168,14 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     ExpectColor(Trace({{0, 0.5, 0}, {0, 1, 0}}, &t), 0.33, 0.33, 0.33);
     EXPECT_EQ(t, 0.5);
 
+    const Tracer tracer = MakeTracer();
     Color c;
     int depth = 6;
-    EXPECT_EQ(TraceRay({{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.0);
+    EXPECT_EQ(TraceRay(tracer, {{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.0);
     ExpectColor(c, 0, 0, 0);
     EXPECT_EQ(depth, 6);
     depth = 5;  // the last accepted level shades its hit only
-    EXPECT_EQ(TraceRay({{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.5);
+    EXPECT_EQ(TraceRay(tracer, {{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.5);
     ExpectColor(c, 0.1, 0.1, 0.1);
     EXPECT_EQ(depth, 5);
 }
@@ -181,7 +183,7 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
 TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     // No primitives: every secondary ray misses. The normal is at right
     // angles to the ray, so the mirror formula would divide by zero.
-    scene.settings.background = {0.2, 0.4, 0.6};
+    TestScene().settings.background = {0.2, 0.4, 0.6};
     Surface s = MatteSurface({1, 1, 1}, 0.1, 1);
     s.specular = 1;
     s.reflection = 0.5;
@@ -192,7 +194,7 @@ TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     Color c;
     int depth = 0;
     SurfacePoint at = {{0, 0, 0}, {0, 1, 0}, 0, 0};
-    ShadePoint({{-1, 0, 0}, {1, 0, 0}}, at, c, depth, hit);
+    ShadePoint(MakeTracer(), {{-1, 0, 0}, {1, 0, 0}}, at, c, depth, hit);
     // No diffuse (n = 0); the highlight sees the light straight along the
     // continued ray (s = 1); the reflection continues to the background.
     ExpectColor(c, 0.1 + 1 + 0.5 * 0.2, 0.1 + 1 + 0.5 * 0.4, 0.1 + 1 + 0.5 * 0.6);
@@ -229,7 +231,7 @@ TEST_F(TraceTest, RefractionAbsorbsOnlyAfterAnEnteringHit) {
     glass.refraction = 1;
     glass.refraction_index = 1.5;
     AddPlane({0, 1, 0}, 0, glass);
-    scene.settings.background = {0.2, 0.4, 0.6};
+    TestScene().settings.background = {0.2, 0.4, 0.6};
 
     // Entering, then out of the scene: t = 1e10 removes every component
     // below 1.
@@ -252,10 +254,10 @@ TEST_F(TraceTest, RefractionAbsorbsOnlyAfterAnEnteringHit) {
     EXPECT_GT(rays[3].direction.y, 0);
 
     // An index of exactly 1 disables refraction.
-    ResetScene();
+    FreshScene();
     glass.refraction_index = 1;
     AddPlane({0, 1, 0}, 0, glass);
-    scene.settings.background = {0.2, 0.4, 0.6};
+    TestScene().settings.background = {0.2, 0.4, 0.6};
     ExpectColor(Trace({{0, 1, 0}, {0, -1, 0}}), 0, 0, 0);
 }
 
@@ -265,7 +267,7 @@ TEST_F(TraceTest, AbsorptionOverTheDistanceInside) {
     glass.refraction_index = 1.5;
     AddPlane({0, 1, 0}, 0, glass);
     AddPlane({0, 1, 0}, -2, MatteSurface({1, 1, 1}, 1, 0));  // floor 2 below
-    BuildHierarchy();
+    BuildAccelerator();
     ExpectColor(Trace({{0, 1, 0}, {0, -1, 0}}), 0.8, 0.8 * 0.25, 0.8 * 0.0625);
 }
 
@@ -276,8 +278,8 @@ TEST_F(TraceTest, HazeWeightComesFromTheFirstLightOfTheFile) {
     AddFloor();
     AddPointLight({7.5, 2, 0}, {1, 1, 1});   // first in the file: distance 2
     AddPointLight({10.5, 4, 0}, {1, 1, 1});  // visited first: distance 5
-    scene.settings.haze_factor = 0.5;
-    scene.settings.haze_color = {1, 0, 0.5};
+    TestScene().settings.haze_factor = 0.5;
+    TestScene().settings.haze_color = {1, 0, 0.5};
 
     std::vector<Ray> rays;
     recordedRays = &rays;
@@ -292,7 +294,7 @@ TEST_F(TraceTest, HazeWeightComesFromTheFirstLightOfTheFile) {
 
     // A factor of 1 or more leaves only the haze color.
     for (double factor : {1.0, 1.5, 3.0}) {
-        scene.settings.haze_factor = factor;
+        TestScene().settings.haze_factor = factor;
         ExpectColor(Trace(kDown), 1, 0, 0.5);
     }
 }
@@ -304,7 +306,7 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
     fuzzy.reflection_samples = 4;
     fuzzy.reflection_radius = 0.5;
     AddPlane({0, 1, 0}, 0, fuzzy);
-    scene.settings.background = {0.2, 0.4, 0.6};
+    TestScene().settings.background = {0.2, 0.4, 0.6};
 
     std::vector<Ray> rays;
     recordedRays = &rays;
@@ -329,11 +331,11 @@ TEST_F(TraceTest, FuzzyReflectionDrawsThreeNumbersPerSample) {
     EXPECT_EQ(NextRandom(), next);
 
     // No samples: the reflection adds black and draws nothing.
-    ResetScene();
+    FreshScene();
     fuzzy.reflection_samples = 0;
     fuzzy.ambient = 0.3;
     AddPlane({0, 1, 0}, 0, fuzzy);
-    scene.settings.background = {0.2, 0.4, 0.6};
+    TestScene().settings.background = {0.2, 0.4, 0.6};
     ResetRandom();
     ExpectColor(Trace({{0, 2, 0}, {0, -1, 0}}), 0.3, 0.3, 0.3);
     ResetRandom();
@@ -377,7 +379,7 @@ TEST_F(TraceTest, SmoothShadowIsPartlyBlocked) {
     // samples pass and some do not; the floor never blocks its own light.
     AddFloor();
     AddPlane({1, 0, 0}, 7.45, MatteSurface({1, 1, 1}, 0, 0));
-    BuildHierarchy();
+    BuildAccelerator();
     NewLight({7.5, 10, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth,
              5, 64, 0, 0, {0, 0, 0});
     Color got = Trace({{7.5, 1, 0.1}, {0, -1, 0}});
@@ -394,17 +396,18 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
     fuzzy.reflection_radius = 3;
     AddPlane({0, 1, 0}, 0, fuzzy);
     AddPlane({0, -1, 0}, -3, MatteSurface({0.2, 0.9, 0.4}, 0.8, 0.5));
-    BuildHierarchy();
+    BuildAccelerator();
     NewLight({0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None, ShadowType::Smooth, 1,
              6, 0, 0, {0, 0, 0});
 
-    auto render = [](std::vector<Color>& out) {
+    const Tracer tracer = MakeTracer();
+    auto render = [&tracer](std::vector<Color>& out) {
         ResetRandom();
         for (int i = 0; i < 200; ++i) {
             Color c;
             int depth = 0;
             Ray ray = {{0.01 * i, 1, 0}, lumra::Normalized({0.3, -1, 0.1})};
-            TraceRay(ray, c, depth);
+            TraceRay(tracer, ray, c, depth);
             out.push_back(c);
         }
     };
@@ -430,7 +433,7 @@ TEST_F(TraceTest, GlassSphereAbsorbsAlongItsDiameter) {
     Primitive* sphere = NewSphere({0, 0, 0}, 1);
     ASSERT_NE(sphere, nullptr);
     CopySurface(sphere, glass);
-    scene.settings.background = {1, 1, 1};
+    TestScene().settings.background = {1, 1, 1};
     double t = 0;
     ExpectColor(Trace({{0, 0, -5}, {0, 0, 1}}, &t), 1, 0.25, 0.0625, 1e-9);
     EXPECT_NEAR(t, 4, 1e-12);
