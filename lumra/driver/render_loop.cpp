@@ -72,15 +72,17 @@ RowRenderer RendererFor(AntialiasingType aa_type) {
 // progress bar.
 class RenderSink final : public RowSink {
   public:
-    RenderSink(bool timed, int first) : timed_(timed), first_(first) {}
+    RenderSink(Output& output, bool timed, int first)
+        : output_(output), timed_(timed), first_(first) {}
 
     void Deliver(unsigned char* row, int y) override {
-        WriteRow(row, y - first_);
+        output_.WriteRow(row, y - first_);
         if (timed_) RowTimed(y);
         ProgressTick(y);
     }
 
   private:
+    Output& output_;
     bool timed_;
     int first_;
 };
@@ -132,13 +134,13 @@ void EndAtOnceOnStopSignals() {
     signal(SIGTERM, SIG_DFL);
 }
 
-// A stopped render keeps what it has (StopOutput) and ends with the status
+// A stopped render keeps what it has (Output::Stop) and ends with the status
 // of the signal, as if it had ended the program.
-void EndIfStopped() {
+void EndIfStopped(Output& output) {
     const int signo = stopSignal.load();
     if (signo == 0) return;
     StopRenderWatch();
-    StopOutput();
+    output.Stop();
     FatalExit(128 + signo);
 }
 
@@ -220,13 +222,14 @@ void RenderScene(const Scene& scene, const Accelerator& accelerator) {
     if (count > kMaxThreads) count = kMaxThreads;
     ComputeBands(count);
     CatchStopSignals();
-    OpenOutput(RunOutputName(settings).c_str(), settings.width, end - first);
+    Output output(stdout);
+    output.Open(settings, RunOutputName(settings).c_str(), settings.width, end - first);
     ProgressHeader();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
     if (fast) handout.Start(first, end, count, settings.aa_type != AntialiasingType::None);
-    RenderSink sink(StartRowTimes(first, end), first);
+    RenderSink sink(output, StartRowTimes(first, end), first);
     const CameraSampler sampler(tracer);
     const RowIo io = CameraRowIo(tracer, sampler, sink, stdout);
     std::thread threads[kMaxThreads];
@@ -256,7 +259,7 @@ void RenderScene(const Scene& scene, const Accelerator& accelerator) {
     // The window then waits for the user, for as long as it takes, with
     // nothing left to save: a signal ends the run at once.
     if (settings.output_type == kOutputScreen) EndAtOnceOnStopSignals();
-    EndIfStopped();
+    EndIfStopped(output);
     StopRenderWatch();
     const auto stop = std::chrono::steady_clock::now();
     const long long milliseconds =
@@ -264,7 +267,7 @@ void RenderScene(const Scene& scene, const Accelerator& accelerator) {
     std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
     WriteRowTimes();
 
-    CloseOutput();
+    output.Close();
     // A signal while the picture was written leaves it whole, and still ends
     // the run as a signal does.
     if (const int signo = stopSignal.load()) FatalExit(128 + signo);
