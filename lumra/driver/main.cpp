@@ -55,7 +55,7 @@ int Run(int argc, const char* const* argv) {
         accelerator = fast.get();
     }
     accelerator->Build();
-    RenderScene(scene, *accelerator);
+    RenderScene(scene, *accelerator, stdout);
     ReleaseRecords();
     return 0;
 }
