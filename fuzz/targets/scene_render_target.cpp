@@ -11,6 +11,7 @@
 #include "lumra/scene/scene.h"
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
@@ -31,16 +32,17 @@ void CapWork(Scene& scene) {
 }
 
 // Four samples spread over the image, as the pixel loops take them.
-void RenderSamples(const Scene& scene) {
+void RenderSamples(const Tracer& tracer) {
+    const Scene& scene = tracer.scene;
     ResetRandom();
     const int w = std::max(scene.settings.width, 1), h = std::max(scene.settings.height, 1);
     for (int k = 0; k < 4; ++k) {
         Ray ray;
         ray.origin = scene.camera.position;
-        PrimaryRay((k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
+        PrimaryRay(tracer, (k % 2 + 0.25) * w / 2, (k / 2 + 0.25) * h / 2, ray);
         Color color;
         int depth = 0;
-        SampleCamera(ray, color, depth);
+        SampleCamera(tracer, ray, color, depth);
         ColorByte(color.red);
     }
 }
@@ -60,17 +62,13 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     }
     if (loaded) {
         CapWork(scene);
-        SetupCamera();
         // Both engines are built beside the list and render the same scene.
         std::unique_ptr<Accelerator> fast = MakeEmbreeAccelerator();
         fast->Build(scene);
         HierarchyAccelerator hierarchy;
         hierarchy.Build(scene);
-        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)}) {
-            UseAccelerator(accelerator);
-            RenderSamples(scene);
-        }
-        UseAccelerator(nullptr);
+        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)})
+            RenderSamples(Tracer(scene, *accelerator));
     }
     return 0;
 }

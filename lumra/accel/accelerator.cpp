@@ -4,8 +4,6 @@
 
 namespace {
 
-constinit HierarchyAccelerator hierarchy;
-
 // Shows the children of `group`, each with the box the group keeps of it.
 void WalkGroup(const NodeChildren* group, BoxVisitor& visitor) {
     for (int k = 0; k < group->count; ++k) {
@@ -26,12 +24,6 @@ void WalkGroup(const NodeChildren* group, BoxVisitor& visitor) {
 }
 
 }  // namespace
-
-constinit const Accelerator* sceneAccelerator = &hierarchy;
-
-void UseAccelerator(const Accelerator* accelerator) {
-    sceneAccelerator = accelerator != nullptr ? accelerator : &hierarchy;
-}
 
 void HierarchyAccelerator::Build(const Scene& scene) { tree_.Build(scene); }
 

@@ -59,19 +59,3 @@ class HierarchyAccelerator final : public Accelerator {
   private:
     Hierarchy tree_;
 };
-
-// What the render threads query: the bounding hierarchy unless
-// UseAccelerator chose another. Set on the main thread before rendering.
-extern constinit const Accelerator* sceneAccelerator;
-
-// Makes `accelerator` answer the render's queries; nullptr returns to the
-// bounding hierarchy.
-void UseAccelerator(const Accelerator* accelerator);
-
-inline int NearestHit(const Ray& ray, double limit, Hit& hit, const Primitive* skip) {
-    return sceneAccelerator->Nearest(ray, limit, hit, skip);
-}
-
-inline int AnyHit(const Ray& ray, double limit, const Primitive* skip) {
-    return sceneAccelerator->Any(ray, limit, skip);
-}

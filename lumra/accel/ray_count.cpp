@@ -3,6 +3,8 @@
 #include "lumra/scene/constants.h"
 
 namespace {
+// Process-wide, one slot per render thread: the innermost loops count
+// without being handed anything, and the watch thread reads the sum.
 RayCounter slots[kMaxThreads];
 // Threads other than the render threads (tests, the main thread) count here.
 RayCounter spare;

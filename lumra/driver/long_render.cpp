@@ -4,40 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
-#include "lumra/driver/render_loop.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
-double announcedRays = 0;  // 0 unless AnnounceLongRender warned
-bool inPlace = false;
-double estimatedRays = 0;  // the pilot's estimate, 0 without one
-
-// Each row's share of the work in fixed point, and the sum of the finished
-// ones, so that render threads add to it without a lock.
-constexpr double kShareUnits = 1099511627776.0;  // 2^40
-std::vector<std::uint64_t> rowUnits;
-std::uint64_t totalUnits = 0;
-std::atomic<std::uint64_t> doneUnits{0};
-
-// Never destroyed: a process ended by exit() while the watch runs (the
-// window system does so when the display is lost) must not meet a joinable
-// thread among its static destructors.
-std::mutex& watchLock = *new std::mutex;
-std::condition_variable& watchWake = *new std::condition_variable;
-bool watchStop = false;
-std::thread& watchThread = *new std::thread;
-std::chrono::steady_clock::time_point watchStart;
+constexpr double kShareUnits = 1099511627776.0;  // 2^40, a row's share in fixed point
 
 constexpr char kFull[] = "\xE2\x96\x92";   // U+2592, as the progress marks
 constexpr char kEmpty[] = "\xE2\x96\x91";  // U+2591
@@ -53,110 +28,118 @@ std::string Clock(double seconds) {
     return text;
 }
 
-int TerminalColumns() {
+int TerminalColumns(std::FILE* stream) {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
 }
 
+}  // namespace
+
+RenderWatch::RenderWatch(std::FILE* messages, int first)
+    : messages_(messages), first_(first), inPlace_(isatty(fileno(messages)) == 1) {}
+
+RenderWatch::~RenderWatch() { EndThread(); }
+
 // The finished rows' share; before the first row is done (a row may take
 // hours), the rays traced against the estimate.
-double DoneShare() {
-    const std::uint64_t done = doneUnits.load(std::memory_order_relaxed);
-    if (done == 0 && estimatedRays > 0) return std::min(0.99, RaysCounted() / estimatedRays);
-    if (totalUnits == 0) return 0;
-    return std::min(1.0, double(done) / double(totalUnits));
+double RenderWatch::DoneShare() const {
+    const std::uint64_t done = doneUnits_.load(std::memory_order_relaxed);
+    if (done == 0 && estimatedRays_ > 0) return std::min(0.99, RaysCounted() / estimatedRays_);
+    if (totalUnits_ == 0) return 0;
+    return std::min(1.0, double(done) / double(totalUnits_));
 }
 
-void DrawLine(bool finished) {
+void RenderWatch::DrawLine(bool finished) {
     const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - watchStart).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double done = finished ? 1 : DoneShare();
     double left = -1;
     if (finished)
         left = 0;
     else if (done > 0)
         left = elapsed * (1 - done) / done;
-    const std::string line = ProgressLine(done, elapsed, finished ? -1 : left, RaysCounted(),
-                                          announcedRays > 0 ? estimatedRays : 0, TerminalColumns());
-    std::printf("\r%s\x1b[K", line.c_str());
-    std::fflush(stdout);
+    const std::string line =
+        ProgressLine(done, elapsed, finished ? -1 : left, RaysCounted(),
+                     announcedRays_ > 0 ? estimatedRays_ : 0, TerminalColumns(messages_));
+    std::fprintf(messages_, "\r%s\x1b[K", line.c_str());
+    std::fflush(messages_);
 }
 
-void Watch() {
+void RenderWatch::Watch() {
     using namespace std::chrono;
     const seconds marks[] = {seconds(2), seconds(10), seconds(30), seconds(60)};
-    std::unique_lock<std::mutex> hold(watchLock);
+    std::unique_lock<std::mutex> hold(lock_);
     for (int n = 0;; ++n) {
-        if (inPlace) {
+        if (inPlace_) {
             DrawLine(false);
-            if (watchWake.wait_for(hold, milliseconds(500), [] { return watchStop; })) return;
+            if (wake_.wait_for(hold, milliseconds(500), [this] { return stop_; })) return;
             continue;
         }
-        const auto due = watchStart + (n < 4 ? marks[n] : seconds(60) * (n - 2));
-        if (watchWake.wait_until(hold, due, [] { return watchStop; })) return;
-        PrintWatchLine(RaysCounted(), announcedRays,
-                       duration_cast<seconds>(steady_clock::now() - watchStart).count());
+        const auto due = start_ + (n < 4 ? marks[n] : seconds(60) * (n - 2));
+        if (wake_.wait_until(hold, due, [this] { return stop_; })) return;
+        PrintWatchLine(messages_, RaysCounted(), announcedRays_,
+                       duration_cast<seconds>(steady_clock::now() - start_).count());
     }
 }
 
-}  // namespace
-
-void AnnounceLongRender() {
-    announcedRays = 0;
-    estimatedRays = 0;
-    inPlace = isatty(STDOUT_FILENO) == 1;
-    rowUnits.clear();
-    totalUnits = 0;
+void RenderWatch::Announce(const Tracer& tracer) {
+    announcedRays_ = 0;
+    estimatedRays_ = 0;
+    rowUnits_.clear();
+    totalUnits_ = 0;
     // Off a terminal a render the bound shows to be short needs no pilot.
-    if (!inPlace && !(RayBound() > kLongRenderRays)) return;
-    const RayEstimate estimate = PilotEstimate();
-    estimatedRays = estimate.rays;
+    if (!inPlace_ && !(RayBound(tracer.scene) > kLongRenderRays)) return;
+    const RayEstimate estimate = PilotEstimate(tracer);
+    estimatedRays_ = estimate.rays;
     for (double share : estimate.rowShare) {
-        rowUnits.push_back(static_cast<std::uint64_t>(std::llround(share * kShareUnits)));
-        totalUnits += rowUnits.back();
+        rowUnits_.push_back(static_cast<std::uint64_t>(std::llround(share * kShareUnits)));
+        totalUnits_ += rowUnits_.back();
     }
-    if (!(estimatedRays > kLongRenderRays)) return;
-    announcedRays = estimatedRays;
-    std::printf(
-        "\n Warning: this render may trace about %.3g rays and take a long time;"
-        "\n lower the samples, the resolution or the reflections to shorten it.\n",
-        estimatedRays);
-    std::fflush(stdout);
+    if (!(estimatedRays_ > kLongRenderRays)) return;
+    announcedRays_ = estimatedRays_;
+    std::fprintf(messages_,
+                 "\n Warning: this render may trace about %.3g rays and take a long time;"
+                 "\n lower the samples, the resolution or the reflections to shorten it.\n",
+                 estimatedRays_);
+    std::fflush(messages_);
 }
 
-bool ProgressInPlace() { return inPlace; }
-
-void RowDone(int y) {
-    const int index = y - FirstRow();
-    if (index < 0 || index >= static_cast<int>(rowUnits.size())) return;
-    doneUnits.fetch_add(rowUnits[index], std::memory_order_relaxed);
+void RenderWatch::RowDone(int y) {
+    const int index = y - first_;
+    if (index < 0 || index >= static_cast<int>(rowUnits_.size())) return;
+    doneUnits_.fetch_add(rowUnits_[index], std::memory_order_relaxed);
 }
 
-void StartRenderWatch() {
+void RenderWatch::Start() {
     ResetRayCounters();
-    doneUnits = 0;
-    watchStart = std::chrono::steady_clock::now();
-    if (!inPlace && announcedRays == 0) return;
-    watchStop = false;
-    watchThread = std::thread(Watch);
+    doneUnits_ = 0;
+    start_ = std::chrono::steady_clock::now();
+    if (!inPlace_ && announcedRays_ == 0) return;
+    stop_ = false;
+    thread_ = std::thread([this] { Watch(); });
 }
 
-void StopRenderWatch() {
-    if (!watchThread.joinable()) return;
+void RenderWatch::EndThread() {
+    if (!thread_.joinable()) return;
     {
-        std::lock_guard<std::mutex> hold(watchLock);
-        watchStop = true;
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
     }
-    watchWake.notify_all();
-    watchThread.join();
-    if (inPlace) DrawLine(true);
+    wake_.notify_all();
+    thread_.join();
 }
 
-void PrintWatchLine(std::uint64_t traced, double estimate, long long seconds) {
-    std::printf("\n Still rendering after %lld s: %.3g of about %.3g rays traced\n ", seconds,
-                double(traced), estimate);
-    std::fflush(stdout);
+void RenderWatch::Stop() {
+    if (!thread_.joinable()) return;
+    EndThread();
+    if (inPlace_) DrawLine(true);
+}
+
+void PrintWatchLine(std::FILE* messages, std::uint64_t traced, double estimate, long long seconds) {
+    std::fprintf(messages, "\n Still rendering after %lld s: %.3g of about %.3g rays traced\n ",
+                 seconds, double(traced), estimate);
+    std::fflush(messages);
 }
 
 std::string ProgressLine(double done, double elapsed, double left, std::uint64_t traced,

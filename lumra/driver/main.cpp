@@ -51,11 +51,8 @@ int Run(int argc, const char* const* argv) {
         fast = MakeEmbreeAccelerator();
         accelerator = fast.get();
     }
-    UseRenderScene rendered(scene);
     accelerator->Build(scene);
-    UseAccelerator(accelerator);
-    RenderScene();
-    UseAccelerator(nullptr);
+    RenderScene(scene, *accelerator, stdout);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
 #include "lumra/shading/trace.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
@@ -27,59 +28,67 @@ constexpr double kPilotPixelRays = 1e7;
 std::uint64_t ThreadRays() { return threadRayCounter->rays.load(std::memory_order_relaxed); }
 
 // Lens rays a primary sample costs instead of one.
-double LensFactor() {
-    const Camera& camera = renderScene->camera;
+double LensFactor(const Camera& camera) {
     return camera.aperture > 0 && camera.camera_samples > 1 ? camera.camera_samples : 1;
 }
 
 // The pilot's sample: the primary ray through the pinhole, whose rays stand
 // for those of each lens sample.
-void PilotSample(double x, double y, Ray& ray, Color& color, int& depth) {
-    PrimaryRay(x, y, ray);
-    TraceRay(ray, color, depth);
+void PilotSample(const Tracer& tracer, double x, double y, Ray& ray, Color& color, int& depth) {
+    PrimaryRay(tracer, x, y, ray);
+    TraceRay(tracer, ray, color, depth);
 }
 
-// Rays of each corner sample of the adaptive pilot pixel the calling thread
-// is measuring, by its quarter-pixel position.
-thread_local double cornerRays[5][5];
-thread_local double cornerX0, cornerY0;
+// The pilot's sampler of one adaptive pixel: counts the rays of each corner
+// sample by its quarter-pixel position. One per pilot thread.
+class CornerCounter final : public RowSampler {
+  public:
+    CornerCounter(const Tracer& tracer, int col, int row) : tracer_(tracer), x0_(col), y0_(row) {}
 
-void CountedCornerSample(double x, double y, Ray& ray, Color& color, int& depth) {
-    const std::uint64_t before = ThreadRays();
-    PilotSample(x, y, ray, color, depth);
-    const int i = std::clamp(static_cast<int>(std::floor((x - cornerX0) * 4 + 0.5)), 0, 4);
-    const int j = std::clamp(static_cast<int>(std::floor((y - cornerY0) * 4 + 0.5)), 0, 4);
-    cornerRays[j][i] += double(ThreadRays() - before);
-}
+    void Sample(double x, double y, Ray& ray, Color& color, int& depth) const override {
+        const std::uint64_t before = ThreadRays();
+        PilotSample(tracer_, x, y, ray, color, depth);
+        const int i = std::clamp(static_cast<int>(std::floor((x - x0_) * 4 + 0.5)), 0, 4);
+        const int j = std::clamp(static_cast<int>(std::floor((y - y0_) * 4 + 0.5)), 0, 4);
+        rays_[j][i] += double(ThreadRays() - before);
+    }
 
-void NoDelivery(unsigned char*, int) {}
+    double Rays(int i, int j) const { return rays_[j][i]; }
+
+  private:
+    const Tracer& tracer_;
+    double x0_, y0_;
+    mutable double rays_[5][5] = {};
+};
 
 // Rays the render spends on pixel (col, row), lens samples excepted.
-double PixelRays(int col, int row) {
-    Ray ray = cameraFrame.templateRay;
+double PixelRays(const Tracer& tracer, int col, int row) {
+    Ray ray = tracer.camera.templateRay;
     Color color{0, 0, 0};
     int depth = 0;
-    if (renderScene->settings.aa_type != AntialiasingType::Adaptive) {
+    const Settings& settings = tracer.scene.settings;
+    if (settings.aa_type != AntialiasingType::Adaptive) {
         const std::uint64_t before = ThreadRays();
-        PilotSample(col + 0.5, row + 0.5, ray, color, depth);
+        PilotSample(tracer, col + 0.5, row + 0.5, ray, color, depth);
         return double(ThreadRays() - before);
     }
     // Adaptive: the pixel subdivided alone. In the render a corner on the
     // pixel's edge is shared with one neighbour and a corner of the pixel
-    // with three, so each is counted for its share.
-    static const RowIo io = {CountedCornerSample, NoDelivery, nullptr};
+    // with three, so each is counted for its share. Nothing is delivered.
+    const CornerCounter counter(tracer, col, row);
+    RowIo io{};
+    io.jitter = settings.jitter == 1;
+    io.aaDistance = settings.aa_distance;
+    io.sampler = &counter;
     AdaptiveCell cell{};
     cell.io = &io;
     cell.ray = ray;
-    cornerX0 = col;
-    cornerY0 = row;
-    for (auto& line : cornerRays) std::fill(std::begin(line), std::end(line), 0.0);
     SubdivideSample(cell, 0, 0, col, row, 4);
     double rays = 0;
     for (int j = 0; j <= 4; ++j)
         for (int i = 0; i <= 4; ++i) {
             const double share = (i == 0 || i == 4 ? 0.5 : 1) * (j == 0 || j == 4 ? 0.5 : 1);
-            rays += share * cornerRays[j][i];
+            rays += share * counter.Rays(i, j);
         }
     return rays;
 }
@@ -101,10 +110,10 @@ std::vector<int> CoarseToFine(int count) {
 
 }  // namespace
 
-double RayBound() {
-    const Settings& settings = renderScene->settings;
+double RayBound(const Scene& scene) {
+    const Settings& settings = scene.settings;
     const double width = std::max(settings.width, 0);
-    const double rows = std::max(EndRow() - FirstRow(), 0);
+    const double rows = std::max(EndRow(settings) - FirstRow(settings), 0);
     double samples = width * rows;
     if (settings.aa_type == AntialiasingType::Quick) {
         // One sample more per row, one row more per band.
@@ -113,9 +122,9 @@ double RayBound() {
         // Every quarter-pixel corner.
         samples = (4 * width + 1) * (4 * rows + 1);
     }
-    samples *= LensFactor();
+    samples *= LensFactor(scene.camera);
     double branching = 0;
-    for (const Primitive* p = renderScene->primitives; p != nullptr; p = p->next) {
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
         if (p->surface == nullptr) continue;
         const Surface& s = *p->surface;
         double rays = 0;
@@ -126,7 +135,7 @@ double RayBound() {
         branching = std::max(branching, rays);
     }
     double shadowRays = 0;
-    for (const Primitive* p = renderScene->lights; p != nullptr; p = p->next) {
+    for (const Primitive* p = scene.lights; p != nullptr; p = p->next) {
         const Light* light = static_cast<const Light*>(p);
         shadowRays +=
             light->shadow_type == ShadowType::Smooth ? std::max(light->light_samples, 0) : 1;
@@ -136,17 +145,18 @@ double RayBound() {
     return samples * tree * (1 + shadowRays);
 }
 
-RayEstimate PilotEstimate() {
-    const Settings& settings = renderScene->settings;
+RayEstimate PilotEstimate(const Tracer& tracer) {
+    const Settings& settings = tracer.scene.settings;
     const int width = std::max(settings.width, 0);
-    const int first = FirstRow();
-    const int rows = std::max(EndRow() - first, 0);
+    const int first = FirstRow(settings);
+    const int rows = std::max(EndRow(settings) - first, 0);
     RayEstimate estimate;
     if (width == 0 || rows == 0) return estimate;
     // A pixel that may cost more rays than this could keep the pilot, which
     // cannot stop inside a pixel, from ever ending: the bound stands in.
-    const double bound = RayBound();
-    if (bound / (double(width) * rows * LensFactor()) > kPilotPixelRays) {
+    const double bound = RayBound(tracer.scene);
+    const double lens = LensFactor(tracer.scene.camera);
+    if (bound / (double(width) * rows * lens) > kPilotPixelRays) {
         estimate.rays = bound;
         estimate.rowShare.assign(rows, 1.0 / rows);
         return estimate;
@@ -177,7 +187,7 @@ RayEstimate PilotEstimate() {
                 const int k = next.fetch_add(1);
                 if (k >= count) return;
                 double sum = 0;
-                for (int x : pilotCols) sum += PixelRays(x, first + pilotRows[order[k]]);
+                for (int x : pilotCols) sum += PixelRays(tracer, x, first + pilotRows[order[k]]);
                 rowRays[order[k]] = sum / double(pilotCols.size());
                 if (std::chrono::steady_clock::now() - start > kPilotBudget) late = true;
             }
@@ -223,6 +233,6 @@ RayEstimate PilotEstimate() {
     double perPixel = total * width;
     if (settings.aa_type == AntialiasingType::Quick)
         perPixel *= (width + 1.0) / width * (rows + std::max(settings.threadCount, 1)) / rows;
-    estimate.rays = perPixel * LensFactor();
+    estimate.rays = perPixel * lens;
     return estimate;
 }

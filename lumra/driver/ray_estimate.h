@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include "lumra/scene/scene.h"
+
+struct Tracer;
+
 // The most rays the loaded scene can ask for: every sample the
 // anti-aliasing may take (the adaptive one subdividing every pixel to the
 // end), times the lens samples when the camera has an aperture, each ray
@@ -10,11 +14,11 @@
 // down to the depth limit, and each traced ray's shadow rays towards every
 // light. Reads the flat scene list, so it may run before the hierarchy is
 // built.
-double RayBound();
+double RayBound(const Scene& scene);
 
 struct RayEstimate {
     double rays = 0;
-    // The share of the run's work in each of its rows (FirstRow() + index),
+    // The share of the run's work in each of its rows (FirstRow + index),
     // summing to 1.
     std::vector<double> rowShare;
 };
@@ -26,6 +30,6 @@ struct RayEstimate {
 // The pilot runs on threads of its own, so the render's random numbers and
 // picture are untouched, and stops early, extrapolating, after about a
 // second and a half. When a single pixel may cost more than ten million
-// rays the pilot is not run and the bound is the estimate. Needs the
-// hierarchy and the camera frame.
-RayEstimate PilotEstimate();
+// rays the pilot is not run and the bound is the estimate. Traces through
+// `tracer`, whose accelerator must be built.
+RayEstimate PilotEstimate(const Tracer& tracer);

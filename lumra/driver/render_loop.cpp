@@ -19,12 +19,8 @@
 #include "lumra/output/sdl_library.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
-#include "lumra/scene/scene.h"
-#include "lumra/shading/camera.h"
 #include "lumra/shading/pixel_loops.h"
-
-int band_start[kMaxThreads];
-int band_end[kMaxThreads];
+#include "lumra/shading/tracer.h"
 
 namespace {
 
@@ -35,9 +31,9 @@ constexpr char kProgressMark[] =
 // Tells the user that a render thread could not be started: a message box
 // when one can be shown, otherwise the same text and SDL's reason on the
 // console.
-void ReportThreadFailure() {
+void ReportThreadFailure(std::FILE* messages) {
     const char* text = "CreateThread() failed.";
-    std::fflush(stdout);
+    std::fflush(messages);
     // Only the video subsystem's own reference is taken and dropped: the
     // screen output's window may be using SDL at the same time.
     bool shown = false;
@@ -51,7 +47,9 @@ void ReportThreadFailure() {
     } else if (sdl != nullptr) {
         reason = sdl->GetError();
     }
-    if (!shown) std::printf("\n %s\n The message box cannot be shown: %s\n", text, reason.c_str());
+    if (!shown)
+        std::fprintf(messages, "\n %s\n The message box cannot be shown: %s\n", text,
+                     reason.c_str());
 }
 
 using RowRenderer = void (*)(int first, int end, const RowIo& io);
@@ -67,32 +65,37 @@ RowRenderer RendererFor(AntialiasingType aa_type) {
     }
 }
 
-// A strip's image holds its rows from its own row 0.
-void WriteRunRow(unsigned char* row, int y) { WriteRow(row, y - FirstRow()); }
+// Where the render's rows go: to the output, which holds a strip's rows from
+// its own row 0; timed when the row times are wanted; then marked on the
+// progress bar.
+class RenderSink final : public RowSink {
+  public:
+    RenderSink(Output& output, RowTimes* times, const ProgressBar& progress, int first)
+        : output_(output), times_(times), progress_(progress), first_(first) {}
 
-void WriteTimedRunRow(unsigned char* row, int y) {
-    WriteRunRow(row, y);
-    RowTimed(y);
-}
+    void Deliver(unsigned char* row, int y) override {
+        output_.WriteRow(row, y - first_);
+        if (times_ != nullptr) times_->Timed(y);
+        progress_.Tick(y);
+    }
 
-// Samples through the camera, rows to the output, marks on the progress bar;
-// the second also times each row.
-const RowIo kCameraRowIo = {CameraSample, WriteRunRow, ProgressTick};
-const RowIo kTimedCameraRowIo = {CameraSample, WriteTimedRunRow, ProgressTick};
-
-// The fast engine's rows, shared by its render threads.
-RowHandout handout;
+  private:
+    Output& output_;
+    RowTimes* times_;
+    const ProgressBar& progress_;
+    int first_;
+};
 
 // The body of render thread `band` of the exact engine: its band.
-void RenderBand(RowRenderer renderer, const RowIo& io, int band) {
+void RenderBand(RowRenderer renderer, const RowIo& io, const BandTable& bands, int band) {
     RowClockStart();
-    renderer(band_start[band], band_end[band], io);
+    renderer(bands.start[band], bands.end[band], io);
 }
 
 // The body of a render thread of the fast engine: runs of rows until none
 // are left. Each sample keys its own random numbers, so which thread renders
 // which run does not change the picture.
-void RenderRuns(RowRenderer renderer, const RowIo& io) {
+void RenderRuns(RowRenderer renderer, const RowIo& io, RowHandout& handout) {
     UseKeyedRandom(true);
     int first = 0, end = 0;
     while (!StopRequested() && handout.Next(first, end)) {
@@ -127,121 +130,130 @@ void EndAtOnceOnStopSignals() {
     signal(SIGTERM, SIG_DFL);
 }
 
-// A stopped render keeps what it has (StopOutput) and ends with the status
+// A stopped render keeps what it has (Output::Stop) and ends with the status
 // of the signal, as if it had ended the program.
-void EndIfStopped() {
+void EndIfStopped(RenderWatch& watch, Output& output) {
     const int signo = stopSignal.load();
     if (signo == 0) return;
-    StopRenderWatch();
-    StopOutput();
+    watch.Stop();
+    output.Stop();
     FatalExit(128 + signo);
 }
 
 }  // namespace
 
-int FirstRow() { return renderScene->settings.strip != 0 ? renderScene->settings.strip_first : 0; }
+int FirstRow(const Settings& settings) { return settings.strip != 0 ? settings.strip_first : 0; }
 
-int EndRow() {
-    return renderScene->settings.strip != 0 ? renderScene->settings.strip_end
-                                            : renderScene->settings.height;
+int EndRow(const Settings& settings) {
+    return settings.strip != 0 ? settings.strip_end : settings.height;
 }
 
-std::string RunOutputName() {
-    std::string name = renderScene->settings.output_name;
-    if (renderScene->settings.strip == 0) return name;
+std::string RunOutputName(const Settings& settings) {
+    std::string name = settings.output_name;
+    if (settings.strip == 0) return name;
     char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(), EndRow());
+    std::snprintf(suffix, sizeof suffix, ".rows%04d-%04d", FirstRow(settings), EndRow(settings));
     return name + suffix;
 }
 
-void ComputeBands(int n) {
+BandTable ComputeBands(int n, int first, int end, std::FILE* messages) {
     // The command line only lets 1..kMaxThreads through; anything else would
     // overrun the tables.
     if (n < 1) n = 1;
     if (n > kMaxThreads) n = kMaxThreads;
-    const int first = FirstRow();
-    const int h = EndRow() - first;
+    const int h = end - first;
     // Each bound is k*H/n rounded down, so the bands meet and cover every row
     // whatever the height: bands that differ by a row, or are empty when
     // there are more threads than rows, give the same picture, so neither
     // is worth a warning.
+    BandTable bands{};
     for (int k = 0; k < n; ++k) {
-        band_start[k] = first + static_cast<int>(static_cast<long long>(k) * h / n);
-        band_end[k] = first + static_cast<int>(static_cast<long long>(k + 1) * h / n);
+        bands.start[k] = first + static_cast<int>(static_cast<long long>(k) * h / n);
+        bands.end[k] = first + static_cast<int>(static_cast<long long>(k + 1) * h / n);
     }
-    std::printf(" Running %d threads\n", n);
+    std::fprintf(messages, " Running %d threads\n", n);
+    return bands;
 }
 
-void ProgressHeader() {
+void ProgressBar::Header() const {
     // In place, the line itself is the scale.
-    if (ProgressInPlace()) {
-        std::printf("\n");
+    if (watch_.InPlace()) {
+        std::fputs("\n", messages_);
         return;
     }
-    if ((EndRow() - FirstRow()) % 10 == 0)
-        std::printf("\n 0%%------------------------------------------------------100%%\n ");
+    if ((end_ - first_) % 10 == 0)
+        std::fputs("\n 0%------------------------------------------------------100%\n ", messages_);
     else
-        std::printf("\n 0%%------------------------------------------------------------100%%\n ");
-    std::fflush(stdout);
+        std::fputs("\n 0%------------------------------------------------------------100%\n ",
+                   messages_);
+    std::fflush(messages_);
 }
 
-void ProgressTick(int y) {
-    if (ProgressInPlace()) {
-        RowDone(y);
+void ProgressBar::Tick(int y) const {
+    if (watch_.InPlace()) {
+        watch_.RowDone(y);
         return;
     }
     // Images lower than ten rows mark every row.
-    int step = (EndRow() - FirstRow()) / 10;
+    int step = (end_ - first_) / 10;
     if (step < 1) step = 1;
-    if ((y - FirstRow()) % step != 0) return;
+    if ((y - first_) % step != 0) return;
     // One call per mark: the stream's lock keeps the six characters together
     // while other threads print theirs.
-    std::fputs(kProgressMark, stdout);
-    std::fflush(stdout);
+    std::fputs(kProgressMark, messages_);
+    std::fflush(messages_);
 }
 
-void RenderScene() {
-    Settings& settings = renderScene->settings;
+void RenderScene(const Scene& scene, const Accelerator& accelerator, std::FILE* messages) {
+    const Settings& settings = scene.settings;
+    const int first = FirstRow(settings);
+    const int end = EndRow(settings);
     // The camera frame first: the estimate behind the warning for a long
     // render traces through it.
-    SetupCamera();
-    AnnounceLongRender();
-    std::printf(" Multi-threaded version of LUMRA running.\n");
-    std::printf(" %d processor(s) are present on this machine.\n\n",
-                static_cast<int>(std::thread::hardware_concurrency()));
+    const Tracer tracer(scene, accelerator);
+    RenderWatch watch(messages, first);
+    watch.Announce(tracer);
+    std::fprintf(messages, " Multi-threaded version of LUMRA running.\n");
+    std::fprintf(messages, " %d processor(s) are present on this machine.\n\n",
+                 static_cast<int>(std::thread::hardware_concurrency()));
     int count = settings.threadCount;
     if (count < 1) count = 1;
     if (count > kMaxThreads) count = kMaxThreads;
-    ComputeBands(count);
+    const BandTable bands = ComputeBands(count, first, end, messages);
     CatchStopSignals();
-    OpenOutput(RunOutputName().c_str(), settings.width, EndRow() - FirstRow());
-    ProgressHeader();
+    Output output(messages);
+    output.Open(settings, RunOutputName(settings).c_str(), settings.width, end - first);
+    const ProgressBar progress(messages, first, end, watch);
+    progress.Header();
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
-    if (fast)
-        handout.Start(FirstRow(), EndRow(), count, settings.aa_type != AntialiasingType::None);
-    const RowIo* io = StartRowTimes(FirstRow(), EndRow()) ? &kTimedCameraRowIo : &kCameraRowIo;
+    RowHandout handout;
+    if (fast) handout.Start(first, end, count, settings.aa_type != AntialiasingType::None);
+    RowTimes times(first, end);
+    RenderSink sink(output, times.Wanted() ? &times : nullptr, progress, first);
+    const CameraSampler sampler(tracer);
+    const RowIo io = CameraRowIo(tracer, sampler, sink, messages);
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
-    StartRenderWatch();
+    watch.Start();
     for (int i = 0; i < count; ++i) {
         try {
-            threads[i] = std::thread([renderer, io, fast, i] {
+            threads[i] = std::thread([&, i] {
                 UseRayCounter(i);
                 try {
                     if (fast)
-                        RenderRuns(renderer, *io);
+                        RenderRuns(renderer, io, handout);
                     else
-                        RenderBand(renderer, *io, i);
+                        RenderBand(renderer, io, bands, i);
                 } catch (const std::bad_alloc&) {
                     QueueOutOfMemory();
                 }
             });
         } catch (const std::system_error&) {
             // Threads already running are not waited for: the process ends
-            // here, without touching the scene they read.
-            ReportThreadFailure();
+            // here, without touching what they read.
+            ReportThreadFailure(messages);
             FatalExit(1);
         }
     }
@@ -249,15 +261,15 @@ void RenderScene() {
     // The window then waits for the user, for as long as it takes, with
     // nothing left to save: a signal ends the run at once.
     if (settings.output_type == kOutputScreen) EndAtOnceOnStopSignals();
-    EndIfStopped();
-    StopRenderWatch();
+    EndIfStopped(watch, output);
+    watch.Stop();
     const auto stop = std::chrono::steady_clock::now();
     const long long milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
-    std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
-    WriteRowTimes();
+    std::fprintf(messages, "\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
+    times.Write();
 
-    CloseOutput();
+    output.Close();
     // A signal while the picture was written leaves it whole, and still ends
     // the run as a signal does.
     if (const int signo = stopSignal.load()) FatalExit(128 + signo);

@@ -4,15 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 
-std::string path;
-int firstRow = 0;
-// One slot per row; each row is delivered by exactly one thread.
-std::vector<double> seconds;
+// Per thread, as the ray counters: the clock of the thread that delivers a
+// row, which the rows' shared sink cannot tell apart otherwise.
 thread_local double since = 0;
 
 double ThreadSeconds() {
@@ -21,33 +17,35 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
+std::string TimesPath() {
+    const char* name = std::getenv("LUMRA_ROW_TIMES");
+    return name != nullptr ? name : "";
+}
+
 }  // namespace
 
-bool StartRowTimes(int first, int end) {
-    const char* name = std::getenv("LUMRA_ROW_TIMES");
-    path = name != nullptr ? name : "";
-    firstRow = first;
-    seconds.assign(!path.empty() && end > first ? end - first : 0, 0.0);
-    return !path.empty();
-}
+RowTimes::RowTimes(int first, int end)
+    : path_(TimesPath()),
+      first_(first),
+      seconds_(!path_.empty() && end > first ? end - first : 0, 0.0) {}
 
 void RowClockStart() { since = ThreadSeconds(); }
 
-void RowTimed(int y) {
+void RowTimes::Timed(int y) {
     const double now = ThreadSeconds();
-    const size_t slot = static_cast<size_t>(y - firstRow);
-    if (slot < seconds.size()) seconds[slot] = now - since;
+    const size_t slot = static_cast<size_t>(y - first_);
+    if (slot < seconds_.size()) seconds_[slot] = now - since;
     since = now;
 }
 
-void WriteRowTimes() {
-    if (path.empty()) return;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+void RowTimes::Write() const {
+    if (path_.empty()) return;
+    std::FILE* file = std::fopen(path_.c_str(), "w");
     if (file == nullptr) {
-        std::fprintf(stderr, " Cannot write the row times to %s\n", path.c_str());
+        std::fprintf(stderr, " Cannot write the row times to %s\n", path_.c_str());
         return;
     }
-    for (size_t k = 0; k < seconds.size(); ++k)
-        std::fprintf(file, "%d %.9f\n", firstRow + static_cast<int>(k), seconds[k]);
+    for (size_t k = 0; k < seconds_.size(); ++k)
+        std::fprintf(file, "%d %.9f\n", first_ + static_cast<int>(k), seconds_[k]);
     std::fclose(file);
 }

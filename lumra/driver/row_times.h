@@ -6,12 +6,26 @@
 // that other processes taking the core do not count.
 #pragma once
 
-// Reads LUMRA_ROW_TIMES and makes room for the rows first <= y < end; true
-// when the times are wanted.
-bool StartRowTimes(int first, int end);
+#include <string>
+#include <vector>
+
+class RowTimes {
+  public:
+    // Reads LUMRA_ROW_TIMES and makes room for the rows first <= y < end.
+    RowTimes(int first, int end);
+    // True when the times are wanted.
+    bool Wanted() const { return !path_.empty(); }
+    // Row y has been delivered by the calling thread.
+    void Timed(int y);
+    // Writes the file; a file that cannot be written is reported and skipped.
+    void Write() const;
+
+  private:
+    std::string path_;
+    int first_;
+    // One slot per row; each row is delivered by exactly one thread.
+    std::vector<double> seconds_;
+};
+
 // Restarts the calling thread's clock: a band or run begins.
 void RowClockStart();
-// Row y has been delivered by the calling thread.
-void RowTimed(int y);
-// Writes the file; a file that cannot be written is reported and skipped.
-void WriteRowTimes();

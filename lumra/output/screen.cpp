@@ -15,10 +15,12 @@
 #include <thread>
 
 #include "common/out_of_memory.h"
+#include "lumra/output/message_text.h"
 #include "lumra/output/sdl_library.h"
 #include "lumra/scene/fatal.h"
-#include "lumra/scene/scene.h"
 
+// Process-wide, as all of the window's state below: SDL gives a process one
+// video subsystem, so there is one window, driven by the display thread.
 std::recursive_mutex displayLock;
 
 namespace {
@@ -56,6 +58,7 @@ std::atomic<bool> eventsReady{false};
 // forked process. Static destructors must run in neither, so this handler,
 // registered after them and therefore run before them, ends the process
 // first.
+// Process-wide: read by the exit handler, which has no other way in.
 pid_t lumraPid = 0;
 std::atomic<std::thread::id> displayThreadId;
 
@@ -225,21 +228,21 @@ void DisplayThread() {
 
 }  // namespace
 
-int ScreenOpen(int flag) {
+int ScreenOpen(int flag, int width, int height) {
     showFinished = (flag & 1) != 0;
     const char* reason = "";
     sdl = LoadSdl(&reason);
     if (sdl == nullptr) {
-        std::printf(" Cannot open the display window, SDL cannot be loaded: %s\n", reason);
-        ExitProgram(-1);
+        ExitProgram(
+            -1, MessageText(" Cannot open the display window, SDL cannot be loaded: %s\n", reason));
     }
     GuardAgainstLostDisplay();
     {
         std::lock_guard<std::recursive_mutex> hold(displayLock);
         window = nullptr;
         state = DisplayState::Starting;
-        imageWidth = renderScene->settings.width;
-        imageHeight = renderScene->settings.height;
+        imageWidth = width;
+        imageHeight = height;
     }
     displayThread = new std::thread([] {
         try {
@@ -260,15 +263,13 @@ int ScreenOpen(int flag) {
             displayThread->join();
             delete displayThread;
             displayThread = nullptr;
-            std::printf(" Cannot open the display window, %s\n", failure);
-            ExitProgram(-1);
+            ExitProgram(-1, MessageText(" Cannot open the display window, %s\n", failure));
         }
         if (std::chrono::steady_clock::now() > deadline) {
             // The thread is stuck in the window system; leave it behind.
             displayThread->detach();
             displayThread = nullptr;
-            std::printf(" Cannot open the display window: no answer from the display.\n");
-            ExitProgram(-1);
+            ExitProgram(-1, " Cannot open the display window: no answer from the display.\n");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -290,7 +291,7 @@ void ScreenSetPixel(int x, int y, int red, int green, int blue) {
     if (rowDone) RequestRepaint();
 }
 
-void ScreenClose() {
+void ScreenClose(std::FILE* messages) {
     if (displayThread == nullptr) return;
     SDL_Window* owner;
     bool showBox;
@@ -310,10 +311,11 @@ void ScreenClose() {
         if (!shown) {
             // Closing now would take the picture away before anyone saw it:
             // say so on the console and leave the window to the user.
-            std::printf(
+            std::fprintf(
+                messages,
                 " Finished....\n The message box cannot be shown: %s\n Close the window to end.\n",
                 sdl->GetError());
-            std::fflush(stdout);
+            std::fflush(messages);
         }
         std::unique_lock<std::recursive_mutex> hold(displayLock);
         boxShowing = false;

@@ -8,6 +8,7 @@
 // display thread, the render threads and the main thread.
 #pragma once
 
+#include <cstdio>
 #include <mutex>
 
 extern std::recursive_mutex displayLock;
@@ -16,10 +17,10 @@ extern std::recursive_mutex displayLock;
 // width x height (the resolution settings) and a black off-screen image, and
 // waits until the window exists. Bit 0 of `flag` asks ScreenClose to show the
 // "Finished...." box. Returns `flag`. When no display can be reached or the
-// window cannot be made, prints why and ends the run with status -1. A
-// display lost later ends the run with a line saying so and status 1, and
-// takes the box's process with it. Main thread only.
-int ScreenOpen(int flag);
+// window cannot be made, ends the run with status -1 and the reason
+// (ExitProgram). A display lost later ends the run with a line saying so and
+// status 1, and takes the box's process with it. Main thread only.
+int ScreenOpen(int flag, int width, int height);
 
 // Sets pixel (x, y) (x from the left, y from the top) of the off-screen
 // image; at the last pixel of a row asks the window to repaint. Any
@@ -30,7 +31,7 @@ void ScreenSetPixel(int x, int y, int red, int green, int blue);
 // Repaints, shows the "Finished...." box (when asked for by ScreenOpen and
 // the window is still open) and waits until the user dismisses it, then
 // closes the window and ends the display thread. When the box cannot be
-// shown, prints " Finished...." and SDL's reason and waits until the user
-// closes the window instead. Main thread only, after every render thread
-// has ended.
-void ScreenClose();
+// shown, prints " Finished...." and SDL's reason on `messages` and waits
+// until the user closes the window instead. Main thread only, after every
+// render thread has ended.
+void ScreenClose(std::FILE* messages);

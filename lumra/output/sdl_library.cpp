@@ -10,6 +10,8 @@ namespace {
 // The name the library's run-time package installs it under.
 constexpr const char* kSdlName = "libSDL2-2.0.so.0";
 
+// Process-wide: the library is loaded once, by whichever thread asks first,
+// and kept until the process ends.
 std::once_flag loadOnce;
 SdlLibrary library;
 const SdlLibrary* loaded = nullptr;

@@ -7,18 +7,14 @@
 #include "lumra/scene/random.h"
 #include "lumra/scene/vector.h"
 #include "lumra/shading/trace.h"
+#include "lumra/shading/tracer.h"
 
-CameraFrame cameraFrame;
-
-void SetupCamera() {
-    Camera& camera = renderScene->camera;
-    CameraFrame& frame = cameraFrame;
-
+CameraFrame MakeCameraFrame(const Camera& camera) {
+    CameraFrame frame;
     Vector3 U = Normalized(camera.up);
     Vector3 D = Normalized(Sub(camera.look_at, camera.position));
     Vector3 R = Negate(Normalized(Cross(U, D)));
     Vector3 V = Normalized(Cross(R, D));
-    camera.up = V;
 
     frame.view_dir = D;
     frame.right = R;
@@ -38,24 +34,26 @@ void SetupCamera() {
 
     frame.templateRay.origin = camera.position;
     frame.templateRay.direction = D;
+    return frame;
 }
 
-void PrimaryRay(double x, double y, Ray& ray) {
-    const CameraFrame& f = cameraFrame;
-    const double W = renderScene->settings.width;
-    const double H = renderScene->settings.height;
+void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray) {
+    const CameraFrame& f = tracer.camera;
+    const Scene& scene = tracer.scene;
+    const double W = scene.settings.width;
+    const double H = scene.settings.height;
     const Vector3& D = f.view_dir;
     const Vector3& R = f.right;
     const Vector3& V = f.true_up;
     Vector3 dir;
-    if (renderScene->camera.projection_type != 1) {
+    if (scene.camera.projection_type != 1) {
         double u = (2 * x / W - 1) * f.tan_h;
         double v = -(2 * y / H - 1) * f.tan_v;
         dir = {D.x + u * R.x + v * V.x, D.y + u * R.y + v * V.y, D.z + u * R.z + v * V.z};
     } else {
         // Fisheye: the image coordinates are angles, horizontal from
         // -half_fov to +half_fov, vertical positive above the centre.
-        double a = 2 * renderScene->camera.half_fov * (x - W / 2) / W;
+        double a = 2 * scene.camera.half_fov * (x - W / 2) / W;
         double b = -2 * f.half_fov_v * (y - H / 2) / H;
         double ca = std::cos(a), sa = std::sin(a);
         double cb = std::cos(b), sb = std::sin(b);
@@ -67,20 +65,20 @@ void PrimaryRay(double x, double y, Ray& ray) {
     ray.direction = dir;
 }
 
-void SampleCamera(const Ray& ray, Color& color, int& depth) {
-    const Camera& camera = renderScene->camera;
+void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+    const Camera& camera = tracer.scene.camera;
     // A lens with no samples (never accepted from a scene) behaves as a
     // pinhole rather than averaging over nothing.
     if (!(camera.aperture > 0) || camera.camera_samples < 1) {
-        TraceRay(ray, color, depth);
+        TraceRay(tracer, ray, color, depth);
         return;
     }
     // Depth of field: every lens sample aims at the point of the primary ray
     // at the focal distance. The lens is a square of side 2 * aperture.
     const Vector3& O = ray.origin;
     const Vector3 F = AddScaled(O, camera.focal_length, ray.direction);
-    const Vector3& lu = cameraFrame.lens_u;
-    const Vector3& lv = cameraFrame.lens_v;
+    const Vector3& lu = tracer.camera.lens_u;
+    const Vector3& lv = tracer.camera.lens_v;
     Color sum = {0, 0, 0};
     Ray sample;
     Color c;
@@ -94,7 +92,7 @@ void SampleCamera(const Ray& ray, Color& color, int& depth) {
         sample.origin = {O.x + s1 * lu.x + s2 * lv.x, O.y + s1 * lu.y + s2 * lv.y,
                          O.z + s1 * lu.z + s2 * lv.z};
         sample.direction = Normalized(Sub(F, sample.origin));
-        TraceRay(sample, c, depth);
+        TraceRay(tracer, sample, c, depth);
         sum += c;
     }
     const int n = camera.camera_samples;

@@ -3,8 +3,9 @@
 
 #include "lumra/scene/scene.h"
 
-// Derived from scene.camera by SetupCamera before the render threads start;
-// read-only afterwards.
+struct Tracer;
+
+// The directions and angles a camera's rays are made of.
 struct CameraFrame {
     Vector3 view_dir;  // D
     Vector3 right;     // R
@@ -17,14 +18,14 @@ struct CameraFrame {
     Ray templateRay;  // origin = camera position, direction = D
 };
 
-extern CameraFrame cameraFrame;
+// The frame of `camera`, made once before the render threads start and
+// only read by them.
+CameraFrame MakeCameraFrame(const Camera& camera);
 
-void SetupCamera();
-
-// Sets ray.direction to the unit direction through image point (x, y);
-// the origin is left as it is.
-void PrimaryRay(double x, double y, Ray& ray);
+// Sets ray.direction to the unit direction through image point (x, y) of
+// the tracer's camera; the origin is left as it is.
+void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray);
 
 // Fills `color` with the light arriving along the primary ray (averaging lens
 // samples when the camera has an aperture).
-void SampleCamera(const Ray& ray, Color& color, int& depth);
+void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth);

@@ -8,10 +8,23 @@
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/shading/camera.h"
+#include "lumra/shading/tracer.h"
 
-void CameraSample(double x, double y, Ray& ray, Color& color, int& depth) {
-    PrimaryRay(x, y, ray);
-    SampleCamera(ray, color, depth);
+void CameraSampler::Sample(double x, double y, Ray& ray, Color& color, int& depth) const {
+    PrimaryRay(tracer_, x, y, ray);
+    SampleCamera(tracer_, ray, color, depth);
+}
+
+RowIo CameraRowIo(const Tracer& tracer, const RowSampler& sampler, RowSink& sink,
+                  std::FILE* messages) {
+    const Settings& settings = tracer.scene.settings;
+    return {settings.width > 0 ? settings.width : 0,
+            settings.jitter == 1,
+            settings.aa_distance,
+            tracer.camera.templateRay,
+            &sampler,
+            &sink,
+            messages};
 }
 
 namespace {
@@ -19,10 +32,8 @@ namespace {
 // Uniform in 0..1 from the calling thread's generator.
 double Random01() { return NextRandom() / 32767.0; }
 
-int ImageWidth() { return renderScene->settings.width > 0 ? renderScene->settings.width : 0; }
-
 // A thread that cannot get its buffers renders nothing; the other bands go on.
-void ReportNoMemory() { std::printf("Memory alloction failed.\n"); }
+void ReportNoMemory(const RowIo& io) { std::fputs("Memory alloction failed.\n", io.messages); }
 
 void StoreBytes(unsigned char* to, const Color& c) {
     to[0] = ColorByte(c.red);
@@ -36,7 +47,7 @@ void StoreBytes(unsigned char* to, const Color& c) {
 // same numbers in the fast engine.
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
                int& depth) {
-    const bool jitter = renderScene->settings.jitter == 1;
+    const bool jitter = io.jitter;
     for (int j = 0; j < count && !StopRequested(); ++j) {
         KeyRandom(j, y, 1);
         double sx = j + 0.5, sy = y + 0.5;
@@ -46,33 +57,27 @@ void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray
             sx = j + r2;
             sy = y + r1;
         }
-        io.sample(sx, sy, ray, color, depth);
+        io.sampler->Sample(sx, sy, ray, color, depth);
         StoreBytes(bytes + 3 * j, color);
     }
-}
-
-// Hands the finished row y on.
-void Deliver(const RowIo& io, unsigned char* row, int y) {
-    io.deliver(row, y);
-    if (io.progress != nullptr) io.progress(y);
 }
 
 }  // namespace
 
 void RenderRowsPlain(int first, int end, const RowIo& io) {
-    const int width = ImageWidth();
+    const int width = io.width;
     auto* row = static_cast<unsigned char*>(std::calloc(3 * (static_cast<size_t>(width) + 1), 1));
     if (row == nullptr) {
-        ReportNoMemory();
+        ReportNoMemory(io);
         return;
     }
-    Ray ray = cameraFrame.templateRay;
+    Ray ray = io.start;
     Color color{0, 0, 0};
     int depth = 0;
     for (int y = first; y < end; ++y) {
         SampleRow(row, width, y, io, ray, color, depth);
         if (StopRequested()) break;
-        Deliver(io, row, y);
+        io.sink->Deliver(row, y);
     }
     std::free(row);
 }
@@ -84,19 +89,19 @@ void RenderRowsPlain(int first, int end, const RowIo& io) {
 // samples its last row, so every row is delivered and (without jitter) the
 // image does not depend on how the rows are split into bands.
 void RenderRowsQuick(int first, int end, const RowIo& io) {
-    const int width = ImageWidth();
+    const int width = io.width;
     const size_t size = 3 * (static_cast<size_t>(width) + 1);
     auto* previous = static_cast<unsigned char*>(std::calloc(size, 1));
     auto* current = static_cast<unsigned char*>(std::calloc(size, 1));
     auto* output = static_cast<unsigned char*>(std::calloc(size, 1));
     if (previous == nullptr || current == nullptr || output == nullptr) {
-        ReportNoMemory();
+        ReportNoMemory(io);
         std::free(previous);
         std::free(current);
         std::free(output);
         return;
     }
-    Ray ray = cameraFrame.templateRay;
+    Ray ray = io.start;
     Color color{0, 0, 0};
     int depth = 0;
     if (first < end) SampleRow(previous, width + 1, first - 1, io, ray, color, depth);
@@ -108,7 +113,7 @@ void RenderRowsQuick(int first, int end, const RowIo& io) {
             output[k] = static_cast<unsigned char>(sum / 4);
         }
         if (StopRequested()) break;
-        Deliver(io, output, y);
+        io.sink->Deliver(output, y);
         std::swap(previous, current);
     }
     std::free(previous);
@@ -126,13 +131,13 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
             // sampled again (top of a band or run) draws what it drew before.
             KeyRandom(4 * static_cast<int>(x0) + ci, 4 * static_cast<int>(y0) + cj, 4);
             double sx = x0 + ci / 4.0, sy = y0 + cj / 4.0;
-            if (renderScene->settings.jitter == 1) {
+            if (cell.io->jitter) {
                 double r1 = Random01();  // vertical
                 double r2 = Random01();  // horizontal
                 sx = x0 + ci / 4.0 + r2 / 4 - 0.125;
                 sy = y0 + cj / 4.0 + r1 / 4 - 0.125;
             }
-            cell.io->sample(sx, sy, cell.ray, cell.color, cell.depth);
+            cell.io->sampler->Sample(sx, sy, cell.ray, cell.color, cell.depth);
             cell.red[cj][ci] = ColorByte(cell.color.red);
             cell.green[cj][ci] = ColorByte(cell.color.green);
             cell.blue[cj][ci] = ColorByte(cell.color.blue);
@@ -150,7 +155,7 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
     };
     if (d == 1) return asColor(mean);
 
-    const int limit = renderScene->settings.aa_distance;
+    const int limit = cell.io->aaDistance;
     bool differs = false;
     for (const auto& corner : corners) {
         const int ci = corner[0], cj = corner[1];
@@ -181,14 +186,14 @@ Color SubdivideSample(AdaptiveCell& cell, int i, int j, double x0, double y0, in
 // column of the next, and the bottom row of corners of an image row is kept
 // in the edge buffers for the row below.
 void RenderRowsAdaptive(int first, int end, const RowIo& io) {
-    const int width = ImageWidth();
+    const int width = io.width;
     const size_t edgeSize = 4 * static_cast<size_t>(width) + 1;
     auto* output =
         static_cast<unsigned char*>(std::calloc(3 * (static_cast<size_t>(width) + 1), 1));
     auto* edge = static_cast<unsigned char*>(std::calloc(4 * edgeSize, 1));
     auto* cell = static_cast<AdaptiveCell*>(std::calloc(1, sizeof(AdaptiveCell)));
     if (output == nullptr || edge == nullptr || cell == nullptr) {
-        ReportNoMemory();
+        ReportNoMemory(io);
         std::free(output);
         std::free(edge);
         std::free(cell);
@@ -199,7 +204,7 @@ void RenderRowsAdaptive(int first, int end, const RowIo& io) {
     unsigned char* edgeBlue = edge + 2 * edgeSize;
     unsigned char* edgePresent = edge + 3 * edgeSize;
     cell->io = &io;
-    cell->ray = cameraFrame.templateRay;
+    cell->ray = io.start;
     cell->depth = 0;
 
     for (int y = first; y < end; ++y) {
@@ -240,7 +245,7 @@ void RenderRowsAdaptive(int first, int end, const RowIo& io) {
             }
         }
         if (StopRequested()) break;
-        Deliver(io, output, y);
+        io.sink->Deliver(output, y);
     }
     std::free(output);
     std::free(edge);

@@ -2,7 +2,11 @@
 // engine, runs of rows handed out in the fast engine.
 #pragma once
 
+#include <cstdio>
+
 #include "lumra/scene/scene.h"
+
+struct Tracer;
 
 // A color component on the 0..1 scale as an 8-bit value: c * 255 truncated
 // towards zero, saturated to 0..255; a non-number gives 0. Inside 0..1 this is
@@ -14,23 +18,59 @@ inline unsigned char ColorByte(double c) {
     return static_cast<unsigned char>(static_cast<int>(v));
 }
 
-// Where a row renderer gets its samples and sends its rows. The render loop
-// samples through the camera (CameraSample) and hands rows to the image
-// output and the progress bar; tests put their own functions here to see the
-// sample positions and the delivered rows.
-struct RowIo {
+// Where a row renderer gets its samples: the render traces through the
+// camera (CameraSampler); tests put their own here to see the sample
+// positions.
+class RowSampler {
+  public:
     // Fills `color` with the sample at image point (x, y). `ray` and `depth`
-    // belong to the calling thread.
-    void (*sample)(double x, double y, Ray& ray, Color& color, int& depth);
-    // Takes the finished row y (3 bytes per pixel, red, green, blue).
-    void (*deliver)(unsigned char* row, int y);
-    // Told after each delivered row (may be null).
-    void (*progress)(int y);
+    // belong to the calling thread; several threads sample at once.
+    virtual void Sample(double x, double y, Ray& ray, Color& color, int& depth) const = 0;
+
+  protected:
+    ~RowSampler() = default;
+};
+
+// Where a row renderer sends its finished rows: the render hands them to the
+// image output and the progress bar.
+class RowSink {
+  public:
+    // Takes the finished row y (3 bytes per pixel, red, green, blue), which
+    // it may reorder. Several threads deliver at once, each its own rows.
+    virtual void Deliver(unsigned char* row, int y) = 0;
+
+  protected:
+    ~RowSink() = default;
 };
 
 // The sample of the render: the primary ray through image point (x, y),
 // traced through the camera's lens.
-void CameraSample(double x, double y, Ray& ray, Color& color, int& depth);
+class CameraSampler final : public RowSampler {
+  public:
+    explicit CameraSampler(const Tracer& tracer) : tracer_(tracer) {}
+    void Sample(double x, double y, Ray& ray, Color& color, int& depth) const override;
+
+  private:
+    const Tracer& tracer_;
+};
+
+// What a row renderer works with: the rows' shape and sampling from the
+// render settings, the ray each thread starts from, and where samples come
+// from and rows go.
+struct RowIo {
+    int width;       // pixels per row, never negative
+    bool jitter;     // each sample at a random point of its cell
+    int aaDistance;  // the adaptive renderer subdivides where corners differ this much
+    Ray start;       // the thread's ray before its first sample
+    const RowSampler* sampler;
+    RowSink* sink;
+    std::FILE* messages;  // where a thread without memory for its rows says so
+};
+
+// The io of a render through the tracer's camera: its scene's settings and
+// the camera's template ray.
+RowIo CameraRowIo(const Tracer& tracer, const RowSampler& sampler, RowSink& sink,
+                  std::FILE* messages);
 
 // The row renderers over the band of rows first <= y < end, with the given io.
 void RenderRowsPlain(int first, int end, const RowIo& io);

@@ -1,9 +1,10 @@
 // Recursive ray tracing: nearest hit, surface model, shadows, reflection,
 // refraction with absorption, and haze.
 //
-// Everything here runs in all render threads at once: it reads the scene,
-// writes only the caller's storage and draws random numbers from the calling
-// thread's generator. Nothing is allocated per ray.
+// Everything here runs in all render threads at once: it reads the tracer
+// (scene, accelerator, camera frame), writes only the caller's storage and
+// draws random numbers from the calling thread's generator. Nothing is
+// allocated per ray.
 #include "lumra/shading/trace.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "lumra/scene/random.h"
 #include "lumra/scene/texture.h"
 #include "lumra/scene/vector.h"
+#include "lumra/shading/tracer.h"
 
 namespace {
 
@@ -44,20 +46,20 @@ Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
 
 }  // namespace
 
-double TraceRay(const Ray& ray, Color& color, int& depth) {
+double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
     color = {0, 0, 0};
     if (depth > kMaxTraceDepth) return 0;
 
     Hit hit;
-    if (!NearestHit(ray, kMissDistance, hit, nullptr)) {
-        const Settings& s = renderScene->settings;
+    if (!tracer.accelerator.Nearest(ray, kMissDistance, hit, nullptr)) {
+        const Settings& s = tracer.scene.settings;
         color = s.haze_factor > 0 ? s.haze_color : s.background;
         return kMissDistance;
     }
 
     SurfacePoint at;
-    SurfaceAt(ray, hit, at, *renderScene);
-    ShadePoint(ray, at, color, depth, hit);
+    SurfaceAt(ray, hit, at, tracer.scene);
+    ShadePoint(tracer, ray, at, color, depth, hit);
 
     // The only clamp: nothing above 1, no lower bound.
     if (color.red > 1) color.red = 1;
@@ -66,13 +68,14 @@ double TraceRay(const Ray& ray, Color& color, int& depth) {
     return hit.distance;
 }
 
-void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit) {
+void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
+                int& depth, const Hit& hit) {
     const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
     const Vector3& N = at.normal;
     const Vector3& P = at.point;
     const Vector3& D = ray.direction;
-    const Settings& settings = renderScene->settings;
+    const Settings& settings = tracer.scene.settings;
 
     Ray reflected;
     reflected.origin = P;
@@ -93,7 +96,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     double lightDistance = 0;
     bool anyLight = false;
     Ray lightRay;
-    for (const Primitive* record = renderScene->lights; record != nullptr; record = record->next) {
+    for (const Primitive* record = tracer.scene.lights; record != nullptr; record = record->next) {
         const Light* L = static_cast<const Light*>(record);
         const double dist = LightDirection(L, P, lightRay);
         lightDistance = dist;
@@ -107,8 +110,9 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
             if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
         }
 
-        Color Lc = L->shadow_type == ShadowType::Smooth ? ShadowSmooth(L, primitive, lightRay, dist)
-                                                        : ShadowSharp(L, primitive, lightRay, dist);
+        Color Lc = L->shadow_type == ShadowType::Smooth
+                       ? ShadowSmooth(tracer, L, primitive, lightRay, dist)
+                       : ShadowSharp(tracer, L, primitive, lightRay, dist);
 
         double n = Dot(N, Ld);
         if (n > kCosineThreshold && S.diffuse > 0) {
@@ -141,7 +145,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
     if (S.reflection > 0) {
         ++depth;
         if (S.reflection_type != ReflectionType::Fuzzy) {
-            TraceRay(reflected, A, depth);
+            TraceRay(tracer, reflected, A, depth);
         } else {
             // Fuzzy: rays spread around the mirror direction, the spread
             // shrinking with the distance of the hit. Without samples the
@@ -153,7 +157,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
             for (int i = 0; i < S.reflection_samples && !StopRequested(); ++i) {
                 Vector3 v = RandomUnitOffset();
                 sample.direction = Normalized(AddScaled(R, k, v));
-                TraceRay(sample, A, depth);
+                TraceRay(tracer, sample, A, depth);
                 sum += A;
             }
             const int m = S.reflection_samples;
@@ -177,7 +181,7 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
         refracted.origin = P;
         Refract(a, b, D, N, refracted.direction);
         ++depth;
-        double t = TraceRay(refracted, A, depth);
+        double t = TraceRay(tracer, refracted, A, depth);
         --depth;
         // Inside the material each unit of distance keeps the fraction given
         // by the surface color.
@@ -208,14 +212,14 @@ double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
     return Length(v);
 }
 
-Color ShadowSharp(const Light* light, const Primitive* primitive, const Ray& lightRay,
-                  double distance) {
-    if (AnyHit(lightRay, distance, primitive)) return {0, 0, 0};
+Color ShadowSharp(const Tracer& tracer, const Light* light, const Primitive* primitive,
+                  const Ray& lightRay, double distance) {
+    if (tracer.accelerator.Any(lightRay, distance, primitive)) return {0, 0, 0};
     return light->color();
 }
 
-Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& lightRay,
-                   double distance) {
+Color ShadowSmooth(const Tracer& tracer, const Light* light, const Primitive* primitive,
+                   const Ray& lightRay, double distance) {
     const int n = light->light_samples;
     if (n < 1) return {0, 0, 0};
     const double k = light->radius / distance;
@@ -225,7 +229,7 @@ Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& li
     for (int i = 0; i < n && !StopRequested(); ++i) {
         Vector3 v = RandomUnitOffset();
         sample.direction = Normalized(AddScaled(lightRay.direction, k, v));
-        Color c = ShadowSharp(light, primitive, sample, distance);
+        Color c = ShadowSharp(tracer, light, primitive, sample, distance);
         sum += c;
     }
     return sum / n;

@@ -4,13 +4,16 @@
 #include "lumra/scene/constants.h"
 #include "lumra/scene/scene.h"
 
-// Fills `color` with the light arriving along `ray`; returns the distance of
-// the hit (1e10 on a miss, 0 when refused by depth).
-double TraceRay(const Ray& ray, Color& color, int& depth);
+struct Tracer;
+
+// Fills `color` with the light arriving along `ray` in the tracer's scene;
+// returns the distance of the hit (1e10 on a miss, 0 when refused by depth).
+double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth);
 
 // The color at a hit: `at` is what SurfaceAt filled for it, `hit` what
 // the accelerator reported.
-void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth, const Hit& hit);
+void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
+                int& depth, const Hit& hit);
 
 // Sets lightRay to start at `point` and point at the light; returns the
 // distance from the point to the light's position.
@@ -18,13 +21,13 @@ double LightDirection(const Light* light, const Vector3& point, Ray& lightRay);
 
 // The light's color as it arrives along lightRay (black when anything but
 // `primitive` lies nearer than `distance`).
-Color ShadowSharp(const Light* light, const Primitive* primitive, const Ray& lightRay,
-                  double distance);
+Color ShadowSharp(const Tracer& tracer, const Light* light, const Primitive* primitive,
+                  const Ray& lightRay, double distance);
 
 // The mean of light_samples shadow rays spread around the light's position
 // within about its radius.
-Color ShadowSmooth(const Light* light, const Primitive* primitive, const Ray& lightRay,
-                   double distance);
+Color ShadowSmooth(const Tracer& tracer, const Light* light, const Primitive* primitive,
+                   const Ray& lightRay, double distance);
 
 // The direction of `direction` refracted at a surface with unit `normal`
 // (facing the incoming ray) for the index ratio a / b. Returns 1 when

@@ -8,53 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "driver_fixture.h"
 #include "lumra/accel/accelerator.h"
 #include "lumra/accel/ray_count.h"
 #include "lumra/driver/ray_estimate.h"
 #include "lumra/driver/render_loop.h"
-#include "lumra/parser/scene_loader.h"
-#include "lumra/scene/scene.h"
-#include "lumra/shading/camera.h"
+#include "lumra/shading/tracer.h"
 #include "support/test_support.h"
 
+namespace driver_test {
 namespace {
 
 // Loads a 10 x 10 scene with one sphere under `surface`, the given camera
 // and light lines.
-void LoadSmallScene(Scene& scene, const std::string& camera, const std::string& surface,
-                    const std::string& lights) {
+Scene LoadSmallScene(const std::string& camera, const std::string& surface,
+                     const std::string& lights) {
     std::string dir = MakeTempDir();
     WriteFile(dir + "/s.lms",
               "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> " + camera +
                   " }\nsettings { resolution 10 10 output_type \"bmp\" output_name \"s\" }\n"
                   "surface { color 1 1 1 " +
                   surface + " }\nsphere { center <0 0 0> radius 1 }\n" + lights);
-    RunResult r = RunInProcess(
-        [&] { scene = LoadScene((dir + "/s.lms").c_str(), InitialSettings(), stdout); });
-    ASSERT_EQ(r.status, 0) << r.output;
+    Scene loaded = LoadTestScene(dir + "/s.lms");
+    std::filesystem::remove_all(dir);
+    return loaded;
 }
 
 const std::string kLight = "light { position <5 5 -5> color 1 1 1 }\n";
 
-// The exact engine's hierarchy over the loaded scene, answering the traced
-// rays while it lives.
-class SceneTree {
-  public:
-    explicit SceneTree(const Scene& scene) {
-        tree_.Build(scene);
-        UseAccelerator(&tree_);
-    }
-    ~SceneTree() { UseAccelerator(nullptr); }
-    SceneTree(const SceneTree&) = delete;
-    SceneTree& operator=(const SceneTree&) = delete;
-
-  private:
-    HierarchyAccelerator tree_;
-};
-
 TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
-    Scene scene;
-    UseRenderScene useScene(scene);
     const struct {
         std::string camera, surface, lights;
         double rays;
@@ -75,24 +57,31 @@ TEST(LongRender, BoundMultipliesSamplesBranchingAndShadowRays) {
          100 * (1 + 1 + 8)},
     };
     for (const auto& c : cases) {
-        LoadSmallScene(scene, c.camera, c.surface, c.lights);
-        EXPECT_DOUBLE_EQ(RayBound(), c.rays) << c.camera << " / " << c.surface << " / " << c.lights;
+        const Scene scene = LoadSmallScene(c.camera, c.surface, c.lights);
+        EXPECT_DOUBLE_EQ(RayBound(scene), c.rays)
+            << c.camera << " / " << c.surface << " / " << c.lights;
     }
 }
 
 TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
-    Scene scene;
-    UseRenderScene useScene(scene);
     // The bound, 4e8 rays, is short of the warning: no pilot, no warning.
-    LoadSmallScene(scene, "aperture 0.1 camera_samples 2000000", "", kLight);
-    EXPECT_EQ(RunInProcess(AnnounceLongRender).output, "");
+    HierarchyAccelerator hierarchy;
+    {
+        const Scene scene = LoadSmallScene("aperture 0.1 camera_samples 2000000", "", kLight);
+        TextSink messages;
+        RenderWatch watch(messages.stream(), 0);
+        watch.Announce(Tracer(scene, hierarchy));
+        EXPECT_EQ(messages.Text(), "");
+    }
     // The pilot traces one lens ray per pixel and counts it 2147483647 times:
     // a primary ray for each of the 100 pixels and a shadow ray for each of
     // those that hit the sphere.
-    LoadSmallScene(scene, "aperture 0.1 camera_samples 2147483647", "", kLight);
-    SceneTree tree(scene);
-    SetupCamera();
-    const std::string output = RunInProcess(AnnounceLongRender).output;
+    const Scene scene = LoadSmallScene("aperture 0.1 camera_samples 2147483647", "", kLight);
+    hierarchy.Build(scene);
+    TextSink messages;
+    RenderWatch watch(messages.stream(), 0);
+    watch.Announce(Tracer(scene, hierarchy));
+    const std::string output = messages.Text();
     double rays = 0;
     ASSERT_EQ(
         std::sscanf(output.c_str(), "\n Warning: this render may trace about %lg rays", &rays), 1)
@@ -108,14 +97,12 @@ TEST(LongRender, WarningOnlyAboveAFewBillionRays) {
 // Pixels that may each cost billions of rays are not piloted: the pilot
 // could not stop inside one. The bound is the estimate then.
 TEST(LongRender, BoundStandsInWhenAPixelMayCostTooMuch) {
-    Scene scene;
-    UseRenderScene useScene(scene);
-    LoadSmallScene(scene, "", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100",
-                   kLight);
-    SceneTree tree(scene);
-    SetupCamera();
-    const RayEstimate estimate = PilotEstimate();
-    EXPECT_EQ(estimate.rays, RayBound());
+    const Scene scene = LoadSmallScene(
+        "", "reflection 0.5 reflection_type \"fuzzy\" reflection_samples 100", kLight);
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build(scene);
+    const RayEstimate estimate = PilotEstimate(Tracer(scene, hierarchy));
+    EXPECT_EQ(estimate.rays, RayBound(scene));
     EXPECT_EQ(estimate.rowShare, std::vector<double>(10, 0.1));
 }
 
@@ -140,8 +127,10 @@ TEST(LongRender, ProgressLineShowsShareTimesAndRaysWhenTheyFit) {
 }
 
 TEST(LongRender, WatchLineTellsTimeAndRays) {
-    RunResult r = RunInProcess([] { PrintWatchLine(123456789, 4.29e11, 70); });
-    EXPECT_EQ(r.output, "\n Still rendering after 70 s: 1.23e+08 of about 4.29e+11 rays traced\n ");
+    TextSink messages;
+    PrintWatchLine(messages.stream(), 123456789, 4.29e11, 70);
+    EXPECT_EQ(messages.Text(),
+              "\n Still rendering after 70 s: 1.23e+08 of about 4.29e+11 rays traced\n ");
 }
 
 // Loads `path` from the folder `from` (examples include their files from
@@ -151,14 +140,10 @@ TEST(LongRender, WatchLineTellsTimeAndRays) {
 std::pair<double, double> EstimateAndRender(const std::string& from, const std::string& path,
                                             const std::string& out, int width, int height, int aa,
                                             int distance) {
-    Scene scene;
-    UseRenderScene useScene(scene);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(from);
-    RunResult load =
-        RunInProcess([&] { scene = LoadScene(path.c_str(), InitialSettings(), stdout); });
+    Scene scene = LoadTestScene(path);
     std::filesystem::current_path(here);
-    EXPECT_EQ(load.status, 0) << load.output;
     Settings& s = scene.settings;
     s.width = width;
     s.height = height;
@@ -167,14 +152,12 @@ std::pair<double, double> EstimateAndRender(const std::string& from, const std::
     s.threadCount = 2;
     s.output_type = kOutputPpm;
     std::snprintf(s.output_name, kOutputNameSize, "%s/picture", out.c_str());
-    double estimate = 0;
-    RunResult render = RunInProcess([&] {
-        SceneTree tree(scene);
-        SetupCamera();
-        estimate = PilotEstimate().rays;
-        RenderScene();
-    });
-    EXPECT_EQ(render.status, 0) << render.output;
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build(scene);
+    const double estimate = PilotEstimate(Tracer(scene, hierarchy)).rays;
+    StreamRun render =
+        RunWithStream([&](std::FILE* stream) { RenderScene(scene, hierarchy, stream); });
+    EXPECT_EQ(render.status, 0) << render.message;
     return {estimate, double(RaysCounted())};
 }
 
@@ -208,3 +191,4 @@ TEST(RayEstimate, PilotIsWithinThreeTimesOfTheRender) {
 }
 
 }  // namespace
+}  // namespace driver_test

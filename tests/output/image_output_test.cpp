@@ -12,13 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lumra/output/output.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 #include "support/image_reader.h"
 #include "support/test_support.h"
 
@@ -62,36 +63,52 @@ class ImageOutput : public testing::Test {
 
     // Opens output `type` as <dir>/<name>, delivers the rows in `order` (each
     // a fresh copy, as the renderer hands them over) and closes it.
-    RunResult Render(int type, const std::string& name, int width, int height,
+    StreamRun Render(int type, const std::string& name, int width, int height,
                      std::vector<int> order) {
-        scene.settings.output_type = type;
-        return RunInProcess([&] {
-            OpenOutput((dir_ + "/" + name).c_str(), width, height);
+        settings_.output_type = type;
+        return RunWithStream([&](std::FILE* stream) {
+            Output output(stream);
+            output.Open(settings_, (dir_ + "/" + name).c_str(), width, height);
             for (int y : order) {
                 Bytes row = Row(width, y);
-                WriteRow(row.data(), y);
+                output.WriteRow(row.data(), y);
             }
-            CloseOutput();
+            output.Close();
         });
     }
-    RunResult Render(int type, const std::string& name, int width, int height) {
+    StreamRun Render(int type, const std::string& name, int width, int height) {
         std::vector<int> order(static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y) order[static_cast<std::size_t>(y)] = y;
         return Render(type, name, width, height, order);
+    }
+    // Only opens the output at `path`.
+    StreamRun Open(const std::string& path, int width, int height) {
+        return RunWithStream([&](std::FILE* stream) {
+            Output output(stream);
+            output.Open(settings_, path.c_str(), width, height);
+        });
+    }
+    // Opens output <dir>/<name> and hands it to `body`.
+    StreamRun WithOutput(const std::string& name, int width, int height,
+                         const std::function<void(Output&)>& body) {
+        return RunWithStream([&](std::FILE* stream) {
+            Output output(stream);
+            output.Open(settings_, (dir_ + "/" + name).c_str(), width, height);
+            body(output);
+        });
     }
     Bytes FileBytes(const std::string& fileName) {
         return AsBytes(ReadFile(dir_ + "/" + fileName));
     }
 
     std::string dir_;
-    Scene scene;
-    UseRenderScene useScene{scene};
+    Settings settings_{};
 };
 
 const char* const kExtension[] = {".tga", ".bmp", ".ppm", ".png", ".jpg", ".tif"};
 
 TEST_F(ImageOutput, NamesTheFileAndPrintsTheTwoLines) {
-    RunResult result = Render(kOutputPng, "out", 2, 1);
+    StreamRun result = Render(kOutputPng, "out", 2, 1);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, " Rendering to: " + dir_ + "/out.png\n Resolution:   2 x 1\n");
     EXPECT_TRUE(FileExists(dir_ + "/out.png"));
@@ -149,12 +166,13 @@ TEST_F(ImageOutput, TgaBytes) {
 }
 
 TEST_F(ImageOutput, PpmBytes) {
-    scene.settings.output_type = kOutputPpm;
-    RunResult result = RunInProcess([&] {
-        OpenOutput((dir_ + "/two").c_str(), 2, 1);
+    StreamRun result = RunWithStream([&](std::FILE* stream) {
+        settings_.output_type = kOutputPpm;
+        Output output(stream);
+        output.Open(settings_, (dir_ + "/two").c_str(), 2, 1);
         Bytes row = {0xFF, 0, 0, 0, 0xFF, 0};  // red, green
-        WriteRow(row.data(), 0);
-        CloseOutput();
+        output.WriteRow(row.data(), 0);
+        output.Close();
     });
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(FileBytes("two.ppm"), (Bytes{0x50, 0x36, 0x0A, 0x32, 0x20, 0x31, 0x0A, 0x32, 0x35,
@@ -173,23 +191,24 @@ TEST_F(ImageOutput, RowOrderDoesNotMatter) {
         ASSERT_EQ(Render(type, "inorder", width, height).status, 0);
         ASSERT_EQ(Render(type, "reversed", width, height, reversed).status, 0);
 
-        scene.settings.output_type = type;
-        RunResult threaded = RunInProcess([&] {
-            OpenOutput((dir_ + "/threads").c_str(), width, height);
+        settings_.output_type = type;
+        StreamRun threaded = RunWithStream([&](std::FILE* stream) {
+            Output output(stream);
+            output.Open(settings_, (dir_ + "/threads").c_str(), width, height);
             std::vector<std::thread> threads;
             for (int t = 0; t < 4; ++t) {
-                threads.emplace_back([t, width, height] {
+                threads.emplace_back([t, width, height, &output] {
                     std::vector<int> mine;
                     for (int y = t; y < height; y += 4) mine.push_back(y);
                     std::shuffle(mine.begin(), mine.end(), std::mt19937(static_cast<unsigned>(t)));
                     for (int y : mine) {
                         Bytes row = Row(width, y);
-                        WriteRow(row.data(), y);
+                        output.WriteRow(row.data(), y);
                     }
                 });
             }
             for (std::thread& thread : threads) thread.join();
-            CloseOutput();
+            output.Close();
         });
         ASSERT_EQ(threaded.status, 0);
         Bytes inOrder = FileBytes("inorder" + ext);
@@ -274,7 +293,7 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
     };
     for (Case c : {Case{0, 90}, Case{-5, 90}, Case{150, 100}, Case{75, 75}, Case{100, 100}}) {
         SCOPED_TRACE(c.setting);
-        scene.settings.jpeg_quality = c.setting;
+        settings_.jpeg_quality = c.setting;
         ASSERT_EQ(Render(kOutputJpeg, "pic", 16, 8).status, 0);
         TestImage read = ReadImage(dir_ + "/pic.jpg");
         EXPECT_EQ(read.width, 16);
@@ -287,17 +306,18 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
     EXPECT_EQ(ExpectedLuminanceTable(100), std::vector<unsigned>(64, 1));
 
     // A flat picture survives the compression closely, the right way up.
-    scene.settings.output_type = kOutputJpeg;
-    scene.settings.jpeg_quality = 0;
-    ASSERT_EQ(RunInProcess([&] {
-                  OpenOutput((dir_ + "/flat").c_str(), 16, 16);
+    settings_.output_type = kOutputJpeg;
+    settings_.jpeg_quality = 0;
+    ASSERT_EQ(RunWithStream([&](std::FILE* stream) {
+                  Output output(stream);
+                  output.Open(settings_, (dir_ + "/flat").c_str(), 16, 16);
                   for (int y = 0; y < 16; ++y) {
                       Bytes row;
                       for (int x = 0; x < 16; ++x)
                           Append(row, y < 8 ? Bytes{200, 40, 40} : Bytes{30, 60, 220});
-                      WriteRow(row.data(), y);
+                      output.WriteRow(row.data(), y);
                   }
-                  CloseOutput();
+                  output.Close();
               }).status,
               0);
     TestImage flat = ReadImage(dir_ + "/flat.jpg");
@@ -312,47 +332,84 @@ TEST_F(ImageOutput, JpegQualityAndPixels) {
     EXPECT_TRUE(near(&flat.pixels[(13 * 16 + 5) * 3], {30, 60, 220}));
 }
 
+// Stopped half way, the rows delivered so far go to NAME.partial.EXT beside
+// the output, which is not written.
+TEST_F(ImageOutput, StoppedOutputKeepsItsRowsBesideTheFile) {
+    settings_.output_type = kOutputPpm;
+    StreamRun result = WithOutput("part", 4, 3, [&](Output& output) {
+        Bytes row = Row(4, 1);
+        output.WriteRow(row.data(), 1);
+        output.Stop();
+    });
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, " Rendering to: " + dir_ + "/part.ppm\n Resolution:   4 x 3\n" +
+                                 "\n Stopped: the rows rendered so far are in " + dir_ +
+                                 "/part.partial.ppm\n");
+    EXPECT_FALSE(FileExists(dir_ + "/part.ppm"));
+    Bytes expected = AsBytes("P6\n4 3\n255\n");
+    Append(expected, Bytes(12, 0));
+    Append(expected, Row(4, 1));
+    Append(expected, Bytes(12, 0));
+    EXPECT_EQ(FileBytes("part.partial.ppm"), expected);
+}
+
 // An output that cannot be made ends the run with -1 before anything is
 // rendered, naming the file, for every file format.
 TEST_F(ImageOutput, UnwritablePathEndsTheRun) {
     for (int type = kOutputTga; type <= kOutputTiff; ++type) {
         SCOPED_TRACE(type);
         const std::string name = dir_ + "/missing-folder/out";
-        scene.settings.output_type = type;
-        RunResult result = RunInProcess([&] { OpenOutput(name.c_str(), 4, 4); });
+        settings_.output_type = type;
+        StreamRun result = Open(name, 4, 4);
         EXPECT_EQ(result.status, -1);
-        EXPECT_NE(result.output.find(name + kExtension[type]), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("Rendering to"), std::string::npos);
+        EXPECT_EQ(result.message, " Cannot create output file " + name + kExtension[type] +
+                                      ": No such file or directory\n");
+        EXPECT_EQ(result.output, "");
     }
 }
 
-TEST_F(ImageOutput, RefusedNamesAndSizes) {
-    scene.settings.output_type = kOutputBmp;
+TEST_F(ImageOutput, RefusedNamesTypesAndSizes) {
+    settings_.output_type = kOutputBmp;
     // 2043 characters + ".bmp" fill the 2047 the name may have; one more is refused.
     std::string fits = dir_ + "/" + std::string(2043 - dir_.size() - 1, 'n');
     std::string tooLong = fits + "n";
-    RunResult result = RunInProcess([&] { OpenOutput(tooLong.c_str(), 2, 2); });
+    StreamRun result = Open(tooLong, 2, 2);
     EXPECT_EQ(result.status, -1);
-    EXPECT_NE(result.output.find("Output file name is longer than 2047 characters"),
-              std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.message, " Output file name is longer than 2047 characters (2048): " +
+                                  tooLong.substr(0, 60) + "...\n");
     // The fitting name gets as far as the system (whose name limit is lower).
-    result = RunInProcess([&] { OpenOutput(fits.c_str(), 2, 2); });
+    result = Open(fits, 2, 2);
     EXPECT_EQ(result.status, -1);
-    EXPECT_EQ(result.output.find("longer than 2047"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(fits + ".bmp"), std::string::npos);
+    EXPECT_EQ(result.message.find("longer than 2047"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(fits + ".bmp"), std::string::npos);
 
     struct Case {
         int type, width, height;
+        std::string message;
     };
-    for (Case c : {Case{kOutputPpm, 0, 5}, Case{kOutputPng, 5, -1}, Case{kOutputTga, 70000, 2},
-                   Case{kOutputJpeg, 2, 70000}, Case{kOutputPng, 2000000, 1}}) {
+    const Case cases[] = {
+        {kOutputPpm, 0, 5, " Cannot make a picture of 0 x 5 pixels.\n"},
+        {kOutputPng, 5, -1, " Cannot make a picture of 5 x -1 pixels.\n"},
+        {kOutputTga, 70000, 2,
+         " Output file " + dir_ + "/size.tga: a TGA file cannot hold 70000 x 2 pixels (at most " +
+             "65535 each way).\n"},
+        {kOutputJpeg, 2, 70000,
+         " Output file " + dir_ + "/size.jpg: a JPEG file cannot hold 2 x 70000 pixels (at most " +
+             "65500 each way).\n"},
+        // The PNG library itself refuses this width.
+        {kOutputPng, 2000000, 1,
+         " Cannot start the PNG library for output file " + dir_ + "/size.png\n"},
+        {7, 2, 2, " Unknown output type 7.\n"},
+        {-1, 2, 2, " Unknown output type -1.\n"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.width) + " x " +
                      std::to_string(c.height));
-        scene.settings.output_type = c.type;
-        result = RunInProcess([&] { OpenOutput((dir_ + "/size").c_str(), c.width, c.height); });
+        settings_.output_type = c.type;
+        result = Open(dir_ + "/size", c.width, c.height);
         EXPECT_EQ(result.status, -1);
-        EXPECT_EQ(result.output.find("Rendering to"), std::string::npos);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.output, "");
     }
     for (int type = kOutputTga; type <= kOutputTiff; ++type) {
         EXPECT_FALSE(FileExists(dir_ + "/size" + kExtension[type])) << "left behind: type " << type;
@@ -362,13 +419,12 @@ TEST_F(ImageOutput, RefusedNamesAndSizes) {
 TEST_F(ImageOutput, FrameBufferThatCannotBeAllocated) {
     for (int type : {kOutputPpm, kOutputTiff}) {
         SCOPED_TRACE(type);
-        scene.settings.output_type = type;
+        settings_.output_type = type;
         // About 11 TB: no machine hands that out.
-        RunResult result =
-            RunInProcess([&] { OpenOutput((dir_ + "/huge").c_str(), 60000, 60000000); });
+        StreamRun result = Open(dir_ + "/huge", 60000, 60000000);
         EXPECT_EQ(result.status, -1);
-        EXPECT_NE(result.output.find("Memory allocation for the frame buffer"), std::string::npos)
-            << result.output;
+        EXPECT_EQ(result.message, " Memory allocation for the frame buffer of " + dir_ + "/huge" +
+                                      kExtension[type] + " (60000 x 60000000) failed.\n");
         EXPECT_FALSE(FileExists(dir_ + "/huge" + kExtension[type]));
     }
 }
@@ -385,26 +441,26 @@ TEST_F(ImageOutput, WriteFailuresAtCloseAreReported) {
         SCOPED_TRACE(type);
         const std::string file = "full" + std::string(kExtension[type]);
         WriteFile(dir_ + "/" + file, "old");
-        scene.settings.output_type = type;
+        settings_.output_type = type;
         struct rlimit limited = saved;
         limited.rlim_cur = 20000;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         // Rows of noise, so that even compressed data overflows every buffer.
-        RunResult result = RunInProcess([&] {
-            OpenOutput((dir_ + "/full").c_str(), 300, 200);
+        StreamRun result = WithOutput("full", 300, 200, [](Output& output) {
             std::mt19937 noise(7);
             for (int y = 0; y < 200; ++y) {
                 Bytes row(900);
                 for (unsigned char& b : row) b = static_cast<unsigned char>(noise());
-                WriteRow(row.data(), y);
+                output.WriteRow(row.data(), y);
             }
-            CloseOutput();
+            output.Close();
         });
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(result.status, -1);
-        EXPECT_NE(result.output.find("Writing output file " + dir_ + "/" + file + " failed"),
-                  std::string::npos)
-            << result.output;
+        EXPECT_EQ(result.message.rfind(" Writing output file " + dir_ + "/" + file + " failed", 0),
+                  0u)
+            << result.message;
+        EXPECT_EQ(result.output.find("failed"), std::string::npos);
         EXPECT_EQ(ReadFile(dir_ + "/" + file), "old");
     }
     std::signal(SIGXFSZ, oldHandler);
@@ -420,21 +476,20 @@ TEST_F(ImageOutput, TiffRowFailureIsReported) {
     struct rlimit limited = saved;
     limited.rlim_cur = 20000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    scene.settings.output_type = kOutputTiff;
-    RunResult result = RunInProcess([&] {
-        OpenOutput((dir_ + "/limited").c_str(), 100, 100);
+    settings_.output_type = kOutputTiff;
+    StreamRun result = WithOutput("limited", 100, 100, [](Output& output) {
         for (int y = 0; y < 100; ++y) {
             Bytes row = Row(100, y);
-            WriteRow(row.data(), y);
+            output.WriteRow(row.data(), y);
         }
-        CloseOutput();
+        output.Close();
     });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.output.find("Writing output file " + dir_ + "/limited.tif failed at row"),
-              std::string::npos)
-        << result.output;
+    EXPECT_EQ(
+        result.message.rfind(" Writing output file " + dir_ + "/limited.tif failed at row", 0), 0u)
+        << result.message;
 }
 
 }  // namespace

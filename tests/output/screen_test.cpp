@@ -25,7 +25,7 @@
 
 #include "lumra/output/output.h"
 #include "lumra/output/sdl_library.h"
-#include "lumra/scene/scene.h"
+#include "lumra/scene/settings.h"
 #include "support/test_support.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) would clash with the
@@ -152,31 +152,36 @@ std::string FindFinishedBox() {
     return "";
 }
 
-void DeliverRows(int width, int from, int to, std::vector<unsigned char> color) {
+void DeliverRows(Output& output, int width, int from, int to, std::vector<unsigned char> color) {
     std::vector<unsigned char> row;
     for (int y = from; y < to; ++y) {
         row.clear();
         for (int x = 0; x < width; ++x) row.insert(row.end(), color.begin(), color.end());
-        WriteRow(row.data(), y);
+        output.WriteRow(row.data(), y);
     }
+}
+
+// The settings of a width x height picture shown on the screen.
+Settings ScreenSettings(int width, int height) {
+    Settings settings{};
+    settings.width = width;
+    settings.height = height;
+    settings.output_type = kOutputScreen;
+    return settings;
 }
 
 constexpr long kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0;
 
 TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
-    Scene scene;
-    UseRenderScene useScene(scene);
     XPixels pixels;
     ASSERT_TRUE(pixels.ok()) << "no X display to read from";
-    scene.settings.width = 320;
-    scene.settings.height = 240;
-    scene.settings.output_type = kOutputScreen;
     const std::string dir = MakeTempDir();
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
-    RunResult opened = RunInProcess([] { OpenOutput("shown", 320, 240); });
-    ASSERT_EQ(opened.status, 0);
-    EXPECT_EQ(opened.output, " Rendering to: screen\n Resolution:   320 x 240\n");
+    TextSink messages;
+    Output output(messages.stream());
+    output.Open(ScreenSettings(320, 240), "shown", 320, 240);
+    EXPECT_EQ(messages.Text(), " Rendering to: screen\n Resolution:   320 x 240\n");
     EXPECT_EQ(RunCommand("ls -A").output, "") << "the screen output makes no file";
 
     unsigned long window = 0;
@@ -186,8 +191,10 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
         << "initial content " << pixels.At(window, 160, 120);
 
     // Rows 0..119 from two threads at once, red on top and blue below.
-    std::thread top(DeliverRows, 320, 0, 60, std::vector<unsigned char>{255, 0, 0});
-    std::thread below(DeliverRows, 320, 60, 120, std::vector<unsigned char>{0, 0, 255});
+    std::thread top(DeliverRows, std::ref(output), 320, 0, 60,
+                    std::vector<unsigned char>{255, 0, 0});
+    std::thread below(DeliverRows, std::ref(output), 320, 60, 120,
+                      std::vector<unsigned char>{0, 0, 255});
     top.join();
     below.join();
     EXPECT_TRUE(WaitFor([&] {
@@ -207,7 +214,7 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
     })) << pixels.At(window, 600, 100)
         << " " << pixels.At(window, 10, 230) << " " << pixels.At(window, 10, 250);
 
-    DeliverRows(320, 120, 240, {0, 255, 0});
+    DeliverRows(output, 320, 120, 240, {0, 255, 0});
 
     // ScreenClose shows "Finished....", and returns only once it is dismissed;
     // the window stays until then.
@@ -233,14 +240,13 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
             return FindFinishedBox().empty();
         });
     });
-    RunResult closed = RunInProcess([] { CloseOutput(); });
+    output.Close();
     const bool returnedAfterDismiss = dismissed.load();
     user.join();
-    EXPECT_EQ(closed.status, 0);
     EXPECT_TRUE(boxSeen)
         << "no \"LUMRA\" box appeared (SDL draws it with the X core fonts of the package "
            "xfonts-base, see scripts/install-deps.sh)\n"
-        << closed.output;
+        << messages.Text();
     EXPECT_TRUE(windowStayed);
     EXPECT_TRUE(returnedAfterDismiss);
     EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; })) << "the window is still there";
@@ -249,17 +255,14 @@ TEST(ScreenInXvfb, DISABLED_WindowShowsRowsAndWaitsForTheBox) {
 // With only the X server's built-in fonts SDL cannot draw its box: the console
 // says so, and the window keeps the finished picture until the user closes it.
 TEST(ScreenInXvfb, DISABLED_WindowStaysWhenTheBoxCannotBeShown) {
-    Scene scene;
-    UseRenderScene useScene(scene);
     XPixels pixels;
     ASSERT_TRUE(pixels.ok()) << "no X display to read from";
-    scene.settings.width = 64;
-    scene.settings.height = 48;
-    scene.settings.output_type = kOutputScreen;
-    ASSERT_EQ(RunInProcess([] { OpenOutput("nobox", 64, 48); }).status, 0);
+    TextSink messages;
+    Output output(messages.stream());
+    output.Open(ScreenSettings(64, 48), "nobox", 64, 48);
     unsigned long window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindDisplayWindow()) != 0; }));
-    DeliverRows(64, 0, 48, {255, 0, 0});
+    DeliverRows(output, 64, 0, 48, {255, 0, 0});
 
     std::atomic<bool> closing{false};
     bool windowStayed = false, pictureKept = false, boxSeen = false;
@@ -278,63 +281,60 @@ TEST(ScreenInXvfb, DISABLED_WindowStaysWhenTheBoxCannotBeShown) {
             return FindDisplayWindow() == 0;
         });
     });
-    RunResult closed = RunInProcess([] { CloseOutput(); });
+    const std::size_t opened = messages.Text().size();
+    output.Close();
+    const std::string closed = messages.Text().substr(opened);
     const bool returnedAfterClose = closing.load();
     user.join();
-    EXPECT_EQ(closed.status, 0);
     EXPECT_FALSE(boxSeen) << "the box could be shown: the server has fonts it should not have";
     EXPECT_TRUE(windowStayed);
     EXPECT_TRUE(pictureKept);
     EXPECT_TRUE(returnedAfterClose) << "ScreenClose returned before the window was closed";
     EXPECT_TRUE(std::regex_match(
-        closed.output, std::regex(" Finished\\.\\.\\.\\.\n The message box cannot be shown: .+\n"
-                                  " Close the window to end.\n")))
-        << closed.output;
+        closed, std::regex(" Finished\\.\\.\\.\\.\n The message box cannot be shown: .+\n"
+                           " Close the window to end.\n")))
+        << closed;
     EXPECT_EQ(FindDisplayWindow(), 0u);
 }
 
 // The user closes the window half way: rendering goes on, later rows and the
 // close do nothing harmful, and no box is shown for a window that is gone.
 TEST(ScreenInXvfb, DISABLED_UserClosesTheWindowEarly) {
-    Scene scene;
-    UseRenderScene useScene(scene);
-    scene.settings.width = 64;
-    scene.settings.height = 48;
-    scene.settings.output_type = kOutputScreen;
-    ASSERT_EQ(RunInProcess([] { OpenOutput("early", 64, 48); }).status, 0);
+    TextSink messages;
+    Output output(messages.stream());
+    output.Open(ScreenSettings(64, 48), "early", 64, 48);
     ASSERT_TRUE(WaitFor([] { return FindDisplayWindow() != 0; }));
-    DeliverRows(64, 0, 10, {255, 255, 255});
+    DeliverRows(output, 64, 0, 10, {255, 255, 255});
     // What SDL reports when the window's close button is pressed.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     LoadSdl()->PushEvent(&quit);
     EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; }));
-    DeliverRows(64, 10, 48, {255, 255, 255});
-    RunResult closed = RunInProcess([] { CloseOutput(); });
-    EXPECT_EQ(closed.status, 0);
+    DeliverRows(output, 64, 10, 48, {255, 255, 255});
+    output.Close();
     EXPECT_EQ(FindFinishedBox(), "");
     // A second run in the same process opens a fresh window.
-    ASSERT_EQ(RunInProcess([] { ScreenOpen(0); }).status, 0);
+    ScreenOpen(0, 64, 48);
     EXPECT_NE(FindDisplayWindow(), 0u);
-    ScreenClose();
+    ScreenClose(messages.stream());
+    EXPECT_EQ(messages.Text(), " Rendering to: screen\n Resolution:   64 x 48\n");
     EXPECT_TRUE(WaitFor([] { return FindDisplayWindow() == 0; }));
 }
 
 // Run with no display at all.
 TEST(ScreenInXvfb, DISABLED_NoDisplay) {
-    Scene scene;
-    UseRenderScene useScene(scene);
-    scene.settings.width = 32;
-    scene.settings.height = 32;
     const auto start = Clock::now();
-    RunResult result = RunInProcess([] { ScreenOpen(1); });
+    StreamRun result = RunWithStream([](std::FILE* stream) {
+        Output output(stream);
+        output.Open(ScreenSettings(32, 32), "none", 32, 32);
+    });
     EXPECT_EQ(result.status, -1);
-    EXPECT_NE(result.output.find(" Cannot open the display window, no display available"),
-              std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.message.rfind(" Cannot open the display window, no display available", 0), 0u)
+        << result.message;
+    EXPECT_EQ(result.output, "");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     ScreenSetPixel(0, 0, 1, 2, 3);  // nothing to draw into: ignored
-    ScreenClose();                  // nothing open: returns
+    ScreenClose(stdout);            // nothing open: returns
 }
 
 // ---------------------------------------------------------------------------

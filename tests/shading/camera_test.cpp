@@ -36,13 +36,14 @@ class CameraTest : public ShadingTest {
 
 TEST_F(CameraTest, FrameIsOrthonormalAndVerticalAngleIsDividedBeforeTheTangent) {
     scene.camera.up = {0, 2, 0.5};  // not at right angles to the view
-    SetupCamera();
-    const CameraFrame& f = cameraFrame;
+    const Tracer tracer = MakeTracer();
+    const CameraFrame& f = tracer.camera;
     ExpectNear(f.view_dir, {0, 0, 1});
     // R = normalize(D x U): with y up and z into the scene, right is -x.
     ExpectNear(f.right, {-1, 0, 0});
     ExpectNear(f.true_up, {0, 1, 0});
-    ExpectNear(scene.camera.up, {0, 1, 0});
+    // The scene's camera is only read.
+    EXPECT_EQ(scene.camera.up.z, 0.5);
     EXPECT_NEAR(f.tan_h, 0.414214, 1e-6);
     EXPECT_NEAR(f.tan_v, 0.303347, 1e-6);  // tan(16.875 deg), not tan_h / ratio = 0.310660
     EXPECT_EQ(f.templateRay.origin.z, 3.0);
@@ -50,12 +51,12 @@ TEST_F(CameraTest, FrameIsOrthonormalAndVerticalAngleIsDividedBeforeTheTangent) 
 }
 
 TEST_F(CameraTest, FlatProjectionCentreAndCorners) {
-    SetupCamera();
-    const CameraFrame& f = cameraFrame;
+    const Tracer tracer = MakeTracer();
+    const CameraFrame& f = tracer.camera;
     Ray ray = f.templateRay;
     ray.direction = {9, 9, 9};
 
-    PrimaryRay(160, 120, ray);
+    PrimaryRay(tracer, 160, 120, ray);
     EXPECT_EQ(ray.direction.x, 0.0);
     EXPECT_EQ(ray.direction.y, 0.0);
     EXPECT_EQ(ray.direction.z, 1.0);
@@ -66,49 +67,48 @@ TEST_F(CameraTest, FlatProjectionCentreAndCorners) {
         double x, y, u, v;  // u along R, v along V, in units of the tangents
     } corners[] = {{0, 0, -1, 1}, {320, 0, 1, 1}, {0, 240, -1, -1}, {320, 240, 1, -1}};
     for (const Corner& c : corners) {
-        PrimaryRay(c.x, c.y, ray);
+        PrimaryRay(tracer, c.x, c.y, ray);
         Vector3 expected =
             AddScaled(AddScaled(f.view_dir, c.u * f.tan_h, f.right), c.v * f.tan_v, f.true_up);
         Normalize(expected);
         ExpectNear(ray.direction, expected);
     }
     // The top-left corner looks to the left (+x here) and up.
-    PrimaryRay(0, 0, ray);
+    PrimaryRay(tracer, 0, 0, ray);
     EXPECT_GT(ray.direction.x, 0);
     EXPECT_GT(ray.direction.y, 0);
 }
 
 TEST_F(CameraTest, FisheyeEdgesAreAtTheHalfAngles) {
     scene.camera.projection_type = 1;
-    SetupCamera();
-    const CameraFrame& f = cameraFrame;
+    const Tracer tracer = MakeTracer();
+    const CameraFrame& f = tracer.camera;
     const double hf = scene.camera.half_fov;
     const double hv = f.half_fov_v;
     Ray ray = f.templateRay;
 
-    PrimaryRay(0, 120, ray);  // left edge
+    PrimaryRay(tracer, 0, 120, ray);  // left edge
     ExpectNear(ray.direction, {std::sin(hf), 0, std::cos(hf)});
-    PrimaryRay(320, 120, ray);  // right edge
+    PrimaryRay(tracer, 320, 120, ray);  // right edge
     ExpectNear(ray.direction, {-std::sin(hf), 0, std::cos(hf)});
-    PrimaryRay(160, 0, ray);  // top edge
+    PrimaryRay(tracer, 160, 0, ray);  // top edge
     ExpectNear(ray.direction, {0, std::sin(hv), std::cos(hv)});
-    PrimaryRay(160, 240, ray);  // bottom edge
+    PrimaryRay(tracer, 160, 240, ray);  // bottom edge
     ExpectNear(ray.direction, {0, -std::sin(hv), std::cos(hv)});
-    PrimaryRay(160, 120, ray);
+    PrimaryRay(tracer, 160, 120, ray);
     ExpectNear(ray.direction, {0, 0, 1});
 }
 
 TEST_F(CameraTest, PinholeTracesOneRayAndDrawsNoRandomNumbers) {
     AddPlane({0, 0, -1}, -20, MatteSurface({1, 1, 1}, 0.5, 0));
-    BuildTree();
-    SetupCamera();
-    Ray ray = cameraFrame.templateRay;
-    PrimaryRay(100, 50, ray);
+    const Tracer tracer = MakeTracer();
+    Ray ray = tracer.camera.templateRay;
+    PrimaryRay(tracer, 100, 50, ray);
     std::vector<Ray> rays;
     recordedRays = &rays;
     Color color;
     int depth = 0;
-    SampleCamera(ray, color, depth);
+    SampleCamera(tracer, ray, color, depth);
     recordedRays = nullptr;
     ASSERT_EQ(rays.size(), 1u);
     EXPECT_EQ(rays[0].direction.x, ray.direction.x);
@@ -117,7 +117,7 @@ TEST_F(CameraTest, PinholeTracesOneRayAndDrawsNoRandomNumbers) {
     ResetRandom();
     int first = NextRandom();
     ResetRandom();
-    SampleCamera(ray, color, depth);
+    SampleCamera(tracer, ray, color, depth);
     EXPECT_EQ(NextRandom(), first);
 }
 
@@ -125,22 +125,21 @@ TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
     // A wall behind the focal plane; no lights, so only the lens rays reach
     // the shape.
     AddPlane({0, 0, -1}, -40, MatteSurface({1, 1, 1}, 0.5, 0));
-    BuildTree();
     Camera& c = scene.camera;
     c.aperture = 0.5;
     c.focal_length = 10;
     c.camera_samples = 300;
-    SetupCamera();
-    const CameraFrame& f = cameraFrame;
+    const Tracer tracer = MakeTracer();
+    const CameraFrame& f = tracer.camera;
     Ray ray = f.templateRay;
-    PrimaryRay(40, 200, ray);
+    PrimaryRay(tracer, 40, 200, ray);
     const Vector3 F = AddScaled(ray.origin, 10, ray.direction);
 
     std::vector<Ray> rays;
     recordedRays = &rays;
     Color color;
     int depth = 0;
-    SampleCamera(ray, color, depth);
+    SampleCamera(tracer, ray, color, depth);
     recordedRays = nullptr;
 
     ASSERT_EQ(rays.size(), 300u);
@@ -173,7 +172,7 @@ TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
     for (int i = 4; i < 4 * 300; ++i) NextRandom();
     int next = NextRandom();
     ResetRandom();
-    SampleCamera(ray, color, depth);
+    SampleCamera(tracer, ray, color, depth);
     EXPECT_EQ(NextRandom(), next);
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "lumra/scene/random.h"
-#include "lumra/scene/scene.h"
 
 namespace {
 
@@ -22,22 +21,24 @@ struct Record {
     std::map<int, std::vector<unsigned char>> rows;
     std::vector<int> order;  // rows in delivery order
 };
-Record record;
-Color (*shade)(double x, double y) = nullptr;
 
-void FakeSample(double x, double y, Ray&, Color& color, int& depth) {
-    EXPECT_EQ(depth, 0);
-    record.samples.push_back({x, y});
-    color = shade(x, y);
-}
+class FakeIo final : public RowSampler, public RowSink {
+  public:
+    void Sample(double x, double y, Ray&, Color& color, int& depth) const override {
+        EXPECT_EQ(depth, 0);
+        record->samples.push_back({x, y});
+        color = shade(x, y);
+    }
+    void Deliver(unsigned char* row, int y) override {
+        EXPECT_EQ(record->rows.count(y), 0u) << "row " << y << " delivered twice";
+        record->rows[y].assign(row, row + 3 * width);
+        record->order.push_back(y);
+    }
 
-void FakeDeliver(unsigned char* row, int y) {
-    EXPECT_EQ(record.rows.count(y), 0u) << "row " << y << " delivered twice";
-    record.rows[y].assign(row, row + 3 * renderScene->settings.width);
-    record.order.push_back(y);
-}
-
-const RowIo kFakeIo = {FakeSample, FakeDeliver, nullptr};
+    Record* record = nullptr;
+    Color (*shade)(double x, double y) = nullptr;
+    int width = 0;
+};
 
 // The renderer's generator, restarted at 1 as every render thread does.
 struct Lcg {
@@ -57,16 +58,19 @@ class PixelLoops : public testing::Test {
   protected:
     void SetUp() override {
         ResetRandom();
-        record = Record();
-        shade = Gradient;
+        fake_.record = &record;
+        fake_.shade = Gradient;
     }
-    void Size(int width, int height) {
-        scene.settings.width = width;
-        scene.settings.height = height;
+    // Rows `width` pixels wide.
+    void Width(int width) {
+        fake_.width = width;
+        io_.width = width;
     }
+    void Shade(Color (*shade)(double, double)) { fake_.shade = shade; }
 
-    Scene scene;
-    UseRenderScene useScene{scene};
+    Record record;
+    FakeIo fake_;
+    RowIo io_{0, false, 20, Ray{}, &fake_, &fake_, stdout};
 };
 
 TEST(ColorByte, TruncatesAndSaturates) {
@@ -94,8 +98,8 @@ TEST(ColorByte, TruncatesAndSaturates) {
 }
 
 TEST_F(PixelLoops, PlainSamplesPixelCentresAndDeliversEachRowOnce) {
-    Size(5, 8);
-    RenderRowsPlain(2, 6, kFakeIo);
+    Width(5);
+    RenderRowsPlain(2, 6, io_);
     EXPECT_EQ(record.order, (std::vector<int>{2, 3, 4, 5}));
     ASSERT_EQ(record.samples.size(), 20u);
     EXPECT_EQ(record.samples[0], std::make_pair(0.5, 2.5));
@@ -110,9 +114,9 @@ TEST_F(PixelLoops, PlainSamplesPixelCentresAndDeliversEachRowOnce) {
 }
 
 TEST_F(PixelLoops, PlainJitterDrawsVerticalThenHorizontal) {
-    Size(3, 2);
-    scene.settings.jitter = 1;
-    RenderRowsPlain(0, 2, kFakeIo);
+    Width(3);
+    io_.jitter = true;
+    RenderRowsPlain(0, 2, io_);
     Lcg lcg;
     ASSERT_EQ(record.samples.size(), 6u);
     for (int y = 0; y < 2; ++y)
@@ -123,8 +127,8 @@ TEST_F(PixelLoops, PlainJitterDrawsVerticalThenHorizontal) {
 }
 
 TEST_F(PixelLoops, QuickAveragesFourSamplesAroundEachPixelCorner) {
-    Size(4, 6);
-    RenderRowsQuick(2, 5, kFakeIo);
+    Width(4);
+    RenderRowsQuick(2, 5, io_);
     // One extra sample row half a pixel above the band, then one per row;
     // every row has width + 1 samples.
     ASSERT_EQ(record.samples.size(), 4u * 5u);
@@ -149,8 +153,8 @@ TEST_F(PixelLoops, QuickAveragesFourSamplesAroundEachPixelCorner) {
 }
 
 TEST_F(PixelLoops, QuickTopBandSamplesAboveTheImage) {
-    Size(2, 2);
-    RenderRowsQuick(0, 2, kFakeIo);
+    Width(2);
+    RenderRowsQuick(0, 2, io_);
     EXPECT_EQ(record.samples.front(), std::make_pair(0.5, -0.5));
     EXPECT_EQ(record.order, (std::vector<int>{0, 1}));
 }
@@ -159,17 +163,17 @@ TEST_F(PixelLoops, BandSplitDoesNotChangeTheImageWithoutJitter) {
     using Renderer = void (*)(int, int, const RowIo&);
     const std::pair<const char*, Renderer> renderers[] = {
         {"plain", RenderRowsPlain}, {"quick", RenderRowsQuick}, {"adaptive", RenderRowsAdaptive}};
-    scene.settings.aa_distance = 8;
+    io_.aaDistance = 8;
     for (const auto& [name, render] : renderers) {
-        Size(7, 9);
+        Width(7);
         record = Record();
-        render(0, 9, kFakeIo);
+        render(0, 9, io_);
         auto whole = record.rows;
         record = Record();
-        render(0, 2, kFakeIo);
-        render(2, 3, kFakeIo);
-        render(3, 3, kFakeIo);  // an empty band
-        render(3, 9, kFakeIo);
+        render(0, 2, io_);
+        render(2, 3, io_);
+        render(3, 3, io_);  // an empty band
+        render(3, 9, io_);
         EXPECT_EQ(record.rows, whole) << name;
         EXPECT_EQ(record.rows.size(), 9u) << name;
     }
@@ -177,13 +181,13 @@ TEST_F(PixelLoops, BandSplitDoesNotChangeTheImageWithoutJitter) {
 
 TEST_F(PixelLoops, OutOfRangeColorsSaturateInEveryMode) {
     using Renderer = void (*)(int, int, const RowIo&);
-    shade = OutOfRange;
-    scene.settings.aa_distance = 0;  // adaptive: subdivide every pixel
+    Shade(OutOfRange);
+    io_.aaDistance = 0;  // adaptive: subdivide every pixel
     const Renderer renderers[] = {RenderRowsPlain, RenderRowsQuick, RenderRowsAdaptive};
     for (Renderer render : renderers) {
-        Size(3, 2);
+        Width(3);
         record = Record();
-        render(0, 2, kFakeIo);
+        render(0, 2, io_);
         ASSERT_EQ(record.rows.size(), 2u);
         for (const auto& [y, row] : record.rows)
             for (int col = 0; col < 3; ++col) {
@@ -195,10 +199,10 @@ TEST_F(PixelLoops, OutOfRangeColorsSaturateInEveryMode) {
 }
 
 TEST_F(PixelLoops, AdaptiveSamplesEverySharedCornerOnce) {
-    shade = Uniform;
-    Size(6, 4);
-    scene.settings.aa_distance = 20;
-    RenderRowsAdaptive(0, 4, kFakeIo);
+    Shade(Uniform);
+    Width(6);
+    io_.aaDistance = 20;
+    RenderRowsAdaptive(0, 4, io_);
     // First row: 4 corners for the first pixel, 2 for each further one.
     // Later rows: 3 for the first pixel (its top-left corner is taken again),
     // then one (the bottom-right corner) per pixel.
@@ -223,7 +227,7 @@ struct SubdivisionCase {
 TEST_F(PixelLoops, AdaptiveSubdividesWhereCornersDiffer) {
     // One pixel, black on the left, red from x = 0.5 on. Corners 0 and 255
     // have the mean 127, so the differences are 127 and 128.
-    shade = RightHalfRed;
+    Shade(RightHalfRed);
     const SubdivisionCase cases[] = {
         {256, 127, 4},  // never subdivides: the mean of the four corners
         {129, 127, 4},
@@ -234,20 +238,20 @@ TEST_F(PixelLoops, AdaptiveSubdividesWhereCornersDiffer) {
         {-5, 159, 25},
     };
     for (const SubdivisionCase& c : cases) {
-        Size(1, 1);
-        scene.settings.aa_distance = c.aa_distance;
+        Width(1);
+        io_.aaDistance = c.aa_distance;
         record = Record();
-        RenderRowsAdaptive(0, 1, kFakeIo);
+        RenderRowsAdaptive(0, 1, io_);
         EXPECT_EQ(record.rows[0][0], c.red) << "aa_distance " << c.aa_distance;
         EXPECT_EQ(record.samples.size(), c.samples) << "aa_distance " << c.aa_distance;
     }
 }
 
 TEST_F(PixelLoops, SubdivideSampleReusesPresentCorners) {
-    shade = RightHalfRed;
-    scene.settings.aa_distance = 0;
+    Shade(RightHalfRed);
+    io_.aaDistance = 0;
     AdaptiveCell cell{};
-    cell.io = &kFakeIo;
+    cell.io = &io_;
     // Corner (0, 0) is already known (and deliberately not what the scene
     // would give): it must not be sampled again.
     cell.red[0][0] = 255;
@@ -262,11 +266,11 @@ TEST_F(PixelLoops, SubdivideSampleReusesPresentCorners) {
 }
 
 TEST_F(PixelLoops, AdaptiveJitterKeepsSharedCornersWithinAnEighthPixel) {
-    shade = Uniform;
-    Size(4, 3);
-    scene.settings.jitter = 1;
-    scene.settings.aa_distance = 20;
-    RenderRowsAdaptive(0, 3, kFakeIo);
+    Shade(Uniform);
+    Width(4);
+    io_.jitter = true;
+    io_.aaDistance = 20;
+    RenderRowsAdaptive(0, 3, io_);
     // The same corners as without jitter, each drawn once: r1 vertical, r2
     // horizontal, offsets within [-0.125, 0.125].
     EXPECT_EQ(record.samples.size(), (2u * 4 + 2) + 2u * (4 + 2));

@@ -10,6 +10,7 @@
 #include "lumra/accel/accelerator.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/scene.h"
+#include "lumra/shading/tracer.h"
 
 namespace shading_test {
 
@@ -55,50 +56,45 @@ inline Surface MatteSurface(Color color, double ambient, double diffuse) {
     return s;
 }
 
-inline TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
-    Scene& scene = *renderScene;
-    TestPlane* plane = AllocRecord<TestPlane>(scene);
-    plane->type = kTestPlane;
-    RegisterKind(kTestPlane, TestPlaneIntersect, TestPlaneNormal, nullptr);
-    plane->n = n;
-    plane->d = d;
-    for (int i = 0; i < 3; ++i) {
-        plane->slabMin[i] = -1e10;
-        plane->slabMax[i] = 1e10;
-    }
-    CopySurface(scene, plane, surface);
-    Primitive* record = plane;
-    ListPush(scene.primitives, record);
-    ++scene.primitiveCount;
-    return plane;
-}
-
-inline Light* AddPointLight(Vector3 position, Color color,
-                            AttenuationType attenuation = AttenuationType::None) {
-    Scene& scene = *renderScene;
-    NewLight(scene, position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0, 0,
-             {0, 0, 0});
-    return static_cast<Light*>(scene.lights);
-}
-
-// Builds the hierarchy over the shapes added so far to the render scene and
-// makes it answer the traced rays.
-inline void BuildTree() {
-    static HierarchyAccelerator tree;
-    tree.Build(*renderScene);
-    UseAccelerator(&tree);
-}
-
-// A scene of the test's own, read by the render side, and the calling
-// thread's generator reset before every test; the rays of a test that builds
-// no tree meet nothing.
+// Starts every test with a scene of its own and the calling thread's
+// generator reset; traces through the bounding hierarchy, built over the
+// scene as it is when the tracer is made.
 class ShadingTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetRandom(); }
-    void TearDown() override { UseAccelerator(nullptr); }
+
+    TestPlane* AddPlane(Vector3 n, double d, const Surface& surface) {
+        TestPlane* plane = AllocRecord<TestPlane>(scene);
+        plane->type = kTestPlane;
+        RegisterKind(kTestPlane, TestPlaneIntersect, TestPlaneNormal, nullptr);
+        plane->n = n;
+        plane->d = d;
+        for (int i = 0; i < 3; ++i) {
+            plane->slabMin[i] = -1e10;
+            plane->slabMax[i] = 1e10;
+        }
+        CopySurface(scene, plane, surface);
+        Primitive* record = plane;
+        ListPush(scene.primitives, record);
+        ++scene.primitiveCount;
+        return plane;
+    }
+
+    Light* AddPointLight(Vector3 position, Color color,
+                         AttenuationType attenuation = AttenuationType::None) {
+        NewLight(scene, position, color, LightType::Point, attenuation, ShadowType::Sharp, 0, 1, 0,
+                 0, {0, 0, 0});
+        return static_cast<Light*>(scene.lights);
+    }
+
+    // The render context over the scene as it is now.
+    Tracer MakeTracer() {
+        hierarchy_.Build(scene);
+        return Tracer(scene, hierarchy_);
+    }
 
     Scene scene;
-    UseRenderScene useScene{scene};
+    HierarchyAccelerator hierarchy_;
 };
 
 }  // namespace shading_test

@@ -23,17 +23,6 @@ void ExpectColor(const Color& c, double r, double g, double b, double tolerance 
     EXPECT_NEAR(c.blue, b, tolerance);
 }
 
-// Traces `ray` through the shapes added so far.
-Color Trace(const Ray& ray, double* distance = nullptr) {
-    BuildTree();
-    Color c{-1, -1, -1};
-    int depth = 0;
-    double t = TraceRay(ray, c, depth);
-    EXPECT_EQ(depth, 0);
-    if (distance != nullptr) *distance = t;
-    return c;
-}
-
 // The floor y = 0 (normal up) seen straight down at (7.5, 0, 0); a light at
 // (0, 10, 0) is then 12.5 away with a diffuse cosine of 0.8.
 const Ray kDown = {{7.5, 1, 0}, {0, -1, 0}};
@@ -44,6 +33,16 @@ class TraceTest : public ShadingTest {
   protected:
     Surface floor_ = MatteSurface(kFloorColor, 0.1, 0.6);
     TestPlane* AddFloor() { return AddPlane({0, 1, 0}, 0, floor_); }
+
+    // The light along `ray` in the scene as it is now.
+    Color Trace(const Ray& ray, double* distance = nullptr) {
+        Color c{-1, -1, -1};
+        int depth = 0;
+        double t = TraceRay(MakeTracer(), ray, c, depth);
+        EXPECT_EQ(depth, 0);
+        if (distance != nullptr) *distance = t;
+        return c;
+    }
 };
 
 TEST_F(TraceTest, AmbientOnlyWithoutLightsAndHazeLeavesHitsAlone) {
@@ -161,7 +160,6 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     bottom.reflection = 1;
     AddPlane({0, -1, 0}, -1, top);   // y = 1, facing down
     AddPlane({0, 1, 0}, 0, bottom);  // y = 0, facing up
-    BuildTree();
 
     // Primary ray hits the top, then bottom, top, bottom, top, bottom; the
     // sixth generation is refused and adds black.
@@ -169,13 +167,14 @@ TEST_F(TraceTest, FacingMirrorsStopAfterFiveGenerations) {
     ExpectColor(Trace({{0, 0.5, 0}, {0, 1, 0}}, &t), 0.33, 0.33, 0.33);
     EXPECT_EQ(t, 0.5);
 
+    const Tracer tracer = MakeTracer();
     Color c;
     int depth = 6;
-    EXPECT_EQ(TraceRay({{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.0);
+    EXPECT_EQ(TraceRay(tracer, {{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.0);
     ExpectColor(c, 0, 0, 0);
     EXPECT_EQ(depth, 6);
     depth = 5;  // the last accepted level shades its hit only
-    EXPECT_EQ(TraceRay({{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.5);
+    EXPECT_EQ(TraceRay(tracer, {{0, 0.5, 0}, {0, 1, 0}}, c, depth), 0.5);
     ExpectColor(c, 0.1, 0.1, 0.1);
     EXPECT_EQ(depth, 5);
 }
@@ -194,7 +193,7 @@ TEST_F(TraceTest, GrazingRayKeepsANumberAndReflectsAlongItself) {
     Color c;
     int depth = 0;
     SurfacePoint at = {{0, 0, 0}, {0, 1, 0}, 0, 0};
-    ShadePoint({{-1, 0, 0}, {1, 0, 0}}, at, c, depth, hit);
+    ShadePoint(MakeTracer(), {{-1, 0, 0}, {1, 0, 0}}, at, c, depth, hit);
     // No diffuse (n = 0); the highlight sees the light straight along the
     // continued ray (s = 1); the reflection continues to the background.
     ExpectColor(c, 0.1 + 1 + 0.5 * 0.2, 0.1 + 1 + 0.5 * 0.4, 0.1 + 1 + 0.5 * 0.6);
@@ -394,17 +393,17 @@ TEST_F(TraceTest, ThreadsDrawFromTheirOwnGenerators) {
     fuzzy.reflection_radius = 3;
     AddPlane({0, 1, 0}, 0, fuzzy);
     AddPlane({0, -1, 0}, -3, MatteSurface({0.2, 0.9, 0.4}, 0.8, 0.5));
-    BuildTree();
     NewLight(scene, {0, 2, 0}, {1, 1, 1}, LightType::Point, AttenuationType::None,
              ShadowType::Smooth, 1, 6, 0, 0, {0, 0, 0});
 
-    auto render = [](std::vector<Color>& out) {
+    const Tracer tracer = MakeTracer();
+    auto render = [&tracer](std::vector<Color>& out) {
         ResetRandom();
         for (int i = 0; i < 200; ++i) {
             Color c;
             int depth = 0;
             Ray ray = {{0.01 * i, 1, 0}, lumra::Normalized({0.3, -1, 0.1})};
-            TraceRay(ray, c, depth);
+            TraceRay(tracer, ray, c, depth);
             out.push_back(c);
         }
     };

@@ -152,6 +152,19 @@ std::string TextSink::Text() {
     return std::string(buffer_, size_);
 }
 
+StreamRun RunWithStream(const std::function<void(std::FILE*)>& body) {
+    TextSink sink;
+    StreamRun run{0, "", ""};
+    try {
+        body(sink.stream());
+    } catch (const ProgramExit& exit) {
+        run.status = exit.status;
+        run.message = exit.message;
+    }
+    run.output = sink.Text();
+    return run;
+}
+
 std::string MakeTempDir() {
     char pattern[] = "/tmp/lumra-test-XXXXXX";
     char* dir = mkdtemp(pattern);

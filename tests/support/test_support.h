@@ -83,6 +83,18 @@ class TextSink {
     std::FILE* stream_;
 };
 
+// How a body run with a TextSink as its stream ended: the status (0 when it
+// returned), what it printed on the stream, and the message of the
+// ProgramExit that ended it (empty when it returned).
+struct StreamRun {
+    int status;
+    std::string output;
+    std::string message;
+};
+
+// Runs `body` with a fresh TextSink's stream, catching ProgramExit.
+StreamRun RunWithStream(const std::function<void(std::FILE*)>& body);
+
 // A fresh empty folder under the system's temporary folder.
 std::string MakeTempDir();
 void WriteFile(const std::string& path, const std::string& contents);
