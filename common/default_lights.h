@@ -7,11 +7,12 @@
 
 #include "common/initial_view.h"
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 struct AddedLight {
     const char* role;  // "key" or "fill"
-    double position[3];
-    double color[3];
+    Vector3 position;
+    Color color;
 };
 
 // True when the light can be written for lumra and gives light: finite

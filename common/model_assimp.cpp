@@ -24,6 +24,7 @@
 
 #include "common/initial_view.h"
 #include "common/input_file.h"
+#include "maths/vector.h"
 
 namespace {
 
@@ -143,8 +144,11 @@ void Point(const Transform& t, const aiVector3D& v, float out[3]) {
         out[i] = float(t.m[i][0] * v.x + t.m[i][1] * v.y + t.m[i][2] * v.z + t.m[i][3]);
 }
 
-void Direction(const Transform& t, const aiVector3D& v, double out[3]) {
-    for (int i = 0; i < 3; i++) out[i] = t.m[i][0] * v.x + t.m[i][1] * v.y + t.m[i][2] * v.z;
+Vector3 Direction(const Transform& t, const aiVector3D& v) {
+    const auto& m = t.m;
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 double Determinant3(const Transform& t) {
@@ -431,13 +435,13 @@ bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& nod
         record.normals.resize(record.vertices.size());
         bool usable = true;
         for (std::size_t i = 0; i < count && usable; i++) {
-            const aiVector3D& normal = mesh.mNormals[kept[i]];
-            double n[3];
-            Direction(normalTransform, normal, n);
-            double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            Vector3 n = Direction(normalTransform, mesh.mNormals[kept[i]]);
             // A transform that flattens the model leaves no direction.
-            usable = length > 0 && std::isfinite(length);
-            for (int k = 0; k < 3 && usable; k++) record.normals[i * 3 + k] = float(n[k] / length);
+            usable = TryNormalizeByDivision(n);
+            if (!usable) break;
+            record.normals[i * 3] = float(n.x);
+            record.normals[i * 3 + 1] = float(n.y);
+            record.normals[i * 3 + 2] = float(n.z);
         }
         if (!usable) record.normals.clear();
     }
@@ -472,7 +476,7 @@ float FovToLens(double fov) {
 }
 
 struct Box {
-    double center[3] = {0, 0, 0};
+    Vector3 center = {0, 0, 0};
     double size = 1;  // diagonal, at least 1
 };
 
@@ -488,20 +492,10 @@ Box MeshBox(const Model3ds& model) {
             }
     Box box;
     if (!(low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])) return box;
-    double diagonal = 0;
-    for (int k = 0; k < 3; k++) {
-        box.center[k] = (low[k] + high[k]) / 2;
-        diagonal += (high[k] - low[k]) * (high[k] - low[k]);
-    }
-    box.size = std::max(1.0, std::sqrt(diagonal));
+    const Vector3 lowest = {low[0], low[1], low[2]}, highest = {high[0], high[1], high[2]};
+    box.center = Divide(Add(lowest, highest), 2);
+    box.size = std::max(1.0, Length(Sub(highest, lowest)));
     return box;
-}
-
-bool Normalize(double v[3]) {
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0) || !std::isfinite(length)) return false;
-    for (int k = 0; k < 3; k++) v[k] /= length;
-    return true;
 }
 
 void ConvertCameras(const aiScene& scene, const std::vector<PlacedNode>& nodes, const Box& box,
@@ -514,14 +508,16 @@ void ConvertCameras(const aiScene& scene, const std::vector<PlacedNode>& nodes, 
         Transform toWorld = placed != nullptr ? placed->toWorld : Transform();
         Camera3ds record;
         Point(toWorld, camera->mPosition, record.position);
-        double look[3];
-        Direction(toWorld, camera->mLookAt, look);
-        if (!Normalize(look)) continue;
+        Vector3 look = Direction(toWorld, camera->mLookAt);
+        if (!TryNormalizeByDivision(look)) continue;
         // The target on the line of sight, level with the model's centre.
-        double along = 0;
-        for (int k = 0; k < 3; k++) along += (box.center[k] - record.position[k]) * look[k];
+        const Vector3 position = VectorOf(record.position);
+        double along = Dot(Sub(box.center, position), look);
         if (!(along > 0)) along = box.size;
-        for (int k = 0; k < 3; k++) record.target[k] = float(record.position[k] + along * look[k]);
+        const Vector3 target = AddScaled(position, along, look);
+        record.target[0] = float(target.x);
+        record.target[1] = float(target.y);
+        record.target[2] = float(target.z);
         // assimp documents the half angle, but its COLLADA, FBX and glTF
         // importers store the whole one: taken as the whole angle.
         double fov = double(camera->mHorizontalFOV) * 180 / M_PI;
@@ -544,21 +540,25 @@ void ConvertLights(const aiScene& scene, const std::vector<PlacedNode>& nodes, c
         const PlacedNode* placed = FindNode(nodes, light->mName);
         Transform toWorld = placed != nullptr ? placed->toWorld : Transform();
         Light3ds record;
-        double direction[3];
-        Direction(toWorld, light->mDirection, direction);
-        bool aimed = Normalize(direction);
+        Vector3 direction = Direction(toWorld, light->mDirection);
+        bool aimed = TryNormalizeByDivision(direction);
         if (type == aiLightSource_DIRECTIONAL) {
             // The sun: far off against its direction, so that only the
             // direction matters.
             if (!aimed) continue;
-            for (int k = 0; k < 3; k++)
-                record.position[k] = float(box.center[k] - 10 * box.size * direction[k]);
+            const double far = 10 * box.size;
+            record.position[0] = float(box.center.x - far * direction.x);
+            record.position[1] = float(box.center.y - far * direction.y);
+            record.position[2] = float(box.center.z - far * direction.z);
         } else {
             Point(toWorld, light->mPosition, record.position);
         }
         if (type == aiLightSource_SPOT && aimed) {
             record.spot = 1;
-            for (int k = 0; k < 3; k++) record.target[k] = float(record.position[k] + direction[k]);
+            const Vector3 target = Add(VectorOf(record.position), direction);
+            record.target[0] = float(target.x);
+            record.target[1] = float(target.y);
+            record.target[2] = float(target.z);
             record.hotspot = float(2 * light->mAngleInnerCone * 180 / M_PI);
             record.falloff = float(2 * light->mAngleOuterCone * 180 / M_PI);
         }

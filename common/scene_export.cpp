@@ -36,15 +36,15 @@ bool CloseWritten(AtomicFile& file, const char* path, ExportLayout layout) {
 
 // No ratio is written: lumra then gives the picture square pixels at
 // whatever size it is rendered.
-void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3],
-                 const double up[3], double fov, ExportLayout layout) {
+void WriteCamera(std::FILE* file, const Vector3& position, const Vector3& lookAt, const Vector3& up,
+                 double fov, ExportLayout layout) {
     const char* format =
         layout == ExportLayout::Previewer
             ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f}\n"
             : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
               "\tfov %f\n}\n";
-    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1],
-                 lookAt[2], up[0], up[1], up[2], fov);
+    std::fprintf(file, format, position.x, position.y, position.z, lookAt.x, lookAt.y, lookAt.z,
+                 up.x, up.y, up.z, fov);
 }
 
 // The surface of a material, as MaterialSurface maps it; the highlight
@@ -52,8 +52,8 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
 // a plain material's line stays as it was.
 void WriteSurface(std::FILE* file, const Model3ds& model, int material, const char* texture) {
     const MaterialSurfaceValues s = MaterialSurface(model, material, texture != nullptr);
-    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color[0], s.color[1],
-                 s.color[2], s.ambient, s.diffuse);
+    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color.red, s.color.green,
+                 s.color.blue, s.ambient, s.diffuse);
     if (s.specular > 0) std::fprintf(file, " specular %g roughness %g", s.specular, s.roughness);
     if (texture != nullptr) std::fprintf(file, " texture \"%s\"", texture);
     std::fprintf(file, "}\n");
@@ -180,9 +180,8 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
         std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
     for (size_t i = 0; i < cameraCount; i++) {
         const Camera3ds& camera = model.cameras[i];
-        double position[3] = {camera.position[0], camera.position[1], camera.position[2]};
-        double target[3] = {camera.target[0], camera.target[1], camera.target[2]};
-        WriteCamera(file, position, target, view.up, LensToFov(camera.lens, factor), layout);
+        WriteCamera(file, VectorOf(camera.position), VectorOf(camera.target), view.up,
+                    LensToFov(camera.lens, factor), layout);
     }
     std::fputs("]\n", file);
     std::fprintf(
@@ -206,8 +205,8 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
                 previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
                           : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
                             "\"none\"\n}\n",
-                light.position[0], light.position[1], light.position[2], light.color[0],
-                light.color[1], light.color[2]);
+                light.position.x, light.position.y, light.position.z, light.color.red,
+                light.color.green, light.color.blue);
         }
     }
     for (const Light3ds& light : model.lights) {

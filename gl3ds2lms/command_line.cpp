@@ -117,14 +117,11 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
     return PreviewParse::Run;
 }
 
-ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const double eye[3]) {
-    double d[3], c[3];
-    for (int k = 0; k < 3; k++) {
-        d[k] = double(boxMax[k]) - double(boxMin[k]);
-        c[k] = (double(boxMin[k]) + double(boxMax[k])) * 0.5 - double(float(eye[k]));
-    }
-    double diagonal = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    double distance = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const Vector3& eye) {
+    const Vector3 low = VectorOf(boxMin), high = VectorOf(boxMax);
+    const Vector3 eyeAsFloats = {double(float(eye.x)), double(float(eye.y)), double(float(eye.z))};
+    double diagonal = Length(Sub(high, low));
+    double distance = Length(Sub(Scale(0.5, Add(low, high)), eyeAsFloats));
     ClippingPlanes planes;
     planes.nearPlane = distance - diagonal;
     if (planes.nearPlane < 0.01)

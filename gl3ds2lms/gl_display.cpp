@@ -18,6 +18,7 @@
 #include "gl3ds2lms/preview_lights.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
+#include "maths/vector.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ GLuint TextureOfMaterial(int index) {
 // The colour of a run of faces with the weights lumra's model surfaces
 // have (the light model and the lights carry them), and its highlight.
 void SetMaterial(const MaterialSurfaceValues& surface) {
-    glColor3d(surface.color[0], surface.color[1], surface.color[2]);
+    glColor3d(surface.color.red, surface.color.green, surface.color.blue);
     const GLfloat specular[4] = {GLfloat(surface.specular), GLfloat(surface.specular),
                                  GLfloat(surface.specular), 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
@@ -48,15 +49,16 @@ void SetMaterial(const MaterialSurfaceValues& surface) {
 // The unit normal of a face's plane, as lumra gives a flat triangle; (0, 0,
 // 1) for a face without area.
 void FlatNormal(const Mesh3ds& mesh, const Face3ds& face, float normal[3]) {
-    const float* a = &mesh.vertices[size_t(face.index[0]) * 3];
-    const float* b = &mesh.vertices[size_t(face.index[1]) * 3];
-    const float* c = &mesh.vertices[size_t(face.index[2]) * 3];
-    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
-    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
-    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                         u[0] * w[1] - u[1] * w[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int k = 0; k < 3; k++) normal[k] = length > 0 ? float(n[k] / length) : (k == 2 ? 1 : 0);
+    const Vector3 a = VectorOf(&mesh.vertices[size_t(face.index[0]) * 3]);
+    const Vector3 b = VectorOf(&mesh.vertices[size_t(face.index[1]) * 3]);
+    const Vector3 c = VectorOf(&mesh.vertices[size_t(face.index[2]) * 3]);
+    const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+    // Not TryNormalizeByDivision: an infinite length divides here too.
+    const double length = Length(n);
+    const Vector3 unit = length > 0 ? Divide(n, length) : Vector3{0, 0, 1};
+    normal[0] = float(unit.x);
+    normal[1] = float(unit.y);
+    normal[2] = float(unit.z);
 }
 
 void PrintCaptureResult(int result, const std::string& fileName) {
@@ -233,9 +235,8 @@ void RenderAntialiased() {
         glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0],
-                  preview.center[1], preview.center[2], preview.up[0], preview.up[1],
-                  preview.up[2]);
+        gluLookAt(preview.eye.x, preview.eye.y, preview.eye.z, preview.center.x, preview.center.y,
+                  preview.center.z, preview.up.x, preview.up.y, preview.up.z);
         glPushMatrix();
         glRotatef(GLfloat(preview.rotX), 1, 0, 0);
         glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
@@ -299,8 +300,8 @@ void DisplayCallback() {
     gluPerspective(DisplayFovY(preview.fov), 1.3333, preview.nearPlane, preview.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0], preview.center[1],
-              preview.center[2], preview.up[0], preview.up[1], preview.up[2]);
+    gluLookAt(preview.eye.x, preview.eye.y, preview.eye.z, preview.center.x, preview.center.y,
+              preview.center.z, preview.up.x, preview.up.y, preview.up.z);
     glRotatef(GLfloat(preview.rotX), 1, 0, 0);
     glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
     PlaceLights();

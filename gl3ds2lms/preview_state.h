@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 struct PreviewState {
     std::string inputFile = "model.3ds";
@@ -28,9 +29,9 @@ struct PreviewState {
     char upAxis = 0;        // -up x|y|z; 0: the axis of the file or its format
     int currentCamera = 0;  // camera chosen by the camera keys
 
-    double eye[3] = {20, 20, 20};
-    double center[3] = {0, 0, 0};
-    double up[3] = {0, 0, 1};
+    Vector3 eye = {20, 20, 20};
+    Vector3 center = {0, 0, 0};
+    Vector3 up = {0, 0, 1};
     double fov = 40;  // vertical field of view, degrees
     double nearPlane = 0.01, farPlane = 500;
 

@@ -68,11 +68,9 @@ bool SetupModel() {
         }
     }
     ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);
-    for (int k = 0; k < 3; k++) {
-        preview.eye[k] = view.position[k];
-        preview.center[k] = view.lookAt[k];
-        preview.up[k] = view.up[k];
-    }
+    preview.eye = view.position;
+    preview.center = view.lookAt;
+    preview.up = view.up;
     preview.fov = view.fov;
     ClippingPlanes planes = ComputeClipping(modelMin, modelMax, preview.eye);
     preview.nearPlane = planes.nearPlane;

@@ -121,8 +121,8 @@ ExportView SetModelCamera(const Model3ds& model, const char* path, const Options
         if (index < 0) index = 0;
     }
     ExportView view = InitialView(model, index, kConverterLensFactor);
-    camera.position = {view.position[0], view.position[1], view.position[2]};
-    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    camera.position = view.position;
+    camera.look_at = view.lookAt;
     camera.half_fov = HalfAngle(view.fov);
     if (options.focalPointGiven) FocusOn(camera, options.focalPoint);
     return view;
@@ -144,10 +144,9 @@ void AddModelLights(const Model3ds& model, const char* path, const Options3ds& o
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
     for (const AddedLight& light : DefaultLights(model, view)) {
-        NewLight({light.position[0], light.position[1], light.position[2]},
-                 {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                 options.lights.attenuation_type, options.lights.shadow_type, options.lights.radius,
-                 options.lights.light_samples, 0, 0, {0, 0, 0});
+        NewLight(light.position, light.color, LightType::Point, options.lights.attenuation_type,
+                 options.lights.shadow_type, options.lights.radius, options.lights.light_samples, 0,
+                 0, {0, 0, 0});
     }
 }
 
@@ -158,7 +157,7 @@ Surface ModelSurface(const Model3ds& model, int material, const Texture* texture
     Surface surface{};
     surface.texture = texture;
     surface.texture_scale = 1;
-    surface.color = {values.color[0], values.color[1], values.color[2]};
+    surface.color = values.color;
     surface.ambient = values.ambient;
     surface.diffuse = values.diffuse;
     surface.specular = values.specular;
@@ -311,10 +310,10 @@ void FrameFittedView(const ModelViewFit& fit) {
     if (!fit.fitted || !(camera.ratio > 0) || std::fabs(camera.ratio - kFramingRatio) < 1e-4)
         return;
     ExportView view = FitViewToBounds(fit.boundsMin, fit.boundsMax, camera.ratio);
-    camera.position = {view.position[0], view.position[1], view.position[2]};
-    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    camera.position = view.position;
+    camera.look_at = view.lookAt;
     if (fit.focalPointGiven) FocusOn(camera, fit.focalPoint);
     const Settings& s = scene.settings;
     std::printf(" View: framed for the %d x %d picture, position <%g %g %g>\n", s.width, s.height,
-                view.position[0], view.position[1], view.position[2]);
+                view.position.x, view.position.y, view.position.z);
 }

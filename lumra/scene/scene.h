@@ -5,7 +5,7 @@
 #include "lumra/scene/camera.h"
 #include "lumra/scene/records.h"
 #include "lumra/scene/settings.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 // The one scene of a run. Loading fills it, the hierarchy builder regroups
 // `primitives`, and the render threads only read it.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 // The table is kept in chunks of kNormalChunk normals, which never move.
 constexpr int kNormalChunkBits = 14;

@@ -5,8 +5,8 @@
 
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
-#include "lumra/scene/vector.h"
 #include "lumra/shading/trace.h"
+#include "maths/vector.h"
 
 CameraFrame cameraFrame;
 

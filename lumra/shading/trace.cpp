@@ -12,7 +12,7 @@
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/texture.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 namespace {
 

@@ -28,6 +28,8 @@ int CountOf(const std::string& text, const std::string& piece) {
     return count;
 }
 
+std::vector<double> Components(const Vector3& v) { return {v.x, v.y, v.z}; }
+
 std::string Fixed(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
@@ -273,9 +275,8 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
     model.lightCount = 2;
     ExportView view = InitialView(model, 0);
     std::array<AddedLight, 2> added = DefaultLights(model, view);
-    EXPECT_EQ(
-        std::vector<double>(added[1].position, added[1].position + 3),
-        std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
+    EXPECT_EQ(Components(added[1].position),
+              Components(view.position));  // the fill light is at the eye
     for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
         std::string path = dir_ + "/model.lms";
         RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
@@ -290,9 +291,9 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
         ASSERT_NE(first, std::string::npos);
         EXPECT_NE(text.find(light, first + 1), std::string::npos);
         EXPECT_EQ(text.find(light, text.find(light, first + 1) + 1), std::string::npos);
-        EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
+        EXPECT_GT(text.find(Fixed(added[0].position.x)), comment);
         for (const AddedLight& added_light : added) {
-            std::string c = Fixed(added_light.color[0]);
+            std::string c = Fixed(added_light.color.red);
             EXPECT_NE(text.find("color " + c + " " + c + " " + c), std::string::npos)
                 << added_light.role;
         }
@@ -330,13 +331,13 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
     for (int index : {0, -1, -100000})
-        EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
+        EXPECT_EQ(InitialView(model, index).position.x, 1.0) << index;
     for (int index : {1, 2, 1 << 30})
-        EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
+        EXPECT_EQ(InitialView(model, index).position.x, -1.0) << index;
     ExportView view = InitialView(model, 1);
     EXPECT_EQ(view.fov, LensToFov(85));
-    EXPECT_EQ(view.lookAt[2], 6.0);
-    EXPECT_EQ(view.up[2], 1.0);
+    EXPECT_EQ(view.lookAt.z, 6.0);
+    EXPECT_EQ(view.up.z, 1.0);
 }
 
 TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
@@ -366,11 +367,11 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
             ExportView view = ratio == kFramingRatio ? InitialView(model, 0)
                                                      : FitViewToBounds(box.lo, box.hi, ratio);
             EXPECT_EQ(view.fov, 40);
-            EXPECT_EQ(std::vector<double>(view.up, view.up + 3), std::vector<double>({0, 0, 1}));
+            EXPECT_EQ(Components(view.up), std::vector<double>({0, 0, 1}));
             double d[3], right[3], up[3];
             for (int k = 0; k < 3; k++) {
-                EXPECT_DOUBLE_EQ(view.lookAt[k], (double(box.lo[k]) + box.hi[k]) / 2);
-                d[k] = view.lookAt[k] - view.position[k];
+                EXPECT_DOUBLE_EQ(Coordinate(view.lookAt, k), (double(box.lo[k]) + box.hi[k]) / 2);
+                d[k] = Coordinate(view.lookAt, k) - Coordinate(view.position, k);
             }
             // Seen from the front right (+x, -y) and above.
             EXPECT_LT(d[0], 0);
@@ -391,7 +392,8 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
             for (int corner = 0; corner < 8; corner++) {
                 double q[3];
                 for (int k = 0; k < 3; k++)
-                    q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+                    q[k] =
+                        ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - Coordinate(view.position, k);
                 double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
                 ASSERT_GT(depth, 0);
                 double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth /
@@ -538,7 +540,7 @@ TEST(MaterialSurface, HighlightFromSpecularStrengthAndShininess) {
         model.materials.push_back(material);
         model.materialCount = 1;
         MaterialSurfaceValues s = MaterialSurface(model, 0);
-        EXPECT_EQ(s.color[0], 51 / 255.0);
+        EXPECT_EQ(s.color.red, 51 / 255.0);
         EXPECT_EQ(s.ambient, 0.5);
         EXPECT_EQ(s.diffuse, 0.75);
         EXPECT_FLOAT_EQ(s.specular, c.expectSpecular);
@@ -546,6 +548,6 @@ TEST(MaterialSurface, HighlightFromSpecularStrengthAndShininess) {
     }
     // No such material: the default grey, no highlight.
     MaterialSurfaceValues none = MaterialSurface(Model3ds{}, 3);
-    EXPECT_EQ(none.color[1], kDefaultMeshColor[1] / 255.0);
+    EXPECT_EQ(none.color.green, kDefaultMeshColor[1] / 255.0);
     EXPECT_EQ(none.specular, 0);
 }

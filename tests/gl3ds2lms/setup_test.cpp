@@ -42,9 +42,9 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
     EXPECT_EQ(run.output.find("Number of faces"), std::string::npos);
 
     // The second camera sits inside the model's box: near plane 0.01.
-    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.eye.x, 0.5);
     EXPECT_EQ(preview.fov, LensToFov(35, kPreviewerLensFactor));
-    EXPECT_EQ(preview.up[2], 1);
+    EXPECT_EQ(preview.up.z, 1);
     EXPECT_EQ(preview.nearPlane, 0.01);
     EXPECT_EQ(preview.farPlane, 500);
     EXPECT_EQ(preview.currentCamera, 0);
@@ -52,17 +52,17 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
     // The camera keys count from the first camera.
     ApplyKey(preview, '<');
     EXPECT_EQ(preview.currentCamera, 1);
-    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.eye.x, 0.5);
     ApplyKey(preview, '>');
     EXPECT_EQ(preview.currentCamera, 0);
-    EXPECT_EQ(preview.eye[0], 100);
+    EXPECT_EQ(preview.eye.x, 100);
 
     // A camera number beyond the model's cameras takes the last one.
     ResetPreviewState(preview);
     preview.inputFile = dir + "/two.3ds";
     preview.cameraIndex = 7;
     RunInProcess([] { ASSERT_TRUE(SetupModel()); });
-    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.eye.x, 0.5);
     ResetPreviewState(preview);
 }
 

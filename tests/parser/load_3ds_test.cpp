@@ -186,9 +186,9 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     Model3ds model;
     ASSERT_EQ(Load3dsFile(&model, "cube.3ds", 1), 1);
     ExportView view = InitialView(model, 0);
-    EXPECT_EQ(scene.camera.position.x, view.position[0]);
-    EXPECT_EQ(scene.camera.position.z, view.position[2]);
-    EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
+    EXPECT_EQ(scene.camera.position.x, view.position.x);
+    EXPECT_EQ(scene.camera.position.z, view.position.z);
+    EXPECT_EQ(scene.camera.look_at.y, view.lookAt.y);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
     EXPECT_NE(run.output.find(
                   " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
