@@ -102,16 +102,10 @@ void FinishImportedModel(Model3ds* model, char axis, bool negative, int computeN
 bool LoadModelFile(Model3ds* model, const char* path, int computeNormals, char upAxis,
                    double creaseDegrees) {
     if (HasExtension(path, ".3ds")) {
-        const float savedMin[3] = {modelMin[0], modelMin[1], modelMin[2]};
-        const float savedMax[3] = {modelMax[0], modelMax[1], modelMax[2]};
         if (Load3dsFile(model, path, computeNormals, creaseDegrees) == 0) return false;
         if (upAxis != 0 && upAxis != 'z') {
             // The bounds were taken standing on z: take them again.
             TurnUpright(model, upAxis, false);
-            std::memcpy(modelMin, savedMin, sizeof savedMin);
-            std::memcpy(modelMax, savedMax, sizeof savedMax);
-            for (int k = 0; k < 3; k++)
-                model->boundsMin[k] = 1.0e12f, model->boundsMax[k] = -1.0e12f;
             UpdateBounds(model);
         }
     } else {

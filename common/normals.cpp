@@ -8,9 +8,6 @@
 #include "common/model3ds.h"
 #include "maths/vector.h"
 
-float modelMin[3] = {1.0e12f, 1.0e12f, 1.0e12f};
-float modelMax[3] = {-1.0e12f, -1.0e12f, -1.0e12f};
-
 namespace {
 
 bool FaceInRange(const Face3ds& face, const Mesh3ds& mesh) {
@@ -43,6 +40,10 @@ bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face) {
 }
 
 void UpdateBounds(Model3ds* model) {
+    for (int axis = 0; axis < 3; axis++) {
+        model->boundsMin[axis] = kNoBoundsMin;
+        model->boundsMax[axis] = kNoBoundsMax;
+    }
     for (const Mesh3ds& mesh : model->meshes) {
         for (const Face3ds& face : mesh.faces) {
             // Faces with values that are not finite are left out of every
@@ -56,10 +57,6 @@ void UpdateBounds(Model3ds* model) {
                 }
             }
         }
-    }
-    for (int axis = 0; axis < 3; axis++) {
-        if (model->boundsMax[axis] > modelMax[axis]) modelMax[axis] = model->boundsMax[axis];
-        if (model->boundsMin[axis] < modelMin[axis]) modelMin[axis] = model->boundsMin[axis];
     }
 }
 

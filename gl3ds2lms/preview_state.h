@@ -48,6 +48,7 @@ struct PreviewState {
     Model3ds model;
 };
 
+// Process-wide: GLUT's callbacks are given no context to find it through.
 extern PreviewState preview;
 
 // Puts every field back to its start value (the model is emptied).

@@ -17,6 +17,7 @@
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
 
+// Process-wide: GLUT's callbacks are given no context to find it through.
 PreviewState preview;
 
 void ResetPreviewState(PreviewState& state) { state = PreviewState(); }
@@ -72,7 +73,7 @@ bool SetupModel() {
     preview.center = view.lookAt;
     preview.up = view.up;
     preview.fov = view.fov;
-    ClippingPlanes planes = ComputeClipping(modelMin, modelMax, preview.eye);
+    ClippingPlanes planes = ComputeClipping(model.boundsMin, model.boundsMax, preview.eye);
     preview.nearPlane = planes.nearPlane;
     preview.farPlane = planes.farPlane;
     PrintPreviewStatistics(preview);

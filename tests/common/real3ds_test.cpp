@@ -17,7 +17,7 @@ struct RealFile {
     const char* name;
     int meshes, materials, cameras, lights, spots;
     int faces, vertices;
-    const char* boundsText;  // %.9g of modelMin then modelMax
+    const char* boundsText;  // %.9g of the model's boundsMin then boundsMax
     bool optional = false;   // kept out of the repository
 };
 
@@ -61,10 +61,6 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     std::string path = Model3dsPath(f.name);
     if (path.empty() && f.optional) GTEST_SKIP() << MissingModel3ds(f.name);
     ASSERT_FALSE(path.empty()) << f.name << " is missing from " << RepoDataDir();
-    for (int k = 0; k < 3; k++) {
-        modelMin[k] = 1.0e12f;
-        modelMax[k] = -1.0e12f;
-    }
     Model3ds model;
     int result = 0;
     RunResult run = RunInProcess([&] { result = Load3dsFile(&model, path.c_str(), 1); });
@@ -89,8 +85,9 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     EXPECT_EQ(vertices, f.vertices);
     if (f.boundsText != nullptr) {
         char text[256];
-        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", modelMin[0], modelMin[1],
-                      modelMin[2], modelMax[0], modelMax[1], modelMax[2]);
+        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", model.boundsMin[0],
+                      model.boundsMin[1], model.boundsMin[2], model.boundsMax[0],
+                      model.boundsMax[1], model.boundsMax[2]);
         EXPECT_EQ(std::string(text), f.boundsText);
     }
 }

@@ -29,10 +29,6 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
     ResetPreviewState(preview);
     preview.inputFile = dir + "/two.3ds";
     preview.cameraIndex = 1;  // -c 0
-    for (int k = 0; k < 3; k++) {
-        modelMin[k] = 1.0e12f;
-        modelMax[k] = -1.0e12f;
-    }
     RunResult run = RunInProcess([] { ASSERT_TRUE(SetupModel()); });
     EXPECT_NE(run.output.find("\n Scene statistics for " + preview.inputFile +
                               "\n    Number of cameras:\t\t2\n    Number of lights:\t\t0\n"
