@@ -66,37 +66,37 @@ std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView&
     return {key, fill};
 }
 
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
-                       bool addedLightsOn) {
+void PrintModelFraming(std::FILE* out, const Model3ds& model, const ExportView& view,
+                       int cameraIndex, bool addedLightsOn) {
     if (ModelHasBounds(model)) {
-        std::printf(" Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
-                    double(model.boundsMin[1]), double(model.boundsMin[2]),
-                    double(model.boundsMax[0]), double(model.boundsMax[1]),
-                    double(model.boundsMax[2]));
+        std::fprintf(out, " Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
+                     double(model.boundsMin[1]), double(model.boundsMin[2]),
+                     double(model.boundsMax[0]), double(model.boundsMax[1]),
+                     double(model.boundsMax[2]));
     } else {
-        std::printf(" Model bounds: none (no face)\n");
+        std::fprintf(out, " Model bounds: none (no face)\n");
     }
     if (ModelHasCamera(model)) {
         int count = std::min(model.cameraCount, int(model.cameras.size()));
-        std::printf(" View: camera %d of the model", std::clamp(cameraIndex, 0, count - 1));
+        std::fprintf(out, " View: camera %d of the model", std::clamp(cameraIndex, 0, count - 1));
     } else {
-        std::printf(" View: fitted to the bounds (no camera in the model)");
+        std::fprintf(out, " View: fitted to the bounds (no camera in the model)");
     }
-    std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position.x,
-                view.position.y, view.position.z, view.lookAt.x, view.lookAt.y, view.lookAt.z,
-                view.fov);
+    std::fprintf(out, ", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position.x,
+                 view.position.y, view.position.z, view.lookAt.x, view.lookAt.y, view.lookAt.z,
+                 view.fov);
     if (ModelHasLights(model)) {
         int used = int(std::count_if(model.lights.begin(), model.lights.end(), LightGivesLight));
-        std::printf(" Lights: the model's %d\n", used);
+        std::fprintf(out, " Lights: the model's %d\n", used);
     } else if (!addedLightsOn) {
-        std::printf(" Lights: none (no light in the model, added lights switched off)\n");
+        std::fprintf(out, " Lights: none (no light in the model, added lights switched off)\n");
     } else {
         std::array<AddedLight, 2> added = DefaultLights(model, view);
-        std::printf(" Lights: added (no light in the model)");
+        std::fprintf(out, " Lights: added (no light in the model)");
         for (const AddedLight& light : added) {
-            std::printf(", %s light at <%g %g %g> color %g", light.role, light.position.x,
-                        light.position.y, light.position.z, light.color.red);
+            std::fprintf(out, ", %s light at <%g %g %g> color %g", light.role, light.position.x,
+                         light.position.y, light.position.z, light.color.red);
         }
-        std::printf("\n");
+        std::fprintf(out, "\n");
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 
 #include "common/initial_view.h"
 #include "common/model3ds.h"
@@ -28,8 +29,8 @@ bool ModelHasLights(const Model3ds& model);
 // without attenuation, so only their directions matter.
 std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView& view);
 
-// Prints the model's bounds, the view chosen (the model's camera
+// Prints on `out` the model's bounds, the view chosen (the model's camera
 // `cameraIndex` or the fitted one) and the lights used: the model's, the
 // added ones, or none when `addedLightsOn` is false.
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
-                       bool addedLightsOn);
+void PrintModelFraming(std::FILE* out, const Model3ds& model, const ExportView& view,
+                       int cameraIndex, bool addedLightsOn);

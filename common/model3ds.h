@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,13 +114,13 @@ struct Model3ds {
 constexpr double kDefaultCreaseDegrees = 60;
 
 // Reads the 3DS file `path` into `model` (which should be empty: counts 0).
-// Prints "\n Reading <path>...\n" and, on a version above 3, a warning; a
-// damaged file (ends early, inconsistent chunk lengths) stops the walk with
-// one warning and keeps what was read completely. Updates the model bounds
-// and, when computeNormals == 1, fills every mesh's normals.
+// Prints on `out` "\n Reading <path>...\n" and, on a version above 3, a
+// warning; a damaged file (ends early, inconsistent chunk lengths) stops the
+// walk with one warning and keeps what was read completely. Updates the
+// model bounds and, when computeNormals == 1, fills every mesh's normals.
 // Returns 1 on success, 0 when the file cannot be opened or does not start
 // with the primary chunk (the model is then left unchanged).
-int Load3dsFile(Model3ds* model, const char* path, int computeNormals,
+int Load3dsFile(std::FILE* out, Model3ds* model, const char* path, int computeNormals,
                 double creaseDegrees = kDefaultCreaseDegrees);
 
 // Sets the model's bounds afresh from the vertices of every face whose

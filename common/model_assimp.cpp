@@ -80,6 +80,7 @@ class MemoryStream : public Assimp::IOStream {
 // read once, and a refused one named once.
 class BoundedFileSystem : public Assimp::IOSystem {
   public:
+    explicit BoundedFileSystem(std::FILE* out) : out_(out) {}
     bool Exists(const char* path) const override {
         struct stat info;
         return stat(path, &info) == 0;
@@ -91,14 +92,14 @@ class BoundedFileSystem : public Assimp::IOSystem {
         auto known = files_.find(path);
         if (known != files_.end()) return known->second ? new MemoryStream(known->second) : nullptr;
         bool refused = false;
-        std::FILE* file = OpenInputFile(path, &refused);
+        std::FILE* file = OpenInputFile(out_, path, &refused);
         if (file == nullptr) {
             // A refused file is not opened again.
             if (refused) files_[path] = nullptr;
             return nullptr;
         }
         auto bytes = std::make_shared<std::vector<unsigned char>>();
-        bool read = ReadInputFile(file, path, *bytes);
+        bool read = ReadInputFile(out_, file, path, *bytes);
         std::fclose(file);
         files_[path] = read ? bytes : nullptr;
         return read ? new MemoryStream(bytes) : nullptr;
@@ -112,6 +113,7 @@ class BoundedFileSystem : public Assimp::IOSystem {
     }
 
   private:
+    std::FILE* out_;  // where a refused file is named
     std::map<std::string, FileBytes> files_;
 };
 
@@ -644,16 +646,17 @@ char StatedUpAxis(const aiScene& scene, bool* negative) {
     return char('x' + axis);
 }
 
-bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNegative) {
+bool LoadAssimpFile(std::FILE* out, Model3ds* model, const char* path, char* upAxis,
+                    bool* upNegative) {
     *upAxis = 0;
     *upNegative = false;
     struct stat info;
     if (stat(path, &info) != 0) {
-        std::printf(" Unable to read the model %s: the file does not exist\n", path);
+        std::fprintf(out, " Unable to read the model %s: the file does not exist\n", path);
         return false;
     }
     Assimp::Importer importer;
-    auto* files = new BoundedFileSystem;
+    auto* files = new BoundedFileSystem(out);
     importer.SetIOHandler(files);  // the importer owns it
     // Polygons are cut into triangles; the walk skips points and lines and
     // checks every index and value itself, so neither the importer's sorting
@@ -662,7 +665,7 @@ bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNeg
     // needs them: the importer's joining takes longer than the whole
     // conversion.
     const unsigned steps = aiProcess_Triangulate;
-    std::printf("\n Reading %s...\n", path);
+    std::fprintf(out, "\n Reading %s...\n", path);
     const aiScene* scene = importer.ReadFile(path, steps);
     if (scene == nullptr) {
         // A refused model file has had its own line.
@@ -671,13 +674,13 @@ bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNeg
             // assimp's own words name the file again; said shortly here.
             if (reason.empty() || reason.rfind("No suitable reader found", 0) == 0)
                 reason = "its contents are not of a model format read here";
-            std::printf(" Unable to read the model %s: %s\n", path, reason.c_str());
+            std::fprintf(out, " Unable to read the model %s: %s\n", path, reason.c_str());
         }
         return false;
     }
     std::string fault = ConvertAssimpScene(*scene, model);
     if (!fault.empty()) {
-        std::printf(" Unable to read the model %s: %s\n", path, fault.c_str());
+        std::fprintf(out, " Unable to read the model %s: %s\n", path, fault.c_str());
         return false;
     }
     *upAxis = StatedUpAxis(*scene, upNegative);

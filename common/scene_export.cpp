@@ -13,23 +13,25 @@
 
 namespace {
 
-void OpenError(const char* path, ExportLayout layout) {
-    std::printf(layout == ExportLayout::Previewer
-                    ? " There was an error when opening the file: %s\n"
-                    : "There was an error when opening the file: %s\n",
-                path);
+void OpenError(std::FILE* out, const char* path, ExportLayout layout) {
+    std::fprintf(out,
+                 layout == ExportLayout::Previewer
+                     ? " There was an error when opening the file: %s\n"
+                     : "There was an error when opening the file: %s\n",
+                 path);
 }
 
 // Puts a written file in place of `path`; false, after saying so, when some
 // of it did not reach the disk (a full disk shows only here), and then the
 // file that was there stays.
-bool CloseWritten(AtomicFile& file, const char* path, ExportLayout layout) {
+bool CloseWritten(std::FILE* out, AtomicFile& file, const char* path, ExportLayout layout) {
     const bool written = CommitAtomicFile(file);
     if (!written) {
-        std::printf(layout == ExportLayout::Previewer
-                        ? " There was an error when writing the file: %s\n"
-                        : "There was an error when writing the file: %s\n",
-                    path);
+        std::fprintf(out,
+                     layout == ExportLayout::Previewer
+                         ? " There was an error when writing the file: %s\n"
+                         : "There was an error when writing the file: %s\n",
+                     path);
     }
     return written;
 }
@@ -72,8 +74,9 @@ const char* FaceTexture(const Model3ds& model, const Mesh3ds& mesh, const Face3d
 
 }  // namespace
 
-void WarnNotFinite(const Mesh3ds& mesh, int faces) {
-    std::printf(
+void WarnNotFinite(std::FILE* out, const Mesh3ds& mesh, int faces) {
+    std::fprintf(
+        out,
         " Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n",
         faces, faces == 1 ? "" : "s", mesh.name);
 }
@@ -89,24 +92,25 @@ bool SceneLanguageName(const char* name) {
     return true;
 }
 
-void WarnIfUnreadableName(const char* name) {
+void WarnIfUnreadableName(std::FILE* out, const char* name) {
     if (SceneLanguageName(name)) return;
-    std::printf(
+    std::fprintf(
+        out,
         " Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits "
         "and '_', "
         "'.', ':', '/', '-', '+'\n",
         name);
 }
 
-int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
+int WriteObjectsFile(std::FILE* out, const Model3ds& model, const char* path, int flatTriangles,
                      ExportLayout layout) {
     AtomicFile output;
     if (!CreateAtomicFile(output, path)) {
-        OpenError(path, layout);
+        OpenError(out, path, layout);
         return -1;
     }
     std::FILE* file = output.stream;
-    const std::vector<std::string> textures = ExportTextureNames(model, path);
+    const std::vector<std::string> textures = ExportTextureNames(out, model, path);
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         // Each mesh starts with the surface of its first face; a face of
@@ -156,18 +160,19 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
             std::fputs("}\n", file);
             written++;
         }
-        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
+        if (notFinite > 0) WarnNotFinite(out, mesh, notFinite);
     }
-    if (!CloseWritten(output, path, layout)) return -1;
-    std::printf(" All objects successfully dumped to: %s\n", path);
+    if (!CloseWritten(out, output, path, layout)) return -1;
+    std::fprintf(out, " All objects successfully dumped to: %s\n", path);
     return written;
 }
 
-bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
-                         const char* objectsPath, const char* outputName, ExportLayout layout) {
+bool WriteParametersFile(std::FILE* out, const Model3ds& model, const char* path,
+                         const ExportView& view, const char* objectsPath, const char* outputName,
+                         ExportLayout layout) {
     AtomicFile output;
     if (!CreateAtomicFile(output, path)) {
-        OpenError(path, layout);
+        OpenError(out, path, layout);
         return false;
     }
     std::FILE* file = output.stream;
@@ -225,18 +230,19 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
             double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
-    if (!CloseWritten(output, path, layout)) return false;
-    std::printf(" All parameters successfully dumped to: %s\n", path);
+    if (!CloseWritten(out, output, path, layout)) return false;
+    std::fprintf(out, " All parameters successfully dumped to: %s\n", path);
     return true;
 }
 
-bool CheckModelSize(const Model3ds& model) {
+bool CheckModelSize(std::FILE* out, const Model3ds& model) {
     if (!ModelHasBounds(model)) return true;
     double side = 0;
     for (int k = 0; k < 3; k++)
         side = std::max(side, double(model.boundsMax[k]) - double(model.boundsMin[k]));
     if (side >= kSmallestWrittenSide) return true;
-    std::printf(
+    std::fprintf(
+        out,
         " The model is too small to write: its largest side is %g, below %g (scene files keep "
         "six decimals). Scale it up in the modelling program.\n",
         side, kSmallestWrittenSide);

@@ -33,7 +33,7 @@ std::string TurntableFrameName(const std::string& base, int frame) {
     return base + ".frame" + number;
 }
 
-bool WriteTurntable(const Model3ds& model, const ExportView& start, int frames,
+bool WriteTurntable(std::FILE* out, const Model3ds& model, const ExportView& start, int frames,
                     const std::string& base, const char* objectsPath, ExportLayout layout) {
     double axisX = start.lookAt.x, axisY = start.lookAt.y;
     if (ModelHasBounds(model)) {
@@ -43,7 +43,7 @@ bool WriteTurntable(const Model3ds& model, const ExportView& start, int frames,
     bool written = true;
     for (int k = 0; k < frames; ++k) {
         const std::string name = TurntableFrameName(base, k);
-        if (!WriteParametersFile(model, (name + ".lms").c_str(),
+        if (!WriteParametersFile(out, model, (name + ".lms").c_str(),
                                  TurntableView(start, axisX, axisY, k, frames), objectsPath,
                                  name.c_str(), layout))
             written = false;

@@ -2,6 +2,7 @@
 // need no window.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "gl3ds2lms/preview_state.h"
@@ -21,8 +22,8 @@ enum class PreviewParse {
 PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,
                                      std::string* fault = nullptr);
 
-void PrintPreviewerBanner();
-void PrintPreviewerUsage();
+void PrintPreviewerBanner(std::FILE* out);
+void PrintPreviewerUsage(std::FILE* out);
 
 struct ClippingPlanes {
     double nearPlane;
@@ -35,5 +36,5 @@ struct ClippingPlanes {
 // 0.01..10 and the far one at least 500.
 ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const Vector3& eye);
 
-// The model counts printed after start-up.
-void PrintPreviewStatistics(const PreviewState& state);
+// The model counts printed on `out` after start-up.
+void PrintPreviewStatistics(std::FILE* out, const PreviewState& state);

@@ -63,43 +63,43 @@ void FlatNormal(const Mesh3ds& mesh, const Face3ds& face, float normal[3]) {
 
 void PrintCaptureResult(int result, const std::string& fileName) {
     if (result == 0) {
-        std::printf(" Screen captured in %s\n", fileName.c_str());
+        std::fprintf(preview.messages, " Screen captured in %s\n", fileName.c_str());
     } else {
-        std::printf(" Error: couldn't capture screen in %s\n", fileName.c_str());
+        std::fprintf(preview.messages, " Error: couldn't capture screen in %s\n", fileName.c_str());
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 void SaveParameters() {
-    if (!WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
-                             preview.objectsFile.c_str(), preview.outputName.c_str(),
-                             ExportLayout::Previewer)) {
+    if (!WriteParametersFile(preview.messages, preview.model, preview.parametersFile.c_str(),
+                             ShownView(preview), preview.objectsFile.c_str(),
+                             preview.outputName.c_str(), ExportLayout::Previewer)) {
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 // The turntable key writes this many frames, one every 10 degrees.
 constexpr int kTurntableFrames = 36;
 
 void SaveTurntable() {
-    if (!WriteTurntable(preview.model, ShownView(preview), kTurntableFrames, preview.outputName,
-                        preview.objectsFile.c_str(), ExportLayout::Previewer)) {
+    if (!WriteTurntable(preview.messages, preview.model, ShownView(preview), kTurntableFrames,
+                        preview.outputName, preview.objectsFile.c_str(), ExportLayout::Previewer)) {
         preview.writeFailures++;
     }
-    std::printf(" Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
-                TurntableFrameName(preview.outputName, 0).c_str(),
-                TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
-    std::fflush(stdout);
+    std::fprintf(preview.messages, " Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
+                 TurntableFrameName(preview.outputName, 0).c_str(),
+                 TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
+    std::fflush(preview.messages);
 }
 
 void SaveObjects() {
-    if (WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles,
-                         ExportLayout::Previewer) < 0) {
+    if (WriteObjectsFile(preview.messages, preview.model, preview.objectsFile.c_str(),
+                         preview.flatTriangles, ExportLayout::Previewer) < 0) {
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 void ApplyIdle(IdleRequest request) {
@@ -191,9 +191,9 @@ void SetupLights() {
     if (maxLights < 1) maxLights = 8;
     int count = int(lights.size());
     if (count > maxLights) {
-        std::printf(" Only the first %d of the %d lights are used in OpenGL.\n", int(maxLights),
-                    count);
-        std::fflush(stdout);
+        std::fprintf(preview.messages, " Only the first %d of the %d lights are used in OpenGL.\n",
+                     int(maxLights), count);
+        std::fflush(preview.messages);
         count = maxLights;
     }
     const GLfloat black[4] = {0, 0, 0, 1};
@@ -223,8 +223,8 @@ void RenderAntialiased() {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (const auto& jitter : kJitter8) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        std::printf(" ");
-        std::fflush(stdout);
+        std::fprintf(preview.messages, " ");
+        std::fflush(preview.messages);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         Frustum f =
@@ -342,15 +342,16 @@ void RotationCaptureIdle() {
     if (!RotationCaptureStep(preview, fileName)) return;
     RenderAntialiased();
     glutSwapBuffers();
-    PrintCaptureResult(CapturePng(fileName.c_str(), preview.captureWidth, preview.captureHeight),
-                       fileName);
+    PrintCaptureResult(
+        CapturePng(preview.messages, fileName.c_str(), preview.captureWidth, preview.captureHeight),
+        fileName);
 }
 
 void KeyboardCallback(unsigned char key, int, int) {
     KeyOutcome out = ApplyKey(preview, key);
     switch (out.command) {
         case KeyCommand::Capture:
-            PrintCaptureResult(CaptureWindow(out.capture, out.captureFile.c_str(),
+            PrintCaptureResult(CaptureWindow(preview.messages, out.capture, out.captureFile.c_str(),
                                              preview.captureWidth, preview.captureHeight),
                                out.captureFile);
             break;
@@ -388,7 +389,7 @@ void KeyboardCallback(unsigned char key, int, int) {
             preview.model.meshes = {};
             preview.model.cameras = {};
             preview.model.lights = {};
-            std::fflush(stdout);
+            std::fflush(preview.messages);
             std::exit(preview.writeFailures == 0 ? 0 : 1);
         default:
             break;

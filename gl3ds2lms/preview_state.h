@@ -2,6 +2,7 @@
 // sizes, the view, the mouse and animation state and the loaded model.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct PreviewState {
     int writeFailures = 0;   // captures and exports that could not be written; the quit status
     int lighting = 1;
     int openGlLights = 0;  // lights of SceneLights that OpenGL has (at most GL_MAX_LIGHTS)
+
+    // Where the window's callbacks print: the stream RunPreviewer was given.
+    std::FILE* messages = stdout;
 
     // OpenGL texture name of each material, by material index (0: none).
     std::vector<unsigned int> textureIds;

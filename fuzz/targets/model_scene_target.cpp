@@ -173,7 +173,7 @@ int FuzzModelScene(const std::uint8_t* data, std::size_t size) {
     if (ConvertAssimpScene(scene, &model).empty()) {
         FinishImportedModel(&model, axis, negative, 1);
         // Only pictures the scene holds: no name reaches the disk.
-        FindModelTextures(&model, "");
+        FindModelTextures(stdout, &model, "");
         // What the writers and lumra do next with every face.
         for (const Mesh3ds& mesh : model.meshes) {
             MeshDiffuse(model, mesh);

@@ -220,7 +220,7 @@ bool AddModelPatches(const Model3ds& model) {
             if (!CopySurface(patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
                 return false;
         }
-        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
+        if (notFinite > 0) WarnNotFinite(stdout, mesh, notFinite);
     }
     return true;
 }
@@ -231,7 +231,7 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
                     ModelViewFit* fit) {
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
-    if (!LoadModelFile(&model, path, 1, up, options.creaseDegrees)) return 1;
+    if (!LoadModelFile(stdout, &model, path, 1, up, options.creaseDegrees)) return 1;
     ExportView view = SetModelCamera(model, label, options);
     if (fit != nullptr) {
         *fit = ModelViewFit{};
@@ -242,7 +242,7 @@ int BuildModelScene(const char* path, const char* label, const Options3ds& optio
         fit->focalPoint = options.focalPoint;
     }
     AddModelLights(model, label, options, view);
-    PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
+    PrintModelFraming(stdout, model, view, scene.settings.camera_index, options.defaultLights == 1);
     if (!AddModelPatches(model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.

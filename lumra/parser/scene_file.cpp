@@ -7,7 +7,7 @@
 SceneFile* SceneFile::Open(const char* path) {
     // Only regular files of a bounded size: a folder, device or pipe is
     // refused with a line naming it.
-    std::FILE* stream = OpenInputFile(path);
+    std::FILE* stream = OpenInputFile(stdout, path);
     if (stream == nullptr) return nullptr;
     SceneFile* file = new SceneFile(stream);
     if (file->buffer_ == nullptr) {

@@ -72,7 +72,7 @@ const Texture* ReadTexture(SceneFile& file) {
     const std::string found = FindNextTo(path, SourceName(lexer.where.source));
     Image picture;
     std::string reason;
-    if (!ReadImageFile(found.c_str(), picture, reason)) {
+    if (!ReadImageFile(stdout, found.c_str(), picture, reason)) {
         ParserError(
             (std::string(" texture \"") + lexer.stringValue + "\" cannot be read: " + reason)
                 .c_str());

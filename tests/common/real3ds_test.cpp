@@ -62,11 +62,10 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     if (path.empty() && f.optional) GTEST_SKIP() << MissingModel3ds(f.name);
     ASSERT_FALSE(path.empty()) << f.name << " is missing from " << RepoDataDir();
     Model3ds model;
-    int result = 0;
-    RunResult run = RunInProcess([&] { result = Load3dsFile(&model, path.c_str(), 1); });
-    ASSERT_EQ(result, 1);
+    TextSink messages;
+    ASSERT_EQ(Load3dsFile(messages.stream(), &model, path.c_str(), 1), 1);
     // No warning of any kind: the files are sound.
-    EXPECT_EQ(run.output, "\n Reading " + path + "...\n Computing normals...\n");
+    EXPECT_EQ(messages.Text(), "\n Reading " + path + "...\n Computing normals...\n");
     EXPECT_EQ(model.meshCount, f.meshes);
     EXPECT_EQ(model.materialCount, f.materials);
     EXPECT_EQ(model.cameraCount, f.cameras);
@@ -102,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealFiles, testing::ValuesIn(kFiles),
                          });
 
 TEST(RealFileDetails, MaterialsAndGroupsFollowTheFile) {
+    TextSink quiet;
     Model3ds alpha;
-    RunInProcess([&] { Load3dsFile(&alpha, Model3dsPath("cubes_with_alpha.3DS").c_str(), 0); });
+    Load3dsFile(quiet.stream(), &alpha, Model3dsPath("cubes_with_alpha.3DS").c_str(), 0);
     ASSERT_EQ(alpha.materialCount, 5);
     EXPECT_STREQ(alpha.materials[0].name, "04 - Default");
     EXPECT_STREQ(alpha.materials[1].mapName, "BERETTA_.JPG");
@@ -113,7 +113,7 @@ TEST(RealFileDetails, MaterialsAndGroupsFollowTheFile) {
     EXPECT_EQ(alpha.meshes[4].materialIndex, 4);
 
     Model3ds mp5;
-    RunInProcess([&] { Load3dsFile(&mp5, Model3dsPath("mp5_sil.3ds").c_str(), 0); });
+    Load3dsFile(quiet.stream(), &mp5, Model3dsPath("mp5_sil.3ds").c_str(), 0);
     EXPECT_EQ(mp5.materialCount, 0);
     EXPECT_EQ(mp5.meshes[0].materialIndex, 0);
 }
@@ -123,7 +123,8 @@ TEST(RealFileDetails, LightsAndCameraOfAModelThatHasThem) {
     std::string path = Model3dsPath("pyramob.3DS");
     if (path.empty()) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
     Model3ds pyramob;
-    RunInProcess([&] { Load3dsFile(&pyramob, path.c_str(), 0); });
+    TextSink quiet;
+    Load3dsFile(quiet.stream(), &pyramob, path.c_str(), 0);
     ASSERT_EQ(pyramob.lightCount, 3);
     EXPECT_STREQ(pyramob.materials[0].name, "Gold ");
     EXPECT_EQ(pyramob.materials[0].mapName[0], 0);

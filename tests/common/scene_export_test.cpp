@@ -119,18 +119,17 @@ const std::string kSurface = "surface{color 1.000000 0.501961 0.000000 ambient 0
 TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.inc";
-    int faces = -1;
-    RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
+    TextSink messages;
+    int faces = WriteObjectsFile(messages.stream(), model, path.c_str(), 0);
     EXPECT_EQ(faces, 1);
-    EXPECT_EQ(run.output, " All objects successfully dumped to: " + path + "\n");
+    EXPECT_EQ(messages.Text(), " All objects successfully dumped to: " + path + "\n");
     // The normals of this face have negative zeros, printed with a sign.
     const std::string n = "normal <-0.000000 -0.000000 1.000000> ";
     EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " +
                                   n + "vertex <1.000000 0.000000 0.000000> " + n +
                                   "vertex <0.000000 1.000000 0.000000> " + n + "}\n" + kSurface);
 
-    RunInProcess(
-        [&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
+    faces = WriteObjectsFile(messages.stream(), model, path.c_str(), 1, ExportLayout::Previewer);
     EXPECT_EQ(faces, 1);
     EXPECT_EQ(
         ReadFile(path),
@@ -156,7 +155,8 @@ TEST_F(ExportTest, ObjectsFileSwitchesTheSurfacePerFaceMaterial) {
     box.faces[3].material = -1;  // the mesh's own again
     ComputeNormals(&model);
     std::string path = dir_ + "/model.inc";
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
+    TextSink quiet;
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 1);
     const std::string kBlue =
         "surface{color 0.000000 0.000000 1.000000 ambient 0.5 diffuse 0.75}\n";
     const std::string face =
@@ -170,7 +170,7 @@ TEST_F(ExportTest, ObjectsFileSwitchesTheSurfacePerFaceMaterial) {
     box.faceCount = 1;
     box.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0};
     box.faces[0].normal[1] = 3;  // a crease corner's normal
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 0); });
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 0);
     EXPECT_EQ(ReadFile(path),
               kBlue +
                   "smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <0.000000 "
@@ -185,7 +185,8 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     model.materials.clear();
     model.materialCount = 0;
     std::string path = dir_ + "/model.inc";
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
+    TextSink quiet;
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 1);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1),
               "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
@@ -201,11 +202,10 @@ const std::string kConverterCamera2 =
 TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
-    RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc",
-                            "out/model");
-    });
-    EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
+    TextSink messages;
+    WriteParametersFile(messages.stream(), model, path.c_str(), InitialView(model, 0),
+                        "out/model.inc", "out/model");
+    EXPECT_EQ(messages.Text(), " All parameters successfully dumped to: " + path + "\n");
     EXPECT_EQ(ReadFile(path), kConverterCamera1 +
                                   "\n[All cameras from the file are listed below]\n\n[\n" +
                                   kConverterCamera1 + kConverterCamera2 +
@@ -224,11 +224,10 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
     ExportView view = InitialView(model, 1, kPreviewerLensFactor);
-    RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), view, "model.inc", "model",
-                            ExportLayout::Previewer);
-    });
-    EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
+    TextSink messages;
+    WriteParametersFile(messages.stream(), model, path.c_str(), view, "model.inc", "model",
+                        ExportLayout::Previewer);
+    EXPECT_EQ(messages.Text(), " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
         "up <0.000000 0.000000 1.000000> fov 23.829787}\n";
@@ -253,8 +252,8 @@ TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
     model.cameras.clear();
     model.cameraCount = 0;
     std::string path = dir_ + "/model.lms";
-    RunInProcess(
-        [&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
+    TextSink quiet;
+    WriteParametersFile(quiet.stream(), model, path.c_str(), InitialView(model, 3), "m.inc", "m");
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find("settings")),
               "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
@@ -279,7 +278,8 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
               Components(view.position));  // the fill light is at the eye
     for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
         std::string path = dir_ + "/model.lms";
-        RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
+        TextSink quiet;
+        WriteParametersFile(quiet.stream(), model, path.c_str(), view, "m.inc", "m", layout);
         std::string text = ReadFile(path);
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
         size_t comment =
@@ -316,12 +316,12 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
     mesh.faces = {bad, mesh.faces[0], bad};
     mesh.faceCount = 3;
     std::string path = dir_ + "/model.inc";
-    int faces = 0;
-    RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
-    EXPECT_EQ(faces, 1);
-    EXPECT_EQ(CountOf(run.output, "Warning"), 1);
-    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
-                              "not finite numbers\n"),
+    TextSink messages;
+    EXPECT_EQ(WriteObjectsFile(messages.stream(), model, path.c_str(), 0), 1);
+    const std::string printed = messages.Text();
+    EXPECT_EQ(CountOf(printed, "Warning"), 1);
+    EXPECT_NE(printed.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
+                           "not finite numbers\n"),
               std::string::npos);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -417,20 +417,19 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
     std::string path = dir_ + "/missing/model.inc";
     int faces = 0;
     bool parameters = true;
-    RunResult converter = RunInProcess([&] {
-        faces = WriteObjectsFile(model, path.c_str(), 0);
-        parameters = WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b");
-    });
+    TextSink converter;
+    faces = WriteObjectsFile(converter.stream(), model, path.c_str(), 0);
+    parameters = WriteParametersFile(converter.stream(), model, path.c_str(), InitialView(model, 0),
+                                     "a", "b");
     EXPECT_EQ(faces, -1);
     EXPECT_FALSE(parameters);
-    EXPECT_EQ(converter.output, "There was an error when opening the file: " + path + "\n" +
+    EXPECT_EQ(converter.Text(), "There was an error when opening the file: " + path + "\n" +
                                     "There was an error when opening the file: " + path + "\n");
-    RunResult previewer = RunInProcess([&] {
-        WriteObjectsFile(model, path.c_str(), 0, ExportLayout::Previewer);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b",
-                            ExportLayout::Previewer);
-    });
-    EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
+    TextSink previewer;
+    WriteObjectsFile(previewer.stream(), model, path.c_str(), 0, ExportLayout::Previewer);
+    WriteParametersFile(previewer.stream(), model, path.c_str(), InitialView(model, 0), "a", "b",
+                        ExportLayout::Previewer);
+    EXPECT_EQ(previewer.Text(), " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");
     EXPECT_FALSE(FileExists(path));
 }
@@ -443,15 +442,15 @@ TEST_F(ExportTest, FullDiskIsAWriteFailure) {
         const std::string lead = layout == ExportLayout::Previewer ? " " : "";
         int faces = 0;
         bool parameters = true;
-        RunResult run = RunInProcess([&] {
-            faces = WriteObjectsFile(model, "/dev/full", 0, layout);
-            parameters =
-                WriteParametersFile(model, "/dev/full", InitialView(model, 0), "a", "b", layout);
-        });
+        TextSink messages;
+        faces = WriteObjectsFile(messages.stream(), model, "/dev/full", 0, layout);
+        parameters = WriteParametersFile(messages.stream(), model, "/dev/full",
+                                         InitialView(model, 0), "a", "b", layout);
         EXPECT_EQ(faces, -1);
         EXPECT_FALSE(parameters);
-        EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" +
-                                  lead + "There was an error when writing the file: /dev/full\n");
+        EXPECT_EQ(messages.Text(), lead + "There was an error when writing the file: /dev/full\n" +
+                                       lead +
+                                       "There was an error when writing the file: /dev/full\n");
     }
 }
 
@@ -468,15 +467,14 @@ TEST_F(ExportTest, FailedWriteKeepsTheOldFiles) {
         WriteFile(parameters, "old parameters");
         int faces = 0;
         bool written = true;
-        RunResult run = RunInProcess([&] {
-            struct rlimit limited = saved;
-            limited.rlim_cur = 50;
-            setrlimit(RLIMIT_FSIZE, &limited);
-            faces = WriteObjectsFile(model, objects.c_str(), 0, layout);
-            written = WriteParametersFile(model, parameters.c_str(), InitialView(model, 0), "a",
-                                          "b", layout);
-            setrlimit(RLIMIT_FSIZE, &saved);
-        });
+        TextSink quiet;
+        struct rlimit limited = saved;
+        limited.rlim_cur = 50;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        faces = WriteObjectsFile(quiet.stream(), model, objects.c_str(), 0, layout);
+        written = WriteParametersFile(quiet.stream(), model, parameters.c_str(),
+                                      InitialView(model, 0), "a", "b", layout);
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(faces, -1);
         EXPECT_FALSE(written);
         EXPECT_EQ(ReadFile(objects), "old objects");

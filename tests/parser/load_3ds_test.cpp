@@ -141,7 +141,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     ASSERT_TRUE(LinkModel("CameraRollAnim.3ds", "roll.3ds"));
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(stdout, &model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
     for (int index : {5, -3, 0}) {
         SCOPED_TRACE(index);
@@ -184,7 +184,7 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
               std::string::npos);
     // The view 3ds2lms and gl3ds2lms start with.
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "cube.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(stdout, &model, "cube.3ds", 1), 1);
     ExportView view = InitialView(model, 0);
     EXPECT_EQ(scene.camera.position.x, view.position.x);
     EXPECT_EQ(scene.camera.position.z, view.position.z);
@@ -214,7 +214,7 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }", &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(stdout, &model, "cubes.3ds", 1), 1);
     std::vector<const Primitive*> patches;  // in creation order
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         patches.insert(patches.begin(), p);
@@ -308,8 +308,8 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
     EXPECT_EQ(direct[0].refraction, 0);
 
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
-    RunInProcess([&] { WriteObjectsFile(model, "shiny.inc", 0); });
+    ASSERT_EQ(Load3dsFile(stdout, &model, "shiny.3ds", 1), 1);
+    RunInProcess([&] { WriteObjectsFile(stdout, model, "shiny.inc", 0); });
     ResetScene();
     ResetLexer();
     run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"), &loaded);
@@ -340,7 +340,7 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
         &loaded);
     ASSERT_EQ(loaded, 0) << run.output;
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(stdout, &model, "pyramob.3ds", 1), 1);
     int count = 0;
     // Newest first: the list runs against the model's order.
     std::size_t index = model.lights.size();
