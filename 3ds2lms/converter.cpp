@@ -39,26 +39,28 @@ int FrameCount(const char* text) {
 
 }  // namespace
 
-void PrintConverterBanner() {
-    std::printf("\n 3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
-                ") - 3DS to lumra scene converter, by the lumra developers\n");
+void PrintConverterBanner(std::FILE* out) {
+    std::fprintf(out, "\n 3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
+                      ") - 3DS to lumra scene converter, by the lumra developers\n");
 }
 
-void PrintConverterUsage() {
-    std::printf("\n Usage: 3ds2lms [options]\n\n");
-    std::printf(" Example: 3ds2lms -i car.3ds -o cartest\n\n");
-    std::printf(" Reads the model formats: %s\n\n", kModelFormats);
-    std::printf(" Options:\n");
-    std::printf("  -i/--input    string   specify the file to open\n");
-    std::printf("  -o/--output   string   specify the output file (no extension)\n");
-    std::printf("  -c/--camera   int      specify the initial camera to use\n");
-    std::printf("  -t/--triangle          triangles as output (default is patches)\n");
-    std::printf("  -crease       degrees  faces meeting at more are not smoothed (default 60)\n");
-    std::printf("  -turntable    int      write int parameters files circling the model\n");
-    std::printf("  -up           x|y|z    the model's up axis (default: the file's or format's)\n");
-    std::printf("  -?/-h/--help           this help message\n");
-    std::printf("  --version              print the version\n\n");
-    std::fputs(LUMRA_CONTACT_LINES, stdout);
+void PrintConverterUsage(std::FILE* out) {
+    std::fprintf(out, "\n Usage: 3ds2lms [options]\n\n");
+    std::fprintf(out, " Example: 3ds2lms -i car.3ds -o cartest\n\n");
+    std::fprintf(out, " Reads the model formats: %s\n\n", kModelFormats);
+    std::fprintf(out, " Options:\n");
+    std::fprintf(out, "  -i/--input    string   specify the file to open\n");
+    std::fprintf(out, "  -o/--output   string   specify the output file (no extension)\n");
+    std::fprintf(out, "  -c/--camera   int      specify the initial camera to use\n");
+    std::fprintf(out, "  -t/--triangle          triangles as output (default is patches)\n");
+    std::fprintf(out,
+                 "  -crease       degrees  faces meeting at more are not smoothed (default 60)\n");
+    std::fprintf(out, "  -turntable    int      write int parameters files circling the model\n");
+    std::fprintf(
+        out, "  -up           x|y|z    the model's up axis (default: the file's or format's)\n");
+    std::fprintf(out, "  -?/-h/--help           this help message\n");
+    std::fprintf(out, "  --version              print the version\n\n");
+    std::fputs(LUMRA_CONTACT_LINES, out);
 }
 
 ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings,
@@ -95,9 +97,8 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
         } else if (turntable) {
             settings.turntableFrames = FrameCount(value);
             if (settings.turntableFrames == 0) {
-                std::printf("\n Invalid number of turntable frames: %s (1 to %d)\n", value,
-                            kMaxTurntableFrames);
-                return ParseResult::Usage;
+                const std::string range = " (1 to " + std::to_string(kMaxTurntableFrames) + ")";
+                return wrong("Invalid number of turntable frames: ", (value + range).c_str());
             }
         } else if (crease) {
             if (!ParseCreaseDegrees(value, &settings.creaseDegrees))
@@ -127,72 +128,73 @@ ParseResult ParseConverterArguments(int argc, const char* const* argv, Converter
     return ParseResult::Run;
 }
 
-int RunConverter(int argc, const char* const* argv) {
+int RunConverter(std::FILE* out, int argc, const char* const* argv) {
     ConverterSettings settings;
-    PrintConverterBanner();
+    PrintConverterBanner(out);
     std::string fault;
     switch (ParseConverterArguments(argc, argv, settings, &fault)) {
         case ParseResult::Usage:
-            if (!fault.empty()) std::printf("\n %s\n", fault.c_str());
-            PrintConverterUsage();
-            std::fflush(stdout);
+            if (!fault.empty()) std::fprintf(out, "\n %s\n", fault.c_str());
+            PrintConverterUsage(out);
+            std::fflush(out);
             return -1;
         case ParseResult::Help:
-            PrintConverterUsage();
-            std::fflush(stdout);
+            PrintConverterUsage(out);
+            std::fflush(out);
             return 0;
         case ParseResult::Version:
-            std::printf(" 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
-            std::fflush(stdout);
+            std::fprintf(out, " 3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
+            std::fflush(out);
             return 0;
         case ParseResult::Run:
             break;
     }
     if (settings.inputCount == 0) {
-        std::printf("\n No input file specified.\n");
-        std::fflush(stdout);
+        std::fprintf(out, "\n No input file specified.\n");
+        std::fflush(out);
         return 1;
     }
 
-    WarnIfUnreadableName(settings.outputName.c_str());
+    WarnIfUnreadableName(out, settings.outputName.c_str());
 
     Model3ds model;
-    if (!LoadModelFile(&model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
+    if (!LoadModelFile(out, &model, settings.inputFile.c_str(), settings.flatTriangles == 0 ? 1 : 0,
                        settings.upAxis, settings.creaseDegrees)) {
-        std::fflush(stdout);
+        std::fflush(out);
         return 1;
     }
-    if (!CheckModelSize(model)) {
-        std::fflush(stdout);
+    if (!CheckModelSize(out, model)) {
+        std::fflush(out);
         return 1;
     }
     ExportView view = InitialView(model, settings.cameraIndex, kConverterLensFactor);
-    PrintModelFraming(model, view, settings.cameraIndex, true);
+    PrintModelFraming(out, model, view, settings.cameraIndex, true);
     bool parametersWritten;
     if (settings.turntableFrames > 0) {
         parametersWritten =
-            WriteTurntable(model, view, settings.turntableFrames, settings.outputName,
+            WriteTurntable(out, model, view, settings.turntableFrames, settings.outputName,
                            settings.objectsFile.c_str(), ExportLayout::Converter);
-        std::printf(" Turntable of %d frames: %s to %s\n", settings.turntableFrames,
-                    (TurntableFrameName(settings.outputName, 0) + ".lms").c_str(),
-                    (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms")
-                        .c_str());
+        std::fprintf(
+            out, " Turntable of %d frames: %s to %s\n", settings.turntableFrames,
+            (TurntableFrameName(settings.outputName, 0) + ".lms").c_str(),
+            (TurntableFrameName(settings.outputName, settings.turntableFrames - 1) + ".lms")
+                .c_str());
     } else {
         parametersWritten = WriteParametersFile(
-            model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
+            out, model, settings.parametersFile.c_str(), view, settings.objectsFile.c_str(),
             settings.outputName.c_str(), ExportLayout::Converter);
     }
-    int facesWritten = WriteObjectsFile(model, settings.objectsFile.c_str(), settings.flatTriangles,
-                                        ExportLayout::Converter);
+    int facesWritten = WriteObjectsFile(out, model, settings.objectsFile.c_str(),
+                                        settings.flatTriangles, ExportLayout::Converter);
     const bool objectsWritten = facesWritten >= 0;
     if (!objectsWritten) facesWritten = 0;
 
-    std::printf("\n Scene statistics for %s\n", settings.inputFile.c_str());
-    std::printf("    Number of cameras:\t\t%d\n", model.cameraCount);
-    std::printf("    Number of lights:\t\t%d\n", model.lightCount);
-    std::printf("    Number of materials:\t%d\n", model.materialCount);
-    std::printf("    Number of objects:\t\t%d\n", model.meshCount);
-    std::printf("    Number of faces:\t\t%d\n", facesWritten);
-    std::fflush(stdout);
+    std::fprintf(out, "\n Scene statistics for %s\n", settings.inputFile.c_str());
+    std::fprintf(out, "    Number of cameras:\t\t%d\n", model.cameraCount);
+    std::fprintf(out, "    Number of lights:\t\t%d\n", model.lightCount);
+    std::fprintf(out, "    Number of materials:\t%d\n", model.materialCount);
+    std::fprintf(out, "    Number of objects:\t\t%d\n", model.meshCount);
+    std::fprintf(out, "    Number of faces:\t\t%d\n", facesWritten);
+    std::fflush(out);
     return parametersWritten && objectsWritten ? 0 : 1;
 }

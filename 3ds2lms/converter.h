@@ -1,6 +1,7 @@
 // The model to scene-file converter.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "common/model3ds.h"
@@ -23,19 +24,21 @@ struct ConverterSettings {
 // Outcome of reading the command line.
 enum class ParseResult { Run, Usage, Help, Version };
 
-// Reads the options into `settings`. Usage when the arguments are wrong (none
-// at all, an unknown option or a missing option argument; `fault`, when
-// given, then says which), Help for -?, -h, --help or /?, Version for
+// Reads the options into `settings`; prints nothing. Usage when the
+// arguments are wrong (none at all, an unknown option, a missing or invalid
+// option argument; `fault`, when given, then says which), Help for -?, -h, --help or /?, Version
+// for
 // --version. Without -o the files are named after the input: -i dir/car.3ds
 // writes car.lms and car.inc.
 ParseResult ParseConverterArguments(int argc, const char* const* argv, ConverterSettings& settings,
                                     std::string* fault = nullptr);
 
-void PrintConverterBanner();
-void PrintConverterUsage();
+void PrintConverterBanner(std::FILE* out);
+void PrintConverterUsage(std::FILE* out);
 
-// The whole program: banner, options, load, both files, statistics.
-// Returns the exit status: 0 after a conversion (and after help or the
-// version); 1 without input, when the model does not load or a file cannot
-// be written; -1 after the usage text for wrong arguments.
-int RunConverter(int argc, const char* const* argv);
+// The whole program: banner, options, load, both files, statistics, every
+// message printed on `out`. Returns the exit status: 0 after a conversion
+// (and after help or the version); 1 without input, when the model does not
+// load or a file cannot be written; -1 after the usage text for wrong
+// arguments.
+int RunConverter(std::FILE* out, int argc, const char* const* argv);

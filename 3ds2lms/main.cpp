@@ -1,4 +1,5 @@
 // 3ds2lms: converts a 3DS model into scene files for lumra.
+#include <cstdio>
 #include <new>
 
 #include "3ds2lms/converter.h"
@@ -9,7 +10,7 @@ int main(int argc, char** argv) {
     // An interrupted write leaves the file that was there.
     RemoveAtomicFilesOnSignals();
     try {
-        return RunConverter(argc, argv);
+        return RunConverter(stdout, argc, argv);
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory();
     }

@@ -22,7 +22,7 @@ constexpr std::size_t kBaseKept = 200;
 
 // The table read by RemovePendingAtomicFiles, from signal handlers too: a
 // slot is taken while its names are written and pending once its temporary
-// file exists.
+// file exists. Process-wide, since a signal handler is given no context.
 enum SlotState { kFree, kTaken, kPending };
 struct Pending {
     std::atomic<int> state{kFree};

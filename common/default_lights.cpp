@@ -40,70 +40,63 @@ bool ModelHasLights(const Model3ds& model) {
 }
 
 std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView& view) {
-    double toEye[3], distance = 0;
-    for (int k = 0; k < 3; k++) {
-        toEye[k] = view.position[k] - view.lookAt[k];
-        distance += toEye[k] * toEye[k];
-    }
-    distance = std::sqrt(distance);
+    const Vector3 toEye = Sub(view.position, view.lookAt);
+    double distance = Length(toEye);
     // Far enough to light the whole model from about one side.
     if (ModelHasBounds(model)) {
-        double diagonal = 0;
-        for (int k = 0; k < 3; k++) {
-            double d = double(model.boundsMax[k]) - model.boundsMin[k];
-            diagonal += d * d;
-        }
-        distance = std::max(distance, 2 * std::sqrt(diagonal));
+        const double diagonal = Length(Sub(VectorOf(model.boundsMax), VectorOf(model.boundsMin)));
+        distance = std::max(distance, 2 * diagonal);
     }
     if (!(distance > 0) || !std::isfinite(distance)) distance = 1;
 
-    double azimuth = std::atan2(toEye[1], toEye[0]) + Radians(kKeyTurnDegrees);
-    double across = std::hypot(toEye[0], toEye[1]);
-    double elevation = std::atan2(toEye[2], across) + Radians(kKeyRaiseDegrees);
+    double azimuth = std::atan2(toEye.y, toEye.x) + Radians(kKeyTurnDegrees);
+    double across = std::hypot(toEye.x, toEye.y);
+    double elevation = std::atan2(toEye.z, across) + Radians(kKeyRaiseDegrees);
     elevation = std::min(elevation, Radians(75));
     if (!std::isfinite(azimuth)) azimuth = 0;
 
-    AddedLight key{"key", {}, {kKeyBrightness, kKeyBrightness, kKeyBrightness}};
-    key.position[0] = view.lookAt[0] + distance * std::cos(elevation) * std::cos(azimuth);
-    key.position[1] = view.lookAt[1] + distance * std::cos(elevation) * std::sin(azimuth);
-    key.position[2] = view.lookAt[2] + distance * std::sin(elevation);
-    AddedLight fill{"fill",
-                    {view.position[0], view.position[1], view.position[2]},
-                    {kFillBrightness, kFillBrightness, kFillBrightness}};
+    // Each coordinate as distance * cos * cos, in that order: AddScaled would
+    // multiply the two angles' terms first and round otherwise.
+    AddedLight key{"key",
+                   {view.lookAt.x + distance * std::cos(elevation) * std::cos(azimuth),
+                    view.lookAt.y + distance * std::cos(elevation) * std::sin(azimuth),
+                    view.lookAt.z + distance * std::sin(elevation)},
+                   {kKeyBrightness, kKeyBrightness, kKeyBrightness}};
+    AddedLight fill{"fill", view.position, {kFillBrightness, kFillBrightness, kFillBrightness}};
     return {key, fill};
 }
 
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
-                       bool addedLightsOn) {
+void PrintModelFraming(std::FILE* out, const Model3ds& model, const ExportView& view,
+                       int cameraIndex, bool addedLightsOn) {
     if (ModelHasBounds(model)) {
-        std::printf(" Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
-                    double(model.boundsMin[1]), double(model.boundsMin[2]),
-                    double(model.boundsMax[0]), double(model.boundsMax[1]),
-                    double(model.boundsMax[2]));
+        std::fprintf(out, " Model bounds: <%g %g %g> to <%g %g %g>\n", double(model.boundsMin[0]),
+                     double(model.boundsMin[1]), double(model.boundsMin[2]),
+                     double(model.boundsMax[0]), double(model.boundsMax[1]),
+                     double(model.boundsMax[2]));
     } else {
-        std::printf(" Model bounds: none (no face)\n");
+        std::fprintf(out, " Model bounds: none (no face)\n");
     }
     if (ModelHasCamera(model)) {
         int count = std::min(model.cameraCount, int(model.cameras.size()));
-        std::printf(" View: camera %d of the model", std::clamp(cameraIndex, 0, count - 1));
+        std::fprintf(out, " View: camera %d of the model", std::clamp(cameraIndex, 0, count - 1));
     } else {
-        std::printf(" View: fitted to the bounds (no camera in the model)");
+        std::fprintf(out, " View: fitted to the bounds (no camera in the model)");
     }
-    std::printf(", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position[0],
-                view.position[1], view.position[2], view.lookAt[0], view.lookAt[1], view.lookAt[2],
-                view.fov);
+    std::fprintf(out, ", position <%g %g %g> look_at <%g %g %g> fov %g\n", view.position.x,
+                 view.position.y, view.position.z, view.lookAt.x, view.lookAt.y, view.lookAt.z,
+                 view.fov);
     if (ModelHasLights(model)) {
         int used = int(std::count_if(model.lights.begin(), model.lights.end(), LightGivesLight));
-        std::printf(" Lights: the model's %d\n", used);
+        std::fprintf(out, " Lights: the model's %d\n", used);
     } else if (!addedLightsOn) {
-        std::printf(" Lights: none (no light in the model, added lights switched off)\n");
+        std::fprintf(out, " Lights: none (no light in the model, added lights switched off)\n");
     } else {
         std::array<AddedLight, 2> added = DefaultLights(model, view);
-        std::printf(" Lights: added (no light in the model)");
+        std::fprintf(out, " Lights: added (no light in the model)");
         for (const AddedLight& light : added) {
-            std::printf(", %s light at <%g %g %g> color %g", light.role, light.position[0],
-                        light.position[1], light.position[2], light.color[0]);
+            std::fprintf(out, ", %s light at <%g %g %g> color %g", light.role, light.position.x,
+                         light.position.y, light.position.z, light.color.red);
         }
-        std::printf("\n");
+        std::fprintf(out, "\n");
     }
 }

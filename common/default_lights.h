@@ -4,14 +4,16 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 
 #include "common/initial_view.h"
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 struct AddedLight {
     const char* role;  // "key" or "fill"
-    double position[3];
-    double color[3];
+    Vector3 position;
+    Color color;
 };
 
 // True when the light can be written for lumra and gives light: finite
@@ -27,8 +29,8 @@ bool ModelHasLights(const Model3ds& model);
 // without attenuation, so only their directions matter.
 std::array<AddedLight, 2> DefaultLights(const Model3ds& model, const ExportView& view);
 
-// Prints the model's bounds, the view chosen (the model's camera
+// Prints on `out` the model's bounds, the view chosen (the model's camera
 // `cameraIndex` or the fitted one) and the lights used: the model's, the
 // added ones, or none when `addedLightsOn` is false.
-void PrintModelFraming(const Model3ds& model, const ExportView& view, int cameraIndex,
-                       bool addedLightsOn);
+void PrintModelFraming(std::FILE* out, const Model3ds& model, const ExportView& view,
+                       int cameraIndex, bool addedLightsOn);

@@ -349,15 +349,15 @@ bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, st
     return ok;
 }
 
-bool ReadImageFile(const char* path, Image& picture, std::string& reason) {
+bool ReadImageFile(std::FILE* out, const char* path, Image& picture, std::string& reason) {
     bool refused = false;
-    std::FILE* file = OpenInputFile(path, &refused);
+    std::FILE* file = OpenInputFile(out, path, &refused);
     if (file == nullptr) {
         reason = refused ? "refused" : "not found";
         return false;
     }
     std::vector<unsigned char> bytes;
-    const bool read = ReadInputFile(file, path, bytes);
+    const bool read = ReadInputFile(out, file, path, bytes);
     std::fclose(file);
     if (!read) {
         reason = "refused";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,6 @@ bool DecodeImage(const unsigned char* data, std::size_t size, Image& picture, st
 
 // Reads the picture file `path` (an input file: regular, of bounded size).
 // Returns true with `picture` filled, or false with `reason` set ("not
-// found", "refused" when the input checks printed their own line, or what
-// is wrong with the data).
-bool ReadImageFile(const char* path, Image& picture, std::string& reason);
+// found", "refused" when the input checks printed their own line on `out`,
+// or what is wrong with the data).
+bool ReadImageFile(std::FILE* out, const char* path, Image& picture, std::string& reason);

@@ -22,31 +22,15 @@ constexpr double kFill = 0.9;
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 struct Frame {
-    double forward[3], right[3], up[3];
+    Vector3 forward, right, up;
 };
 
-void Cross(const double a[3], const double b[3], double out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void Normalize(double v[3]) {
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    for (int k = 0; k < 3; k++) v[k] /= length;
-}
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The camera frame lumra builds from a viewing direction and up +z.
-Frame FrameLookingAlong(const double toEye[3]) {
+Frame FrameLookingAlong(const Vector3& toEye) {
     Frame f;
-    for (int k = 0; k < 3; k++) f.forward[k] = -toEye[k];
-    const double z[3] = {0, 0, 1};
-    Cross(f.forward, z, f.right);
-    Normalize(f.right);
-    Cross(f.right, f.forward, f.up);
-    Normalize(f.up);
+    f.forward = Negate(toEye);
+    f.right = NormalizedByDivision(Cross(f.forward, {0, 0, 1}));
+    f.up = NormalizedByDivision(Cross(f.right, f.forward));
     return f;
 }
 
@@ -55,19 +39,18 @@ Frame FrameLookingAlong(const double toEye[3]) {
 ExportView FitViewToBounds(const float boundsMin[3], const float boundsMax[3], double ratio) {
     ExportView view;
     view.fov = kFittedFov;
-    double center[3], half[3];
-    for (int k = 0; k < 3; k++) {
-        center[k] = (double(boundsMin[k]) + boundsMax[k]) / 2;
-        half[k] = (double(boundsMax[k]) - boundsMin[k]) / 2;
-    }
+    const Vector3 low = VectorOf(boundsMin), high = VectorOf(boundsMax);
+    const Vector3 center = Divide(Add(low, high), 2);
+    Vector3 half = Divide(Sub(high, low), 2);
     // A model of a single point or a single line still needs some size.
-    double size = std::max({half[0], half[1], half[2]});
+    double size = std::max({half.x, half.y, half.z});
     if (!(size > 0)) size = 1;
-    for (double& h : half) h = std::max(h, size * 1e-3);
+    const double least = size * 1e-3;
+    half = {std::max(half.x, least), std::max(half.y, least), std::max(half.z, least)};
 
     const double azimuth = Radians(kAzimuthDegrees), elevation = Radians(kElevationDegrees);
-    double toEye[3] = {std::cos(elevation) * std::sin(azimuth),
-                       -std::cos(elevation) * std::cos(azimuth), std::sin(elevation)};
+    const Vector3 toEye = {std::cos(elevation) * std::sin(azimuth),
+                           -std::cos(elevation) * std::cos(azimuth), std::sin(elevation)};
     Frame frame = FrameLookingAlong(toEye);
 
     // lumra's picture spans tan(h) across and tan(h / ratio) up and down,
@@ -82,16 +65,14 @@ ExportView FitViewToBounds(const float boundsMin[3], const float boundsMax[3], d
     double tanUp = boundUp ? std::tan(halfUp) * kFill : 0;
     double distance = 0;
     for (int corner = 0; corner < 8; corner++) {
-        double q[3];
-        for (int k = 0; k < 3; k++) q[k] = (corner >> k & 1) ? half[k] : -half[k];
+        const Vector3 q = {(corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
+                           (corner & 4) ? half.z : -half.z};
         double depth = Dot(q, frame.forward);
         distance = std::max(distance, std::fabs(Dot(q, frame.right)) / tanAcross - depth);
         if (boundUp) distance = std::max(distance, std::fabs(Dot(q, frame.up)) / tanUp - depth);
     }
-    for (int k = 0; k < 3; k++) {
-        view.lookAt[k] = center[k];
-        view.position[k] = center[k] + distance * toEye[k];
-    }
+    view.lookAt = center;
+    view.position = AddScaled(center, distance, toEye);
     return view;
 }
 
@@ -132,17 +113,15 @@ ExportView InitialView(const Model3ds& model, int cameraIndex, double factor) {
     if (count <= 0) {
         if (ModelHasBounds(model))
             return FitViewToBounds(model.boundsMin, model.boundsMax, kFramingRatio);
-        view.position[0] = view.position[1] = view.position[2] = 20;
+        view.position = {20, 20, 20};
         view.fov = 40;
         return view;
     }
     if (cameraIndex >= count) cameraIndex = count - 1;
     if (cameraIndex < 0) cameraIndex = 0;
     const Camera3ds& camera = model.cameras[size_t(cameraIndex)];
-    for (int k = 0; k < 3; k++) {
-        view.position[k] = camera.position[k];
-        view.lookAt[k] = camera.target[k];
-    }
+    view.position = VectorOf(camera.position);
+    view.lookAt = VectorOf(camera.target);
     view.fov = LensToFov(camera.lens, factor);
     return view;
 }

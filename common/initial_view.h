@@ -4,12 +4,13 @@
 #pragma once
 
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 // A camera as the parameters file writes it.
 struct ExportView {
-    double position[3] = {0, 0, 0};
-    double lookAt[3] = {0, 0, 0};
-    double up[3] = {0, 0, 1};
+    Vector3 position = {0, 0, 0};
+    Vector3 lookAt = {0, 0, 0};
+    Vector3 up = {0, 0, 1};
     double fov = 40;  // horizontal, degrees, as lumra reads it
 };
 

@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::uint64_t kDefaultLimitMb = 1024;
 
-void ReportTooLarge(const char* path) {
-    std::printf("\n %s is larger than %llu MB (set LUMRA_MAX_INPUT_MB to read it)\n", path,
-                static_cast<unsigned long long>(InputLimit() >> 20));
+void ReportTooLarge(std::FILE* out, const char* path) {
+    std::fprintf(out, "\n %s is larger than %llu MB (set LUMRA_MAX_INPUT_MB to read it)\n", path,
+                 static_cast<unsigned long long>(InputLimit() >> 20));
 }
 
 }  // namespace
@@ -28,20 +28,20 @@ std::uint64_t InputLimit() {
     return megabytes << 20;
 }
 
-std::FILE* OpenInputFile(const char* path, bool* refused) {
+std::FILE* OpenInputFile(std::FILE* out, const char* path, bool* refused) {
     if (refused != nullptr) *refused = false;
     // Non-blocking, so that opening a pipe without a writer returns at once.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::printf("\n %s is not a regular file\n", path);
+        std::fprintf(out, "\n %s is not a regular file\n", path);
         if (refused != nullptr) *refused = true;
         close(fd);
         return nullptr;
     }
     if (std::uint64_t(info.st_size) > InputLimit()) {
-        ReportTooLarge(path);
+        ReportTooLarge(out, path);
         if (refused != nullptr) *refused = true;
         close(fd);
         return nullptr;
@@ -51,7 +51,8 @@ std::FILE* OpenInputFile(const char* path, bool* refused) {
     return file;
 }
 
-bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>& bytes) {
+bool ReadInputFile(std::FILE* out, std::FILE* file, const char* path,
+                   std::vector<unsigned char>& bytes) {
     const std::uint64_t limit = InputLimit();
     // The first read asks for one byte more than the file holds now, so a
     // file that does not change is read in one go and its end seen at once.
@@ -70,11 +71,11 @@ bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>
     bytes.resize(used);
     if (used > limit) {
         bytes.clear();
-        ReportTooLarge(path);
+        ReportTooLarge(out, path);
         return false;
     }
     if (std::ferror(file)) {
-        std::printf("\n %s could not be read\n", path);
+        std::fprintf(out, "\n %s could not be read\n", path);
         return false;
     }
     return true;

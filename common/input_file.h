@@ -12,12 +12,14 @@
 std::uint64_t InputLimit();
 
 // Opens `path` for binary reading. Returns nullptr when it cannot be opened
-// and, after printing a line naming it, when it is not a regular file or is
-// larger than InputLimit(); `refused` (when given) then tells the second case
-// from the first, so that a caller does not add that the file is missing.
-std::FILE* OpenInputFile(const char* path, bool* refused = nullptr);
+// and, after printing a line naming it on `out`, when it is not a regular
+// file or is larger than InputLimit(); `refused` (when given) then tells the
+// second case from the first, so that a caller does not add that the file is
+// missing.
+std::FILE* OpenInputFile(std::FILE* out, const char* path, bool* refused = nullptr);
 
 // Reads the rest of `file` into `bytes`, at most InputLimit() bytes. Returns
-// false, after printing a line naming `path`, when the file holds more (it
-// grew after it was opened) or a read fails.
-bool ReadInputFile(std::FILE* file, const char* path, std::vector<unsigned char>& bytes);
+// false, after printing a line naming `path` on `out`, when the file holds
+// more (it grew after it was opened) or a read fails.
+bool ReadInputFile(std::FILE* out, std::FILE* file, const char* path,
+                   std::vector<unsigned char>& bytes);

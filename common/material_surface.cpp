@@ -7,7 +7,9 @@
 MaterialSurfaceValues MaterialSurface(const Model3ds& model, int material, bool textured) {
     MaterialSurfaceValues surface;
     const unsigned char* diffuse = MaterialDiffuse(model, material);
-    for (int i = 0; i < 3; i++) surface.color[i] = textured ? 1.0 : diffuse[i] * (1.0 / 255);
+    surface.color =
+        textured ? Color{1, 1, 1}
+                 : Color{double(diffuse[0]), double(diffuse[1]), double(diffuse[2])} * (1.0 / 255);
     if (material < 0 || size_t(material) >= model.materials.size()) return surface;
     const Material3ds& m = model.materials[size_t(material)];
     if (!m.hasSpecular) return surface;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 // The weights of every model face's colour.
 constexpr double kModelAmbient = 0.5;
@@ -17,7 +18,7 @@ constexpr double kMaxRoughness = 1000;
 // A material as the scene language's surface holds it. `specular` 0 means
 // no highlight; `roughness` is then 0 too.
 struct MaterialSurfaceValues {
-    double color[3] = {0, 0, 0};  // 0..1
+    Color color = {0, 0, 0};  // 0..1
     double ambient = kModelAmbient;
     double diffuse = kModelDiffuse;
     double specular = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ struct Light3ds {
     unsigned char color24[3] = {0, 0, 0};  // 0x0011 colour, unused
 };
 
+// The bounds of a model without any vertex: min above max.
+constexpr float kNoBoundsMin = 1.0e12f;
+constexpr float kNoBoundsMax = -1.0e12f;
+
 struct Model3ds {
     int lightCount = 0;
     int cameraCount = 0;
@@ -98,10 +103,10 @@ struct Model3ds {
     std::vector<Mesh3ds> meshes;         // file order, one per named object
     std::vector<Camera3ds> cameras;      // file order
     std::vector<Light3ds> lights;        // file order
-    // This model's own box around every finite vertex that a face uses
-    // (UpdateBounds); empty (min above max) until then.
-    float boundsMin[3] = {1.0e12f, 1.0e12f, 1.0e12f};
-    float boundsMax[3] = {-1.0e12f, -1.0e12f, -1.0e12f};
+    // The box around every finite vertex that a face uses (UpdateBounds);
+    // empty (min above max) until then or without such a vertex.
+    float boundsMin[3] = {kNoBoundsMin, kNoBoundsMin, kNoBoundsMin};
+    float boundsMax[3] = {kNoBoundsMax, kNoBoundsMax, kNoBoundsMax};
 };
 
 // Faces meeting at more than this angle (degrees) are not smoothed together
@@ -109,22 +114,17 @@ struct Model3ds {
 constexpr double kDefaultCreaseDegrees = 60;
 
 // Reads the 3DS file `path` into `model` (which should be empty: counts 0).
-// Prints "\n Reading <path>...\n" and, on a version above 3, a warning; a
-// damaged file (ends early, inconsistent chunk lengths) stops the walk with
-// one warning and keeps what was read completely. Updates the model bounds
-// and, when computeNormals == 1, fills every mesh's normals.
+// Prints on `out` "\n Reading <path>...\n" and, on a version above 3, a
+// warning; a damaged file (ends early, inconsistent chunk lengths) stops the
+// walk with one warning and keeps what was read completely. Updates the
+// model bounds and, when computeNormals == 1, fills every mesh's normals.
 // Returns 1 on success, 0 when the file cannot be opened or does not start
 // with the primary chunk (the model is then left unchanged).
-int Load3dsFile(Model3ds* model, const char* path, int computeNormals,
+int Load3dsFile(std::FILE* out, Model3ds* model, const char* path, int computeNormals,
                 double creaseDegrees = kDefaultCreaseDegrees);
 
-// Process-wide box around every vertex that a face uses, widened by every
-// load; starts at max (-1e12, -1e12, -1e12) and min (1e12, 1e12, 1e12).
-extern float modelMin[3];
-extern float modelMax[3];
-
-// Sets the model's own bounds from the vertices of every finite face (see
-// FaceIsFinite) and widens modelMin/modelMax by them.
+// Sets the model's bounds afresh from the vertices of every face whose
+// vertices are finite (see FaceIsFinite).
 void UpdateBounds(Model3ds* model);
 
 // True when the face's three vertices, and its normals when the mesh has

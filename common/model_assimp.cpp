@@ -24,6 +24,7 @@
 
 #include "common/initial_view.h"
 #include "common/input_file.h"
+#include "maths/vector.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ class MemoryStream : public Assimp::IOStream {
 // read once, and a refused one named once.
 class BoundedFileSystem : public Assimp::IOSystem {
   public:
+    explicit BoundedFileSystem(std::FILE* out) : out_(out) {}
     bool Exists(const char* path) const override {
         struct stat info;
         return stat(path, &info) == 0;
@@ -90,14 +92,14 @@ class BoundedFileSystem : public Assimp::IOSystem {
         auto known = files_.find(path);
         if (known != files_.end()) return known->second ? new MemoryStream(known->second) : nullptr;
         bool refused = false;
-        std::FILE* file = OpenInputFile(path, &refused);
+        std::FILE* file = OpenInputFile(out_, path, &refused);
         if (file == nullptr) {
             // A refused file is not opened again.
             if (refused) files_[path] = nullptr;
             return nullptr;
         }
         auto bytes = std::make_shared<std::vector<unsigned char>>();
-        bool read = ReadInputFile(file, path, *bytes);
+        bool read = ReadInputFile(out_, file, path, *bytes);
         std::fclose(file);
         files_[path] = read ? bytes : nullptr;
         return read ? new MemoryStream(bytes) : nullptr;
@@ -111,6 +113,7 @@ class BoundedFileSystem : public Assimp::IOSystem {
     }
 
   private:
+    std::FILE* out_;  // where a refused file is named
     std::map<std::string, FileBytes> files_;
 };
 
@@ -143,8 +146,11 @@ void Point(const Transform& t, const aiVector3D& v, float out[3]) {
         out[i] = float(t.m[i][0] * v.x + t.m[i][1] * v.y + t.m[i][2] * v.z + t.m[i][3]);
 }
 
-void Direction(const Transform& t, const aiVector3D& v, double out[3]) {
-    for (int i = 0; i < 3; i++) out[i] = t.m[i][0] * v.x + t.m[i][1] * v.y + t.m[i][2] * v.z;
+Vector3 Direction(const Transform& t, const aiVector3D& v) {
+    const auto& m = t.m;
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 double Determinant3(const Transform& t) {
@@ -431,13 +437,13 @@ bool ConvertMesh(const aiMesh& mesh, const Transform& toWorld, const aiNode& nod
         record.normals.resize(record.vertices.size());
         bool usable = true;
         for (std::size_t i = 0; i < count && usable; i++) {
-            const aiVector3D& normal = mesh.mNormals[kept[i]];
-            double n[3];
-            Direction(normalTransform, normal, n);
-            double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            Vector3 n = Direction(normalTransform, mesh.mNormals[kept[i]]);
             // A transform that flattens the model leaves no direction.
-            usable = length > 0 && std::isfinite(length);
-            for (int k = 0; k < 3 && usable; k++) record.normals[i * 3 + k] = float(n[k] / length);
+            usable = TryNormalizeByDivision(n);
+            if (!usable) break;
+            record.normals[i * 3] = float(n.x);
+            record.normals[i * 3 + 1] = float(n.y);
+            record.normals[i * 3 + 2] = float(n.z);
         }
         if (!usable) record.normals.clear();
     }
@@ -472,7 +478,7 @@ float FovToLens(double fov) {
 }
 
 struct Box {
-    double center[3] = {0, 0, 0};
+    Vector3 center = {0, 0, 0};
     double size = 1;  // diagonal, at least 1
 };
 
@@ -488,20 +494,10 @@ Box MeshBox(const Model3ds& model) {
             }
     Box box;
     if (!(low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])) return box;
-    double diagonal = 0;
-    for (int k = 0; k < 3; k++) {
-        box.center[k] = (low[k] + high[k]) / 2;
-        diagonal += (high[k] - low[k]) * (high[k] - low[k]);
-    }
-    box.size = std::max(1.0, std::sqrt(diagonal));
+    const Vector3 lowest = {low[0], low[1], low[2]}, highest = {high[0], high[1], high[2]};
+    box.center = Divide(Add(lowest, highest), 2);
+    box.size = std::max(1.0, Length(Sub(highest, lowest)));
     return box;
-}
-
-bool Normalize(double v[3]) {
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0) || !std::isfinite(length)) return false;
-    for (int k = 0; k < 3; k++) v[k] /= length;
-    return true;
 }
 
 void ConvertCameras(const aiScene& scene, const std::vector<PlacedNode>& nodes, const Box& box,
@@ -514,14 +510,16 @@ void ConvertCameras(const aiScene& scene, const std::vector<PlacedNode>& nodes, 
         Transform toWorld = placed != nullptr ? placed->toWorld : Transform();
         Camera3ds record;
         Point(toWorld, camera->mPosition, record.position);
-        double look[3];
-        Direction(toWorld, camera->mLookAt, look);
-        if (!Normalize(look)) continue;
+        Vector3 look = Direction(toWorld, camera->mLookAt);
+        if (!TryNormalizeByDivision(look)) continue;
         // The target on the line of sight, level with the model's centre.
-        double along = 0;
-        for (int k = 0; k < 3; k++) along += (box.center[k] - record.position[k]) * look[k];
+        const Vector3 position = VectorOf(record.position);
+        double along = Dot(Sub(box.center, position), look);
         if (!(along > 0)) along = box.size;
-        for (int k = 0; k < 3; k++) record.target[k] = float(record.position[k] + along * look[k]);
+        const Vector3 target = AddScaled(position, along, look);
+        record.target[0] = float(target.x);
+        record.target[1] = float(target.y);
+        record.target[2] = float(target.z);
         // assimp documents the half angle, but its COLLADA, FBX and glTF
         // importers store the whole one: taken as the whole angle.
         double fov = double(camera->mHorizontalFOV) * 180 / M_PI;
@@ -544,21 +542,25 @@ void ConvertLights(const aiScene& scene, const std::vector<PlacedNode>& nodes, c
         const PlacedNode* placed = FindNode(nodes, light->mName);
         Transform toWorld = placed != nullptr ? placed->toWorld : Transform();
         Light3ds record;
-        double direction[3];
-        Direction(toWorld, light->mDirection, direction);
-        bool aimed = Normalize(direction);
+        Vector3 direction = Direction(toWorld, light->mDirection);
+        bool aimed = TryNormalizeByDivision(direction);
         if (type == aiLightSource_DIRECTIONAL) {
             // The sun: far off against its direction, so that only the
             // direction matters.
             if (!aimed) continue;
-            for (int k = 0; k < 3; k++)
-                record.position[k] = float(box.center[k] - 10 * box.size * direction[k]);
+            const double far = 10 * box.size;
+            record.position[0] = float(box.center.x - far * direction.x);
+            record.position[1] = float(box.center.y - far * direction.y);
+            record.position[2] = float(box.center.z - far * direction.z);
         } else {
             Point(toWorld, light->mPosition, record.position);
         }
         if (type == aiLightSource_SPOT && aimed) {
             record.spot = 1;
-            for (int k = 0; k < 3; k++) record.target[k] = float(record.position[k] + direction[k]);
+            const Vector3 target = Add(VectorOf(record.position), direction);
+            record.target[0] = float(target.x);
+            record.target[1] = float(target.y);
+            record.target[2] = float(target.z);
             record.hotspot = float(2 * light->mAngleInnerCone * 180 / M_PI);
             record.falloff = float(2 * light->mAngleOuterCone * 180 / M_PI);
         }
@@ -644,16 +646,17 @@ char StatedUpAxis(const aiScene& scene, bool* negative) {
     return char('x' + axis);
 }
 
-bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNegative) {
+bool LoadAssimpFile(std::FILE* out, Model3ds* model, const char* path, char* upAxis,
+                    bool* upNegative) {
     *upAxis = 0;
     *upNegative = false;
     struct stat info;
     if (stat(path, &info) != 0) {
-        std::printf(" Unable to read the model %s: the file does not exist\n", path);
+        std::fprintf(out, " Unable to read the model %s: the file does not exist\n", path);
         return false;
     }
     Assimp::Importer importer;
-    auto* files = new BoundedFileSystem;
+    auto* files = new BoundedFileSystem(out);
     importer.SetIOHandler(files);  // the importer owns it
     // Polygons are cut into triangles; the walk skips points and lines and
     // checks every index and value itself, so neither the importer's sorting
@@ -662,7 +665,7 @@ bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNeg
     // needs them: the importer's joining takes longer than the whole
     // conversion.
     const unsigned steps = aiProcess_Triangulate;
-    std::printf("\n Reading %s...\n", path);
+    std::fprintf(out, "\n Reading %s...\n", path);
     const aiScene* scene = importer.ReadFile(path, steps);
     if (scene == nullptr) {
         // A refused model file has had its own line.
@@ -671,13 +674,13 @@ bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNeg
             // assimp's own words name the file again; said shortly here.
             if (reason.empty() || reason.rfind("No suitable reader found", 0) == 0)
                 reason = "its contents are not of a model format read here";
-            std::printf(" Unable to read the model %s: %s\n", path, reason.c_str());
+            std::fprintf(out, " Unable to read the model %s: %s\n", path, reason.c_str());
         }
         return false;
     }
     std::string fault = ConvertAssimpScene(*scene, model);
     if (!fault.empty()) {
-        std::printf(" Unable to read the model %s: %s\n", path, fault.c_str());
+        std::fprintf(out, " Unable to read the model %s: %s\n", path, fault.c_str());
         return false;
     }
     *upAxis = StatedUpAxis(*scene, upNegative);

@@ -2,6 +2,7 @@
 // COLLADA, FBX, ...), turned into the same model records as a 3DS file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "common/model3ds.h"
@@ -27,8 +28,9 @@ char StatedUpAxis(const aiScene& scene, bool* negative);
 
 // Reads `path` with assimp through the programs' own file access, so that
 // the model and every file beside it (.mtl, .bin) are bounded in size and
-// must be regular files. Polygons are triangulated. On failure prints one
-// line naming `path` and the reason and returns false. `upAxis` receives the
-// axis the file states (0 when none, see StatedUpAxis); `fileNormals` for
-// each mesh record whether the file gave its normals.
-bool LoadAssimpFile(Model3ds* model, const char* path, char* upAxis, bool* upNegative);
+// must be regular files. Prints "\n Reading <path>...\n" on `out`.
+// Polygons are triangulated. On failure prints one line naming `path` and
+// the reason on `out` and returns false. `upAxis` receives the axis the file
+// states (0 when none, see StatedUpAxis).
+bool LoadAssimpFile(std::FILE* out, Model3ds* model, const char* path, char* upAxis,
+                    bool* upNegative);

@@ -99,33 +99,27 @@ void FinishImportedModel(Model3ds* model, char axis, bool negative, int computeN
     }
 }
 
-bool LoadModelFile(Model3ds* model, const char* path, int computeNormals, char upAxis,
-                   double creaseDegrees) {
+bool LoadModelFile(std::FILE* out, Model3ds* model, const char* path, int computeNormals,
+                   char upAxis, double creaseDegrees) {
     if (HasExtension(path, ".3ds")) {
-        const float savedMin[3] = {modelMin[0], modelMin[1], modelMin[2]};
-        const float savedMax[3] = {modelMax[0], modelMax[1], modelMax[2]};
-        if (Load3dsFile(model, path, computeNormals, creaseDegrees) == 0) return false;
+        if (Load3dsFile(out, model, path, computeNormals, creaseDegrees) == 0) return false;
         if (upAxis != 0 && upAxis != 'z') {
             // The bounds were taken standing on z: take them again.
             TurnUpright(model, upAxis, false);
-            std::memcpy(modelMin, savedMin, sizeof savedMin);
-            std::memcpy(modelMax, savedMax, sizeof savedMax);
-            for (int k = 0; k < 3; k++)
-                model->boundsMin[k] = 1.0e12f, model->boundsMax[k] = -1.0e12f;
             UpdateBounds(model);
         }
     } else {
         char stated = 0;
         bool negative = false;
-        if (!LoadAssimpFile(model, path, &stated, &negative)) return false;
+        if (!LoadAssimpFile(out, model, path, &stated, &negative)) return false;
         char axis = upAxis != 0 ? upAxis : stated != 0 ? stated : FormatUpAxis(path);
-        if (computeNormals == 1) std::printf(" Computing normals...\n");
+        if (computeNormals == 1) std::fprintf(out, " Computing normals...\n");
         FinishImportedModel(model, axis, upAxis == 0 && negative, computeNormals, creaseDegrees);
     }
     if (!HasTriangles(*model)) {
-        std::printf(" Unable to read the model %s: it holds no triangles\n", path);
+        std::fprintf(out, " Unable to read the model %s: it holds no triangles\n", path);
         return false;
     }
-    FindModelTextures(model, path);
+    FindModelTextures(out, model, path);
     return true;
 }

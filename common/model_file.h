@@ -3,6 +3,8 @@
 // the same, turned upright into the +z-up frame the programs work in.
 #pragma once
 
+#include <cstdio>
+
 #include "common/model3ds.h"
 
 // The model formats read, by extension, for usage texts and messages.
@@ -39,8 +41,9 @@ void FinishImportedModel(Model3ds* model, char axis, bool negative, int computeN
 // none; computed normals are not smoothed across edges sharper than
 // `creaseDegrees` (3DS smoothing groups take its place where a file has
 // them). Bounds are set as Load3dsFile sets them. The materials' texture
-// pictures are looked for next to the model (FindModelTextures). Returns false, after one
+// pictures are looked for next to the model (FindModelTextures). Prints the
+// reading, its warnings and the textures' on `out`. Returns false, after one
 // line naming `path` and the reason, when the file cannot be read or holds
 // no triangles.
-bool LoadModelFile(Model3ds* model, const char* path, int computeNormals, char upAxis = 0,
-                   double creaseDegrees = kDefaultCreaseDegrees);
+bool LoadModelFile(std::FILE* out, Model3ds* model, const char* path, int computeNormals,
+                   char upAxis = 0, double creaseDegrees = kDefaultCreaseDegrees);

@@ -95,18 +95,18 @@ struct Lookup {
     std::shared_ptr<const Image> picture;
 };
 
-void Warn(const Material3ds& material, const std::string& what) {
-    std::printf(" Warning: the texture %s%s of material \"%s\" %s; %s\n", material.mapName,
-                material.mapBytes.empty() ? "" : " (embedded)", material.name, what.c_str(),
-                GreyInPlaceOfBlack(material) ? "its colour is black, so it is drawn grey"
-                                             : "the material keeps its colour");
+void Warn(std::FILE* out, const Material3ds& material, const std::string& what) {
+    std::fprintf(out, " Warning: the texture %s%s of material \"%s\" %s; %s\n", material.mapName,
+                 material.mapBytes.empty() ? "" : " (embedded)", material.name, what.c_str(),
+                 GreyInPlaceOfBlack(material) ? "its colour is black, so it is drawn grey"
+                                              : "the material keeps its colour");
 }
 
 // The picture of a material's map: decoded from the model file, or from
 // the file found next to the model (and kept in `byFile`, which other
 // spellings of its name share). Says why when there is none.
-Lookup LookFor(const Material3ds& material, const std::string& folder, const char* modelPath,
-               std::map<std::string, std::shared_ptr<const Image>>& byFile) {
+Lookup LookFor(std::FILE* out, const Material3ds& material, const std::string& folder,
+               const char* modelPath, std::map<std::string, std::shared_ptr<const Image>>& byFile) {
     Lookup lookup;
     auto picture = std::make_shared<Image>();
     std::string reason;
@@ -116,16 +116,16 @@ Lookup LookFor(const Material3ds& material, const std::string& folder, const cha
     } else if (material.mapName[0] == '*') {
         // assimp's name of a picture inside the model file, which names no
         // file on disk.
-        Warn(material, "is not held in the model file");
+        Warn(out, material, "is not held in the model file");
         return lookup;
     } else {
         lookup.path = FindMapFile(folder, material.mapName);
         if (lookup.path.empty()) {
-            Warn(material, "was not found next to " + std::string(modelPath));
+            Warn(out, material, "was not found next to " + std::string(modelPath));
             return lookup;
         }
         std::shared_ptr<const Image>& shared = byFile[lookup.path];
-        if (shared == nullptr && ReadImageFile(lookup.path.c_str(), *picture, reason))
+        if (shared == nullptr && ReadImageFile(out, lookup.path.c_str(), *picture, reason))
             shared = std::move(picture);
         lookup.picture = shared;
     }
@@ -133,7 +133,7 @@ Lookup LookFor(const Material3ds& material, const std::string& folder, const cha
         lookup.path.clear();
         // A refused file has had its own line naming it.
         if (reason == "refused") reason = "the file is refused";
-        Warn(material, "cannot be read: " + reason);
+        Warn(out, material, "cannot be read: " + reason);
     }
     return lookup;
 }
@@ -164,7 +164,7 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 }  // namespace
 
-void FindModelTextures(Model3ds* model, const char* modelPath) {
+void FindModelTextures(std::FILE* out, Model3ds* model, const char* modelPath) {
     const std::string folder = FolderOf(modelPath);
     // Each name and each embedded picture is looked for once, each file
     // read once.
@@ -175,7 +175,7 @@ void FindModelTextures(Model3ds* model, const char* modelPath) {
         const bool embedded = !material.mapBytes.empty();
         const std::string key = (embedded ? "*embedded " : "") + std::string(material.mapName);
         auto [entry, fresh] = byName.try_emplace(key);
-        if (fresh) entry->second = LookFor(material, folder, modelPath, byFile);
+        if (fresh) entry->second = LookFor(out, material, folder, modelPath, byFile);
         material.mapPath = entry->second.path;
         material.picture = entry->second.picture;
     }
@@ -199,7 +199,8 @@ void CornerTexCoords(const Mesh3ds& mesh, const Face3ds& face, int k, double uv[
     }
 }
 
-std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* objectsPath) {
+std::vector<std::string> ExportTextureNames(std::FILE* out, const Model3ds& model,
+                                            const char* objectsPath) {
     std::vector<std::string> names(model.materials.size());
     const fs::path objects(objectsPath);
     std::error_code error;
@@ -219,7 +220,8 @@ std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* o
         }
         std::string name;
         if (!material.mapBytes.empty() && !plainFile) {
-            std::printf(
+            std::fprintf(
+                out,
                 " Warning: the embedded texture %s of material \"%s\" is not written beside %s, "
                 "which is not a plain file; the material keeps its colour\n",
                 material.mapName, material.name, objectsPath);
@@ -232,13 +234,14 @@ std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* o
                    FormatInfo(format).extension;
             const std::string path = (objects.parent_path() / name).string();
             if (!WriteBytes(path, material.mapBytes)) {
-                std::printf(
+                std::fprintf(
+                    out,
                     " Warning: the embedded texture %s of material \"%s\" could not be written "
                     "to %s; the material keeps its colour\n",
                     material.mapName, material.name, path.c_str());
                 name.clear();
             } else {
-                std::printf(" Texture written to: %s\n", path.c_str());
+                std::fprintf(out, " Texture written to: %s\n", path.c_str());
             }
         } else {
             // A model named by its full path gives the full path; otherwise
@@ -248,7 +251,7 @@ std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* o
             if (!found.is_absolute()) name = file.lexically_relative(folder).string();
             if (name.empty()) name = file.string();
             if (!SceneLanguageName(name.c_str())) {
-                WarnIfUnreadableName(name.c_str());
+                WarnIfUnreadableName(out, name.c_str());
                 name.clear();
             }
         }

@@ -4,6 +4,7 @@
 // files written from the model.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,10 @@
 // picture, or looks for the file next to the model at `modelPath` (the path
 // as named, then its last component alone, each compared in any case) and
 // decodes it, into material.picture, with material.mapPath the file found.
-// A picture that is not found or cannot be read is one warning naming it
-// (once per name), and the material keeps its colour: a black one is drawn
-// grey (MaterialDiffuse).
-void FindModelTextures(Model3ds* model, const char* modelPath);
+// A picture that is not found or cannot be read is one warning on `out`
+// naming it (once per name), and the material keeps its colour: a black one
+// is drawn grey (MaterialDiffuse).
+void FindModelTextures(std::FILE* out, Model3ds* model, const char* modelPath);
 
 // The picture a face is drawn with: its material's, when there is one and
 // the mesh has texture coordinates; otherwise null.
@@ -32,7 +33,8 @@ void CornerTexCoords(const Mesh3ds& mesh, const Face3ds& face, int k, double uv[
 // gives its picture ("" when it has none to give): a picture file by its
 // path from the objects file's folder (its full path when the model was
 // named by its full path), an embedded picture written beside
-// the objects file as <objects file name>_texture<N>.<format>. A picture
-// that cannot be named in the scene language or written is a warning and
-// gets "".
-std::vector<std::string> ExportTextureNames(const Model3ds& model, const char* objectsPath);
+// the objects file as <objects file name>_texture<N>.<format>, each named on
+// `out`. A picture that cannot be named in the scene language or written is
+// a warning on `out` and gets "".
+std::vector<std::string> ExportTextureNames(std::FILE* out, const Model3ds& model,
+                                            const char* objectsPath);

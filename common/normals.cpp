@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "common/model3ds.h"
-
-float modelMin[3] = {1.0e12f, 1.0e12f, 1.0e12f};
-float modelMax[3] = {-1.0e12f, -1.0e12f, -1.0e12f};
+#include "maths/vector.h"
 
 namespace {
 
@@ -42,6 +40,10 @@ bool FaceIsFinite(const Mesh3ds& mesh, const Face3ds& face) {
 }
 
 void UpdateBounds(Model3ds* model) {
+    for (int axis = 0; axis < 3; axis++) {
+        model->boundsMin[axis] = kNoBoundsMin;
+        model->boundsMax[axis] = kNoBoundsMax;
+    }
     for (const Mesh3ds& mesh : model->meshes) {
         for (const Face3ds& face : mesh.faces) {
             // Faces with values that are not finite are left out of every
@@ -55,10 +57,6 @@ void UpdateBounds(Model3ds* model) {
                 }
             }
         }
-    }
-    for (int axis = 0; axis < 3; axis++) {
-        if (model->boundsMax[axis] > modelMax[axis]) modelMax[axis] = model->boundsMax[axis];
-        if (model->boundsMin[axis] < modelMin[axis]) modelMin[axis] = model->boundsMin[axis];
     }
 }
 
@@ -130,13 +128,10 @@ class CreaseSplitter {
         // back on each other, whose cosine may round below -1.
         cosCrease_ = creaseDegrees >= 180 ? -2.0 : std::cos(creaseDegrees * M_PI / 180.0);
         size_t faceCount = mesh.faces.size();
-        unit_.assign(faceCount * 3, 0.0);
+        unit_.assign(faceCount, Vector3{0, 0, 0});
         for (size_t f = 0; f < faceCount; f++) {
-            const float* v = &faceVectors[f * 3];
-            double length =
-                std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-            if (!(length > 0) || !std::isfinite(length)) continue;
-            for (int k = 0; k < 3; k++) unit_[f * 3 + k] = v[k] / length;
+            Vector3 v = VectorOf(&faceVectors[f * 3]);
+            if (TryNormalizeByDivision(v)) unit_[f] = v;
         }
         // The faces around each vertex, in ascending order.
         size_t vertexCount = size_t(mesh.vertexCount);
@@ -174,12 +169,11 @@ class CreaseSplitter {
         if (f == g) return true;
         if (mesh_.smoothingGroups == 1)
             return (mesh_.faces[f].smoothing & mesh_.faces[g].smoothing) != 0;
-        const double* a = &unit_[f * 3];
-        const double* b = &unit_[g * 3];
+        const Vector3& a = unit_[f];
+        const Vector3& b = unit_[g];
         // A face without area has no direction to crease at.
-        if ((a[0] == 0 && a[1] == 0 && a[2] == 0) || (b[0] == 0 && b[1] == 0 && b[2] == 0))
-            return true;
-        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] >= cosCrease_;
+        if ((a.x == 0 && a.y == 0 && a.z == 0) || (b.x == 0 && b.y == 0 && b.z == 0)) return true;
+        return Dot(a, b) >= cosCrease_;
     }
 
     uint32_t CornerNormalIndex(size_t f, uint32_t vertex) {
@@ -216,7 +210,7 @@ class CreaseSplitter {
     const std::vector<float>& faceVectors_;
     const std::vector<char>& usable_;
     double cosCrease_ = 0;
-    std::vector<double> unit_;   // unit face normals; 0 without area
+    std::vector<Vector3> unit_;  // unit face normals; 0 without area
     std::vector<size_t> start_;  // faces of vertex i: around_[start_[i]..start_[i+1])
     std::vector<uint32_t> around_;
     std::vector<std::vector<uint32_t>> extras_;  // corner normals made for each vertex

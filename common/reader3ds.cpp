@@ -80,6 +80,7 @@ struct Reader {
     size_t size = 0;
     size_t pos = 0;
     const char* path = "";
+    std::FILE* out = nullptr;  // where the warnings go
     Model3ds* model = nullptr;
     bool stopped = false;
     int nesting = 0;  // walkers open
@@ -87,7 +88,8 @@ struct Reader {
     // Ends the walk: every walker returns as soon as it sees `stopped`.
     void Stop() {
         if (!stopped) {
-            std::printf(" Warning: %s is truncated or damaged; the rest of it was ignored\n", path);
+            std::fprintf(out, " Warning: %s is truncated or damaged; the rest of it was ignored\n",
+                         path);
         }
         stopped = true;
     }
@@ -98,7 +100,8 @@ struct Reader {
     void Nested(Walk walk) {
         if (stopped) return;
         if (nesting >= kMaxNesting) {
-            std::printf(
+            std::fprintf(
+                out,
                 " Warning: %s nests its chunks more than %d deep; the rest of it was ignored\n",
                 path, kMaxNesting);
             stopped = true;
@@ -278,8 +281,8 @@ void Reader::MainWalk(const ChunkHeader& parent) {
                 if (chunk.length >= 8) {
                     unsigned version = data[pos] | (data[pos + 1] << 8);
                     if (version > 3)
-                        std::printf(
-                            " This 3DS file is over version 3 so it may load incorrectly\n");
+                        std::fprintf(
+                            out, " This 3DS file is over version 3 so it may load incorrectly\n");
                 }
                 SkipRest(chunk);
                 break;
@@ -521,7 +524,7 @@ void Reader::MaterialWalk(const ChunkHeader& parent, size_t materialIndex) {
 // Drops the faces that name a vertex the mesh does not have, with one
 // warning per mesh, and pads the texture coordinates so that every vertex
 // index also names a coordinate pair.
-void CheckMeshes(Model3ds* model, const char* path) {
+void CheckMeshes(std::FILE* out, Model3ds* model, const char* path) {
     for (Mesh3ds& mesh : model->meshes) {
         size_t vertexCount = size_t(mesh.vertexCount);
         auto bad = [vertexCount](const Face3ds& f) {
@@ -532,7 +535,8 @@ void CheckMeshes(Model3ds* model, const char* path) {
         mesh.faces.erase(std::remove_if(mesh.faces.begin(), mesh.faces.end(), bad),
                          mesh.faces.end());
         if (mesh.faces.size() != before) {
-            std::printf(
+            std::fprintf(
+                out,
                 " Warning: %d faces of object \"%s\" in %s use missing vertices and were dropped\n",
                 int(before - mesh.faces.size()), mesh.name, path);
             mesh.faceCount = int(mesh.faces.size());
@@ -575,23 +579,26 @@ const unsigned char* MeshDiffuse(const Model3ds& model, const Mesh3ds& mesh) {
     return MaterialDiffuse(model, mesh.materialIndex);
 }
 
-int Load3dsFile(Model3ds* model, const char* path, int computeNormals, double creaseDegrees) {
+int Load3dsFile(std::FILE* out, Model3ds* model, const char* path, int computeNormals,
+                double creaseDegrees) {
     bool refused = false;
-    std::FILE* file = OpenInputFile(path, &refused);
+    std::FILE* file = OpenInputFile(out, path, &refused);
     if (file == nullptr) {
         // A refused file has had its own line; it is not missing.
         if (!refused)
-            std::printf(" %s\n", (std::string("Unable to find the file: ") + path + "!").c_str());
+            std::fprintf(out, " %s\n",
+                         (std::string("Unable to find the file: ") + path + "!").c_str());
         return 0;
     }
     std::vector<unsigned char> contents;
-    bool readOk = ReadInputFile(file, path, contents);
+    bool readOk = ReadInputFile(out, file, path, contents);
     std::fclose(file);
 
     Reader reader;
     reader.data = contents.data();
     reader.size = readOk ? contents.size() : 0;
     reader.path = path;
+    reader.out = out;
 
     ChunkHeader primary;
     if (reader.size >= 6) {
@@ -600,24 +607,24 @@ int Load3dsFile(Model3ds* model, const char* path, int computeNormals, double cr
         primary.length = reader.U32();
     }
     if (reader.size < 6 || primary.id != kPrimary) {
-        std::printf(
-            " %s\n",
+        std::fprintf(
+            out, " %s\n",
             (std::string(" Unable to load PRIMARY chuck from file: ") + path + "!").c_str());
         return 0;
     }
 
-    std::printf("\n Reading %s...\n", path);
+    std::fprintf(out, "\n Reading %s...\n", path);
     reader.model = model;
     if (primary.length < 6) {
         reader.Stop();
     } else {
         reader.Nested([&] { reader.MainWalk(primary); });
     }
-    CheckMeshes(model, path);
+    CheckMeshes(out, model, path);
 
     UpdateBounds(model);
     if (computeNormals == 1) {
-        std::printf(" Computing normals...\n");
+        std::fprintf(out, " Computing normals...\n");
         ComputeNormals(model, creaseDegrees);
     }
     return 1;

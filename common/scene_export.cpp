@@ -13,38 +13,40 @@
 
 namespace {
 
-void OpenError(const char* path, ExportLayout layout) {
-    std::printf(layout == ExportLayout::Previewer
-                    ? " There was an error when opening the file: %s\n"
-                    : "There was an error when opening the file: %s\n",
-                path);
+void OpenError(std::FILE* out, const char* path, ExportLayout layout) {
+    std::fprintf(out,
+                 layout == ExportLayout::Previewer
+                     ? " There was an error when opening the file: %s\n"
+                     : "There was an error when opening the file: %s\n",
+                 path);
 }
 
 // Puts a written file in place of `path`; false, after saying so, when some
 // of it did not reach the disk (a full disk shows only here), and then the
 // file that was there stays.
-bool CloseWritten(AtomicFile& file, const char* path, ExportLayout layout) {
+bool CloseWritten(std::FILE* out, AtomicFile& file, const char* path, ExportLayout layout) {
     const bool written = CommitAtomicFile(file);
     if (!written) {
-        std::printf(layout == ExportLayout::Previewer
-                        ? " There was an error when writing the file: %s\n"
-                        : "There was an error when writing the file: %s\n",
-                    path);
+        std::fprintf(out,
+                     layout == ExportLayout::Previewer
+                         ? " There was an error when writing the file: %s\n"
+                         : "There was an error when writing the file: %s\n",
+                     path);
     }
     return written;
 }
 
 // No ratio is written: lumra then gives the picture square pixels at
 // whatever size it is rendered.
-void WriteCamera(std::FILE* file, const double position[3], const double lookAt[3],
-                 const double up[3], double fov, ExportLayout layout) {
+void WriteCamera(std::FILE* file, const Vector3& position, const Vector3& lookAt, const Vector3& up,
+                 double fov, ExportLayout layout) {
     const char* format =
         layout == ExportLayout::Previewer
             ? "camera{position <%f %f %f> look_at <%f %f %f> up <%f %f %f> fov %f}\n"
             : "camera\n{\n\tposition <%f %f %f>\n\tlook_at <%f %f %f>\n\tup <%f %f %f>\n"
               "\tfov %f\n}\n";
-    std::fprintf(file, format, position[0], position[1], position[2], lookAt[0], lookAt[1],
-                 lookAt[2], up[0], up[1], up[2], fov);
+    std::fprintf(file, format, position.x, position.y, position.z, lookAt.x, lookAt.y, lookAt.z,
+                 up.x, up.y, up.z, fov);
 }
 
 // The surface of a material, as MaterialSurface maps it; the highlight
@@ -52,8 +54,8 @@ void WriteCamera(std::FILE* file, const double position[3], const double lookAt[
 // a plain material's line stays as it was.
 void WriteSurface(std::FILE* file, const Model3ds& model, int material, const char* texture) {
     const MaterialSurfaceValues s = MaterialSurface(model, material, texture != nullptr);
-    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color[0], s.color[1],
-                 s.color[2], s.ambient, s.diffuse);
+    std::fprintf(file, "surface{color %f %f %f ambient %g diffuse %g", s.color.red, s.color.green,
+                 s.color.blue, s.ambient, s.diffuse);
     if (s.specular > 0) std::fprintf(file, " specular %g roughness %g", s.specular, s.roughness);
     if (texture != nullptr) std::fprintf(file, " texture \"%s\"", texture);
     std::fprintf(file, "}\n");
@@ -72,8 +74,9 @@ const char* FaceTexture(const Model3ds& model, const Mesh3ds& mesh, const Face3d
 
 }  // namespace
 
-void WarnNotFinite(const Mesh3ds& mesh, int faces) {
-    std::printf(
+void WarnNotFinite(std::FILE* out, const Mesh3ds& mesh, int faces) {
+    std::fprintf(
+        out,
         " Warning: %d face%s of mesh \"%s\" left out: vertices or normals are not finite numbers\n",
         faces, faces == 1 ? "" : "s", mesh.name);
 }
@@ -89,24 +92,25 @@ bool SceneLanguageName(const char* name) {
     return true;
 }
 
-void WarnIfUnreadableName(const char* name) {
+void WarnIfUnreadableName(std::FILE* out, const char* name) {
     if (SceneLanguageName(name)) return;
-    std::printf(
+    std::fprintf(
+        out,
         " Warning: lumra cannot read the name %s in a scene file; use a name of letters, digits "
         "and '_', "
         "'.', ':', '/', '-', '+'\n",
         name);
 }
 
-int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
+int WriteObjectsFile(std::FILE* out, const Model3ds& model, const char* path, int flatTriangles,
                      ExportLayout layout) {
     AtomicFile output;
     if (!CreateAtomicFile(output, path)) {
-        OpenError(path, layout);
+        OpenError(out, path, layout);
         return -1;
     }
     std::FILE* file = output.stream;
-    const std::vector<std::string> textures = ExportTextureNames(model, path);
+    const std::vector<std::string> textures = ExportTextureNames(out, model, path);
     int written = 0;
     for (const Mesh3ds& mesh : model.meshes) {
         // Each mesh starts with the surface of its first face; a face of
@@ -156,18 +160,19 @@ int WriteObjectsFile(const Model3ds& model, const char* path, int flatTriangles,
             std::fputs("}\n", file);
             written++;
         }
-        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
+        if (notFinite > 0) WarnNotFinite(out, mesh, notFinite);
     }
-    if (!CloseWritten(output, path, layout)) return -1;
-    std::printf(" All objects successfully dumped to: %s\n", path);
+    if (!CloseWritten(out, output, path, layout)) return -1;
+    std::fprintf(out, " All objects successfully dumped to: %s\n", path);
     return written;
 }
 
-bool WriteParametersFile(const Model3ds& model, const char* path, const ExportView& view,
-                         const char* objectsPath, const char* outputName, ExportLayout layout) {
+bool WriteParametersFile(std::FILE* out, const Model3ds& model, const char* path,
+                         const ExportView& view, const char* objectsPath, const char* outputName,
+                         ExportLayout layout) {
     AtomicFile output;
     if (!CreateAtomicFile(output, path)) {
-        OpenError(path, layout);
+        OpenError(out, path, layout);
         return false;
     }
     std::FILE* file = output.stream;
@@ -180,9 +185,8 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
         std::min(size_t(model.cameraCount > 0 ? model.cameraCount : 0), model.cameras.size());
     for (size_t i = 0; i < cameraCount; i++) {
         const Camera3ds& camera = model.cameras[i];
-        double position[3] = {camera.position[0], camera.position[1], camera.position[2]};
-        double target[3] = {camera.target[0], camera.target[1], camera.target[2]};
-        WriteCamera(file, position, target, view.up, LensToFov(camera.lens, factor), layout);
+        WriteCamera(file, VectorOf(camera.position), VectorOf(camera.target), view.up,
+                    LensToFov(camera.lens, factor), layout);
     }
     std::fputs("]\n", file);
     std::fprintf(
@@ -206,8 +210,8 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
                 previewer ? "light{position <%f %f %f> color %f %f %f attenuation_type \"none\"}\n"
                           : "light\n{\n\tposition <%f %f %f>\n\tcolor %f %f %f\n\tattenuation_type "
                             "\"none\"\n}\n",
-                light.position[0], light.position[1], light.position[2], light.color[0],
-                light.color[1], light.color[2]);
+                light.position.x, light.position.y, light.position.z, light.color.red,
+                light.color.green, light.color.blue);
         }
     }
     for (const Light3ds& light : model.lights) {
@@ -226,18 +230,19 @@ bool WriteParametersFile(const Model3ds& model, const char* path, const ExportVi
             double(light.color[0]), double(light.color[1]), double(light.color[2]));
     }
     std::fprintf(file, previewer ? "include \"%s\"\n" : "\ninclude \"%s\"\n", objectsPath);
-    if (!CloseWritten(output, path, layout)) return false;
-    std::printf(" All parameters successfully dumped to: %s\n", path);
+    if (!CloseWritten(out, output, path, layout)) return false;
+    std::fprintf(out, " All parameters successfully dumped to: %s\n", path);
     return true;
 }
 
-bool CheckModelSize(const Model3ds& model) {
+bool CheckModelSize(std::FILE* out, const Model3ds& model) {
     if (!ModelHasBounds(model)) return true;
     double side = 0;
     for (int k = 0; k < 3; k++)
         side = std::max(side, double(model.boundsMax[k]) - double(model.boundsMin[k]));
     if (side >= kSmallestWrittenSide) return true;
-    std::printf(
+    std::fprintf(
+        out,
         " The model is too small to write: its largest side is %g, below %g (scene files keep "
         "six decimals). Scale it up in the modelling program.\n",
         side, kSmallestWrittenSide);

@@ -3,6 +3,7 @@
 // the same objects file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "common/model3ds.h"
@@ -22,6 +23,6 @@ std::string TurntableFrameName(const std::string& base, int frame);
 // each rendering to TurntableFrameName(base, k), all including objectsPath.
 // The camera circles the model's vertical axis through the centre of its
 // bounds (through the look-at point of `start` when it has none). False when
-// a file could not be written (each one is reported).
-bool WriteTurntable(const Model3ds& model, const ExportView& start, int frames,
+// a file could not be written (each one is reported on `out`).
+bool WriteTurntable(std::FILE* out, const Model3ds& model, const ExportView& start, int frames,
                     const std::string& base, const char* objectsPath, ExportLayout layout);

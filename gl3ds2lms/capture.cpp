@@ -28,7 +28,7 @@ unsigned char* AllocatePixels(int width, int height) {
 
 // Writes the block (bottom row first, red, green, blue) in the format of
 // `kind`. False when it did not all go out.
-bool WriteBlock(CaptureKind kind, std::FILE* file, const char* fileName,
+bool WriteBlock(std::FILE* out, CaptureKind kind, std::FILE* file, const char* fileName,
                 const unsigned char* pixels, int width, int height) {
     const ImageBlock block{pixels, width, height, RowOrder::BottomFirst};
     ImageWriteSettings settings;
@@ -37,29 +37,29 @@ bool WriteBlock(CaptureKind kind, std::FILE* file, const char* fileName,
     settings.tiffDescription = "earth";
     const ImageFormat format = CaptureFormat(kind);
     if (WriteImage(format, file, fileName, block, settings).Written()) return true;
-    if (format == ImageFormat::Png) std::printf(" PNG routine failed for screen capture.\n");
+    if (format == ImageFormat::Png) std::fputs(" PNG routine failed for screen capture.\n", out);
     return false;
 }
 
 }  // namespace
 
-int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
+int WriteCapture(std::FILE* out, CaptureKind kind, const char* fileName, int width, int height,
                  const PixelSource& source) {
     if (kind == CaptureKind::None) return 1;
     // The picture replaces the file of that name only once it is whole.
     AtomicFile file;
     if (!CreateAtomicFile(file, fileName)) {
-        std::fputs(kOpenFailed, stdout);
+        std::fputs(kOpenFailed, out);
         return 1;
     }
     unsigned char* pixels = AllocatePixels(width, height);
     if (pixels == nullptr) {
-        std::fputs(kNoMemory, stdout);
+        std::fputs(kNoMemory, out);
         DiscardAtomicFile(file);
         return 1;
     }
     source(pixels, width, height);
-    const bool written = WriteBlock(kind, file.stream, fileName, pixels, width, height);
+    const bool written = WriteBlock(out, kind, file.stream, fileName, pixels, width, height);
     std::free(pixels);
     if (!written) {
         DiscardAtomicFile(file);
@@ -68,10 +68,10 @@ int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
     return CommitAtomicFile(file) ? 0 : 1;
 }
 
-int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height) {
-    return WriteCapture(kind, fileName, width, height, ReadWindowPixels);
+int CaptureWindow(std::FILE* out, CaptureKind kind, const char* fileName, int width, int height) {
+    return WriteCapture(out, kind, fileName, width, height, ReadWindowPixels);
 }
 
-int CapturePng(const char* fileName, int width, int height) {
-    return CaptureWindow(CaptureKind::Png, fileName, width, height);
+int CapturePng(std::FILE* out, const char* fileName, int width, int height) {
+    return CaptureWindow(out, CaptureKind::Png, fileName, width, height);
 }

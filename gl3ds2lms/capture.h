@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -15,14 +16,14 @@ using PixelSource = std::function<void(unsigned char* pixels, int width, int hei
 
 // Writes a capture of width x height pixels taken from `source` into `fileName`
 // in the format of `kind`. Returns 0 on success, non-zero on failure (after
-// printing why, except for a failed TIFF scanline).
-int WriteCapture(CaptureKind kind, const char* fileName, int width, int height,
+// printing why on `out`, except for a failed TIFF scanline).
+int WriteCapture(std::FILE* out, CaptureKind kind, const char* fileName, int width, int height,
                  const PixelSource& source);
 
 // WriteCapture with the pixels of the current OpenGL window; CapturePng for
 // the rotation capture's frames, which are always PNG files.
-int CaptureWindow(CaptureKind kind, const char* fileName, int width, int height);
-int CapturePng(const char* fileName, int width, int height);
+int CaptureWindow(std::FILE* out, CaptureKind kind, const char* fileName, int width, int height);
+int CapturePng(std::FILE* out, const char* fileName, int width, int height);
 
 // Reads the window's back buffer into `pixels` (defined in gl_display.cpp).
 void ReadWindowPixels(unsigned char* pixels, int width, int height);

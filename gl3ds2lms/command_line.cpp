@@ -15,32 +15,32 @@
 #include "common/option_integer.h"
 #include "common/platform.h"
 
-void PrintPreviewerBanner() {
-    std::printf("\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
-                ") - OpenGL 3DS previewer, by the lumra developers\n");
+void PrintPreviewerBanner(std::FILE* out) {
+    std::fprintf(out, "\n GL3DS2LMS v0.1 beta 3 (" LUMRA_BUILD_PLATFORM
+                      ") - OpenGL 3DS previewer, by the lumra developers\n");
 }
 
-void PrintPreviewerUsage() {
-    std::printf("\n Usage: gl3ds2lms [options]\n\n");
-    std::printf(" Example: gl3ds2lms -i car.3ds -o cartest\n\n");
-    std::printf(" Reads the model formats: %s\n\n", kModelFormats);
-    std::printf(" Options:\n");
-    std::printf("  -w/--width     integer    width of the output image\n");
-    std::printf("  -h/--height    integer    height of the output image\n");
-    std::printf("  -d/--display   string     type of display (points, lines, triangles)\n");
-    std::printf("  -o/--output    string     LUMRA file to export to (no extension)\n");
-    std::printf("  -c/--camera    int        the initial camera to use\n");
-    std::printf("  -i/--input     string     file to open\n");
-    std::printf("  -l/--light                load lights in OpenGL (experimental)\n");
-    std::printf("  -t/--triangle             triangles as input (default is patches)\n");
-    std::printf(
-        "  -up           x|y|z       the model's up axis (default: the file's or format's)\n");
-    std::printf("  -x/--texture              load textures in OpenGL (experimental)\n");
-    std::printf(
-        "  -crease     degrees       faces meeting at more are not smoothed (default 60)\n");
-    std::printf("  -?/--help                 this help message (so does -h given last)\n");
-    std::printf("  --version                 print the version\n\n");
-    std::fputs(LUMRA_CONTACT_LINES, stdout);
+void PrintPreviewerUsage(std::FILE* out) {
+    std::fprintf(out, "\n Usage: gl3ds2lms [options]\n\n");
+    std::fprintf(out, " Example: gl3ds2lms -i car.3ds -o cartest\n\n");
+    std::fprintf(out, " Reads the model formats: %s\n\n", kModelFormats);
+    std::fprintf(out, " Options:\n");
+    std::fprintf(out, "  -w/--width     integer    width of the output image\n");
+    std::fprintf(out, "  -h/--height    integer    height of the output image\n");
+    std::fprintf(out, "  -d/--display   string     type of display (points, lines, triangles)\n");
+    std::fprintf(out, "  -o/--output    string     LUMRA file to export to (no extension)\n");
+    std::fprintf(out, "  -c/--camera    int        the initial camera to use\n");
+    std::fprintf(out, "  -i/--input     string     file to open\n");
+    std::fprintf(out, "  -l/--light                load lights in OpenGL (experimental)\n");
+    std::fprintf(out, "  -t/--triangle             triangles as input (default is patches)\n");
+    std::fprintf(
+        out, "  -up           x|y|z       the model's up axis (default: the file's or format's)\n");
+    std::fprintf(out, "  -x/--texture              load textures in OpenGL (experimental)\n");
+    std::fprintf(
+        out, "  -crease     degrees       faces meeting at more are not smoothed (default 60)\n");
+    std::fprintf(out, "  -?/--help                 this help message (so does -h given last)\n");
+    std::fprintf(out, "  --version                 print the version\n\n");
+    std::fputs(LUMRA_CONTACT_LINES, out);
 }
 
 PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,
@@ -117,14 +117,11 @@ PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewS
     return PreviewParse::Run;
 }
 
-ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const double eye[3]) {
-    double d[3], c[3];
-    for (int k = 0; k < 3; k++) {
-        d[k] = double(boxMax[k]) - double(boxMin[k]);
-        c[k] = (double(boxMin[k]) + double(boxMax[k])) * 0.5 - double(float(eye[k]));
-    }
-    double diagonal = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    double distance = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const Vector3& eye) {
+    const Vector3 low = VectorOf(boxMin), high = VectorOf(boxMax);
+    const Vector3 eyeAsFloats = {double(float(eye.x)), double(float(eye.y)), double(float(eye.z))};
+    double diagonal = Length(Sub(high, low));
+    double distance = Length(Sub(Scale(0.5, Add(low, high)), eyeAsFloats));
     ClippingPlanes planes;
     planes.nearPlane = distance - diagonal;
     if (planes.nearPlane < 0.01)
@@ -136,10 +133,10 @@ ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], con
     return planes;
 }
 
-void PrintPreviewStatistics(const PreviewState& state) {
-    std::printf("\n Scene statistics for %s\n", state.inputFile.c_str());
-    std::printf("    Number of cameras:\t\t%d\n", state.model.cameraCount);
-    std::printf("    Number of lights:\t\t%d\n", state.model.lightCount);
-    std::printf("    Number of materials:\t%d\n", state.model.materialCount);
-    std::printf("    Number of objects:\t\t%d\n", state.model.meshCount);
+void PrintPreviewStatistics(std::FILE* out, const PreviewState& state) {
+    std::fprintf(out, "\n Scene statistics for %s\n", state.inputFile.c_str());
+    std::fprintf(out, "    Number of cameras:\t\t%d\n", state.model.cameraCount);
+    std::fprintf(out, "    Number of lights:\t\t%d\n", state.model.lightCount);
+    std::fprintf(out, "    Number of materials:\t%d\n", state.model.materialCount);
+    std::fprintf(out, "    Number of objects:\t\t%d\n", state.model.meshCount);
 }

@@ -2,9 +2,11 @@
 // need no window.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "gl3ds2lms/preview_state.h"
+#include "maths/vector.h"
 
 enum class PreviewParse {
     Run,        // options read; go on
@@ -20,8 +22,8 @@ enum class PreviewParse {
 PreviewParse ParsePreviewerArguments(int argc, const char* const* argv, PreviewState& state,
                                      std::string* fault = nullptr);
 
-void PrintPreviewerBanner();
-void PrintPreviewerUsage();
+void PrintPreviewerBanner(std::FILE* out);
+void PrintPreviewerUsage(std::FILE* out);
 
 struct ClippingPlanes {
     double nearPlane;
@@ -32,7 +34,7 @@ struct ClippingPlanes {
 // eye is taken in single precision): the distance from the eye to the box
 // centre minus and plus the box diagonal, the near one kept within
 // 0.01..10 and the far one at least 500.
-ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const double eye[3]);
+ClippingPlanes ComputeClipping(const float boxMin[3], const float boxMax[3], const Vector3& eye);
 
-// The model counts printed after start-up.
-void PrintPreviewStatistics(const PreviewState& state);
+// The model counts printed on `out` after start-up.
+void PrintPreviewStatistics(std::FILE* out, const PreviewState& state);

@@ -18,6 +18,7 @@
 #include "gl3ds2lms/preview_lights.h"
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
+#include "maths/vector.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ GLuint TextureOfMaterial(int index) {
 // The colour of a run of faces with the weights lumra's model surfaces
 // have (the light model and the lights carry them), and its highlight.
 void SetMaterial(const MaterialSurfaceValues& surface) {
-    glColor3d(surface.color[0], surface.color[1], surface.color[2]);
+    glColor3d(surface.color.red, surface.color.green, surface.color.blue);
     const GLfloat specular[4] = {GLfloat(surface.specular), GLfloat(surface.specular),
                                  GLfloat(surface.specular), 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
@@ -48,56 +49,57 @@ void SetMaterial(const MaterialSurfaceValues& surface) {
 // The unit normal of a face's plane, as lumra gives a flat triangle; (0, 0,
 // 1) for a face without area.
 void FlatNormal(const Mesh3ds& mesh, const Face3ds& face, float normal[3]) {
-    const float* a = &mesh.vertices[size_t(face.index[0]) * 3];
-    const float* b = &mesh.vertices[size_t(face.index[1]) * 3];
-    const float* c = &mesh.vertices[size_t(face.index[2]) * 3];
-    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
-    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
-    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                         u[0] * w[1] - u[1] * w[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int k = 0; k < 3; k++) normal[k] = length > 0 ? float(n[k] / length) : (k == 2 ? 1 : 0);
+    const Vector3 a = VectorOf(&mesh.vertices[size_t(face.index[0]) * 3]);
+    const Vector3 b = VectorOf(&mesh.vertices[size_t(face.index[1]) * 3]);
+    const Vector3 c = VectorOf(&mesh.vertices[size_t(face.index[2]) * 3]);
+    const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+    // Not TryNormalizeByDivision: an infinite length divides here too.
+    const double length = Length(n);
+    const Vector3 unit = length > 0 ? Divide(n, length) : Vector3{0, 0, 1};
+    normal[0] = float(unit.x);
+    normal[1] = float(unit.y);
+    normal[2] = float(unit.z);
 }
 
 void PrintCaptureResult(int result, const std::string& fileName) {
     if (result == 0) {
-        std::printf(" Screen captured in %s\n", fileName.c_str());
+        std::fprintf(preview.messages, " Screen captured in %s\n", fileName.c_str());
     } else {
-        std::printf(" Error: couldn't capture screen in %s\n", fileName.c_str());
+        std::fprintf(preview.messages, " Error: couldn't capture screen in %s\n", fileName.c_str());
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 void SaveParameters() {
-    if (!WriteParametersFile(preview.model, preview.parametersFile.c_str(), ShownView(preview),
-                             preview.objectsFile.c_str(), preview.outputName.c_str(),
-                             ExportLayout::Previewer)) {
+    if (!WriteParametersFile(preview.messages, preview.model, preview.parametersFile.c_str(),
+                             ShownView(preview), preview.objectsFile.c_str(),
+                             preview.outputName.c_str(), ExportLayout::Previewer)) {
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 // The turntable key writes this many frames, one every 10 degrees.
 constexpr int kTurntableFrames = 36;
 
 void SaveTurntable() {
-    if (!WriteTurntable(preview.model, ShownView(preview), kTurntableFrames, preview.outputName,
-                        preview.objectsFile.c_str(), ExportLayout::Previewer)) {
+    if (!WriteTurntable(preview.messages, preview.model, ShownView(preview), kTurntableFrames,
+                        preview.outputName, preview.objectsFile.c_str(), ExportLayout::Previewer)) {
         preview.writeFailures++;
     }
-    std::printf(" Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
-                TurntableFrameName(preview.outputName, 0).c_str(),
-                TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
-    std::fflush(stdout);
+    std::fprintf(preview.messages, " Turntable of %d frames: %s.lms to %s.lms\n", kTurntableFrames,
+                 TurntableFrameName(preview.outputName, 0).c_str(),
+                 TurntableFrameName(preview.outputName, kTurntableFrames - 1).c_str());
+    std::fflush(preview.messages);
 }
 
 void SaveObjects() {
-    if (WriteObjectsFile(preview.model, preview.objectsFile.c_str(), preview.flatTriangles,
-                         ExportLayout::Previewer) < 0) {
+    if (WriteObjectsFile(preview.messages, preview.model, preview.objectsFile.c_str(),
+                         preview.flatTriangles, ExportLayout::Previewer) < 0) {
         preview.writeFailures++;
     }
-    std::fflush(stdout);
+    std::fflush(preview.messages);
 }
 
 void ApplyIdle(IdleRequest request) {
@@ -189,9 +191,9 @@ void SetupLights() {
     if (maxLights < 1) maxLights = 8;
     int count = int(lights.size());
     if (count > maxLights) {
-        std::printf(" Only the first %d of the %d lights are used in OpenGL.\n", int(maxLights),
-                    count);
-        std::fflush(stdout);
+        std::fprintf(preview.messages, " Only the first %d of the %d lights are used in OpenGL.\n",
+                     int(maxLights), count);
+        std::fflush(preview.messages);
         count = maxLights;
     }
     const GLfloat black[4] = {0, 0, 0, 1};
@@ -221,8 +223,8 @@ void RenderAntialiased() {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (const auto& jitter : kJitter8) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        std::printf(" ");
-        std::fflush(stdout);
+        std::fprintf(preview.messages, " ");
+        std::fflush(preview.messages);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         Frustum f =
@@ -233,9 +235,8 @@ void RenderAntialiased() {
         glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0],
-                  preview.center[1], preview.center[2], preview.up[0], preview.up[1],
-                  preview.up[2]);
+        gluLookAt(preview.eye.x, preview.eye.y, preview.eye.z, preview.center.x, preview.center.y,
+                  preview.center.z, preview.up.x, preview.up.y, preview.up.z);
         glPushMatrix();
         glRotatef(GLfloat(preview.rotX), 1, 0, 0);
         glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
@@ -299,8 +300,8 @@ void DisplayCallback() {
     gluPerspective(DisplayFovY(preview.fov), 1.3333, preview.nearPlane, preview.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(preview.eye[0], preview.eye[1], preview.eye[2], preview.center[0], preview.center[1],
-              preview.center[2], preview.up[0], preview.up[1], preview.up[2]);
+    gluLookAt(preview.eye.x, preview.eye.y, preview.eye.z, preview.center.x, preview.center.y,
+              preview.center.z, preview.up.x, preview.up.y, preview.up.z);
     glRotatef(GLfloat(preview.rotX), 1, 0, 0);
     glRotatef(GLfloat(preview.rotZ), 0, 0, 1);
     PlaceLights();
@@ -341,15 +342,16 @@ void RotationCaptureIdle() {
     if (!RotationCaptureStep(preview, fileName)) return;
     RenderAntialiased();
     glutSwapBuffers();
-    PrintCaptureResult(CapturePng(fileName.c_str(), preview.captureWidth, preview.captureHeight),
-                       fileName);
+    PrintCaptureResult(
+        CapturePng(preview.messages, fileName.c_str(), preview.captureWidth, preview.captureHeight),
+        fileName);
 }
 
 void KeyboardCallback(unsigned char key, int, int) {
     KeyOutcome out = ApplyKey(preview, key);
     switch (out.command) {
         case KeyCommand::Capture:
-            PrintCaptureResult(CaptureWindow(out.capture, out.captureFile.c_str(),
+            PrintCaptureResult(CaptureWindow(preview.messages, out.capture, out.captureFile.c_str(),
                                              preview.captureWidth, preview.captureHeight),
                                out.captureFile);
             break;
@@ -387,7 +389,7 @@ void KeyboardCallback(unsigned char key, int, int) {
             preview.model.meshes = {};
             preview.model.cameras = {};
             preview.model.lights = {};
-            std::fflush(stdout);
+            std::fflush(preview.messages);
             std::exit(preview.writeFailures == 0 ? 0 : 1);
         default:
             break;

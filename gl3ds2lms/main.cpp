@@ -1,4 +1,5 @@
 // gl3ds2lms: previews a 3DS model in an OpenGL window.
+#include <cstdio>
 #include <new>
 
 #include "common/atomic_file.h"
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     // Callbacks run inside the window loop; an allocation failure in one of
     // them unwinds through it to here.
     try {
-        return RunPreviewer(argc, argv);
+        return RunPreviewer(stdout, argc, argv);
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory();
     }

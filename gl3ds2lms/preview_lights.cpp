@@ -6,16 +6,23 @@
 
 #include "common/default_lights.h"
 #include "common/material_surface.h"
+#include "maths/vector.h"
 
 namespace {
 
-PreviewLight MakeLight(const double position[3], const double color[3]) {
+// The first three of OpenGL's four floats.
+void Put(float out[4], double a, double b, double c) {
+    out[0] = float(a);
+    out[1] = float(b);
+    out[2] = float(c);
+}
+
+PreviewLight MakeLight(const Vector3& position, const Color& color) {
     PreviewLight light;
-    for (int k = 0; k < 3; k++) {
-        light.position[k] = float(position[k]);
-        light.diffuse[k] = float(color[k] * kModelDiffuse);
-        light.specular[k] = float(color[k]);
-    }
+    const Color diffuse = color * kModelDiffuse;
+    Put(light.position, position.x, position.y, position.z);
+    Put(light.diffuse, diffuse.red, diffuse.green, diffuse.blue);
+    Put(light.specular, color.red, color.green, color.blue);
     return light;
 }
 
@@ -26,9 +33,8 @@ std::vector<PreviewLight> SceneLights(const Model3ds& model, const ExportView& s
     if (ModelHasLights(model)) {
         for (const Light3ds& light : model.lights) {
             if (!LightGivesLight(light)) continue;
-            const double position[3] = {light.position[0], light.position[1], light.position[2]};
-            const double color[3] = {light.color[0], light.color[1], light.color[2]};
-            lights.push_back(MakeLight(position, color));
+            const Color color = {light.color[0], light.color[1], light.color[2]};
+            lights.push_back(MakeLight(VectorOf(light.position), color));
         }
         return lights;
     }

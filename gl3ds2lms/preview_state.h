@@ -2,10 +2,12 @@
 // sizes, the view, the mouse and animation state and the loaded model.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/model3ds.h"
+#include "maths/vector.h"
 
 struct PreviewState {
     std::string inputFile = "model.3ds";
@@ -28,9 +30,9 @@ struct PreviewState {
     char upAxis = 0;        // -up x|y|z; 0: the axis of the file or its format
     int currentCamera = 0;  // camera chosen by the camera keys
 
-    double eye[3] = {20, 20, 20};
-    double center[3] = {0, 0, 0};
-    double up[3] = {0, 0, 1};
+    Vector3 eye = {20, 20, 20};
+    Vector3 center = {0, 0, 0};
+    Vector3 up = {0, 0, 1};
     double fov = 40;  // vertical field of view, degrees
     double nearPlane = 0.01, farPlane = 500;
 
@@ -42,11 +44,15 @@ struct PreviewState {
     int lighting = 1;
     int openGlLights = 0;  // lights of SceneLights that OpenGL has (at most GL_MAX_LIGHTS)
 
+    // Where the window's callbacks print: the stream RunPreviewer was given.
+    std::FILE* messages = stdout;
+
     // OpenGL texture name of each material, by material index (0: none).
     std::vector<unsigned int> textureIds;
     Model3ds model;
 };
 
+// Process-wide: GLUT's callbacks are given no context to find it through.
 extern PreviewState preview;
 
 // Puts every field back to its start value (the model is emptied).

@@ -17,6 +17,7 @@
 #include "gl3ds2lms/preview_state.h"
 #include "gl3ds2lms/view_logic.h"
 
+// Process-wide: GLUT's callbacks are given no context to find it through.
 PreviewState preview;
 
 void ResetPreviewState(PreviewState& state) { state = PreviewState(); }
@@ -26,10 +27,10 @@ namespace {
 // GLUT cannot go on (no display to open, no suitable visual): say so and
 // end like the other start-up failures.
 void WindowError(const char* format, va_list args) {
-    std::printf(" Unable to open the OpenGL window: ");
-    std::vprintf(format, args);
-    std::printf("\n");
-    std::fflush(stdout);
+    std::fprintf(preview.messages, " Unable to open the OpenGL window: ");
+    std::vfprintf(preview.messages, format, args);
+    std::fprintf(preview.messages, "\n");
+    std::fflush(preview.messages);
     std::exit(1);
 }
 
@@ -37,19 +38,20 @@ void WindowError(const char* format, va_list args) {
 bool LimitWindowSize(int maxWidth, int maxHeight, const char* what) {
     const int width = preview.windowWidth, height = preview.windowHeight;
     if (!ClampWindowSize(preview, maxWidth, maxHeight)) return false;
-    std::printf(" The window size %d x %d is larger than %s (%d x %d): using %d x %d\n", width,
-                height, what, maxWidth, maxHeight, preview.windowWidth, preview.windowHeight);
-    std::fflush(stdout);
+    std::fprintf(preview.messages,
+                 " The window size %d x %d is larger than %s (%d x %d): using %d x %d\n", width,
+                 height, what, maxWidth, maxHeight, preview.windowWidth, preview.windowHeight);
+    std::fflush(preview.messages);
     return true;
 }
 
 }  // namespace
 
-bool SetupModel() {
+bool SetupModel(std::FILE* out) {
     Model3ds& model = preview.model;
-    if (!LoadModelFile(&model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0,
+    if (!LoadModelFile(out, &model, preview.inputFile.c_str(), preview.flatTriangles == 0 ? 1 : 0,
                        preview.upAxis, preview.creaseDegrees)) {
-        std::fflush(stdout);
+        std::fflush(out);
         return false;
     }
     preview.textureIds.assign(model.materials.size(), 0);
@@ -60,63 +62,63 @@ bool SetupModel() {
             const Material3ds& material = model.materials[i];
             if (material.picture == nullptr) continue;
             if (!CreateTexture(int(i), *material.picture)) {
-                std::printf(
-                    " Warning: the texture %s of material \"%s\" is not drawn: OpenGL "
-                    "did not take the picture\n",
-                    material.mapName, material.name);
+                std::fprintf(out,
+                             " Warning: the texture %s of material \"%s\" is not drawn: OpenGL "
+                             "did not take the picture\n",
+                             material.mapName, material.name);
             }
         }
     }
     ExportView view = InitialView(model, preview.cameraIndex, kPreviewerLensFactor);
-    for (int k = 0; k < 3; k++) {
-        preview.eye[k] = view.position[k];
-        preview.center[k] = view.lookAt[k];
-        preview.up[k] = view.up[k];
-    }
+    preview.eye = view.position;
+    preview.center = view.lookAt;
+    preview.up = view.up;
     preview.fov = view.fov;
-    ClippingPlanes planes = ComputeClipping(modelMin, modelMax, preview.eye);
+    ClippingPlanes planes = ComputeClipping(model.boundsMin, model.boundsMax, preview.eye);
     preview.nearPlane = planes.nearPlane;
     preview.farPlane = planes.farPlane;
-    PrintPreviewStatistics(preview);
-    std::fflush(stdout);
+    PrintPreviewStatistics(out, preview);
+    std::fflush(out);
     return true;
 }
 
-int RunPreviewer(int argc, char** argv) {
+int RunPreviewer(std::FILE* out, int argc, char** argv) {
     ResetPreviewState(preview);
-    PrintPreviewerBanner();
+    preview.messages = out;
+    PrintPreviewerBanner(out);
     std::string fault;
     switch (ParsePreviewerArguments(argc, argv, preview, &fault)) {
         case PreviewParse::Usage:
-            if (!fault.empty()) std::printf("\n %s\n", fault.c_str());
-            PrintPreviewerUsage();
-            std::fflush(stdout);
+            if (!fault.empty()) std::fprintf(out, "\n %s\n", fault.c_str());
+            PrintPreviewerUsage(out);
+            std::fflush(out);
             return -1;
         case PreviewParse::Help:
-            PrintPreviewerUsage();
-            std::fflush(stdout);
+            PrintPreviewerUsage(out);
+            std::fflush(out);
             return 0;
         case PreviewParse::Version:
-            std::printf(" gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
-            std::fflush(stdout);
+            std::fprintf(out,
+                         " gl3ds2lms version 0.1 beta 3, built for " LUMRA_BUILD_PLATFORM "\n");
+            std::fflush(out);
             return 0;
         case PreviewParse::BadWidth:
-            std::printf(" Display width must be strictly positive.\n");
-            std::fflush(stdout);
+            std::fprintf(out, " Display width must be strictly positive.\n");
+            std::fflush(out);
             return -1;
         case PreviewParse::BadHeight:
-            std::printf(" Display height must be strictly positive.\n");
-            std::fflush(stdout);
+            std::fprintf(out, " Display height must be strictly positive.\n");
+            std::fflush(out);
             return -1;
         case PreviewParse::Run:
             break;
     }
     if (preview.inputCount == 0) {
-        std::printf("\n No input file specified.\n");
-        std::fflush(stdout);
+        std::fprintf(out, "\n No input file specified.\n");
+        std::fflush(out);
         return 1;
     }
-    WarnIfUnreadableName(preview.outputName.c_str());
+    WarnIfUnreadableName(out, preview.outputName.c_str());
 
     glutInitErrorFunc(WindowError);
     glutInit(&argc, argv);
@@ -140,7 +142,7 @@ int RunPreviewer(int argc, char** argv) {
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
-    if (!SetupModel()) return 1;
+    if (!SetupModel(out)) return 1;
     SetupLights();
     BuildDisplayList(preview.displayMode);
     RegisterCallbacks();

@@ -164,10 +164,8 @@ bool CycleCamera(PreviewState& state, int direction) {
     else
         state.currentCamera = state.currentCamera >= count - 1 ? 0 : state.currentCamera + 1;
     const Camera3ds& camera = model.cameras[size_t(state.currentCamera)];
-    for (int k = 0; k < 3; k++) {
-        state.eye[k] = camera.position[k];
-        state.center[k] = camera.target[k];
-    }
+    state.eye = VectorOf(camera.position);
+    state.center = VectorOf(camera.target);
     state.fov = LensToFov(camera.lens, kPreviewerLensFactor);
     return true;
 }
@@ -314,16 +312,14 @@ ExportView ShownView(const PreviewState& state) {
     // camera moved by the inverse, Rz(-rotZ) Rx(-rotX).
     const double x = -state.rotX * M_PI / 180, z = -state.rotZ * M_PI / 180;
     const double cx = std::cos(x), sx = std::sin(x), cz = std::cos(z), sz = std::sin(z);
-    auto undo = [&](const double in[3], double out[3]) {
-        double y1 = cx * in[1] - sx * in[2], z1 = sx * in[1] + cx * in[2];
-        out[0] = cz * in[0] - sz * y1;
-        out[1] = sz * in[0] + cz * y1;
-        out[2] = z1;
+    auto undo = [&](const Vector3& v) {
+        double y1 = cx * v.y - sx * v.z, z1 = sx * v.y + cx * v.z;
+        return Vector3{cz * v.x - sz * y1, sz * v.x + cz * y1, z1};
     };
     ExportView view;
-    undo(state.eye, view.position);
-    undo(state.center, view.lookAt);
-    undo(state.up, view.up);
+    view.position = undo(state.eye);
+    view.lookAt = undo(state.center);
+    view.up = undo(state.up);
     view.fov = state.fov;
     return view;
 }

@@ -24,12 +24,15 @@ const char* FuzzFile::Write(const void* data, std::size_t size) {
     return path_;
 }
 
-std::FILE* FuzzInputFiles::Open(const char*) const { return OpenInputFile(input_.Path()); }
+std::FILE* FuzzInputFiles::Open(std::FILE* out, const char*) const {
+    return OpenInputFile(out, input_.Path());
+}
 
 bool FuzzInputFiles::Exists(const char*) const { return true; }
 
-bool FuzzInputFiles::ReadPicture(const char*, Image& picture, std::string& reason) const {
-    return ReadImageFile(input_.Path(), picture, reason);
+bool FuzzInputFiles::ReadPicture(std::FILE* out, const char*, Image& picture,
+                                 std::string& reason) const {
+    return ReadImageFile(out, input_.Path(), picture, reason);
 }
 
 std::FILE* FuzzMessages() {

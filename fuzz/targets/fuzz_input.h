@@ -30,9 +30,10 @@ class FuzzFile {
 class FuzzInputFiles : public FileOpener {
   public:
     explicit FuzzInputFiles(const FuzzFile& input) : input_(input) {}
-    std::FILE* Open(const char* path) const override;
+    std::FILE* Open(std::FILE* out, const char* path) const override;
     bool Exists(const char* path) const override;
-    bool ReadPicture(const char* path, Image& picture, std::string& reason) const override;
+    bool ReadPicture(std::FILE* out, const char* path, Image& picture,
+                     std::string& reason) const override;
 
   private:
     const FuzzFile& input_;

@@ -11,6 +11,7 @@
 #include "common/model_assimp.h"
 #include "common/model_file.h"
 #include "common/model_textures.h"
+#include "fuzz_input.h"
 #include "fuzz_targets.h"
 
 namespace {
@@ -173,7 +174,7 @@ int FuzzModelScene(const std::uint8_t* data, std::size_t size) {
     if (ConvertAssimpScene(scene, &model).empty()) {
         FinishImportedModel(&model, axis, negative, 1);
         // Only pictures the scene holds: no name reaches the disk.
-        FindModelTextures(&model, "");
+        FindModelTextures(FuzzMessages(), &model, "");
         // What the writers and lumra do next with every face.
         for (const Mesh3ds& mesh : model.meshes) {
             MeshDiffuse(model, mesh);

@@ -5,7 +5,7 @@
 int FuzzReader3ds(const std::uint8_t* data, std::size_t size) {
     static FuzzFile input;
     Model3ds model;
-    Load3dsFile(&model, input.Write(data, size), 1);
+    Load3dsFile(FuzzMessages(), &model, input.Write(data, size), 1);
     // What the converter and previewer do next with every mesh and face:
     // its colour and its corner normals, which must name stored values.
     volatile float sink = 0;

@@ -33,9 +33,9 @@ FuzzFile& Model() {
 class SettingsFiles final : public FuzzInputFiles {
   public:
     using FuzzInputFiles::FuzzInputFiles;
-    bool LoadModel(Model3ds* model, const char*, int computeNormals, char,
+    bool LoadModel(std::FILE* out, Model3ds* model, const char*, int computeNormals, char,
                    double creaseDegrees) const override {
-        return Load3dsFile(model, Model().Path(), computeNormals, creaseDegrees) == 1;
+        return Load3dsFile(out, model, Model().Path(), computeNormals, creaseDegrees) == 1;
     }
 };
 

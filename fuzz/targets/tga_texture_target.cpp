@@ -11,7 +11,7 @@ int FuzzTgaTexture(const std::uint8_t* data, std::size_t size) {
     static FuzzFile input;
     Image picture;
     std::string reason;
-    ReadImageFile(input.Write(data, size), picture, reason);
+    ReadImageFile(FuzzMessages(), input.Write(data, size), picture, reason);
     DecodeImage(data, size, picture, reason);
     return 0;
 }

@@ -112,12 +112,11 @@ namespace {
 
 // A point light of the model (or an added one) with the settings file's
 // shadow and attenuation.
-template <class Source>
-void AddPointLight(SceneReader& reader, const Source& light, const Options3ds& options) {
+void AddPointLight(SceneReader& reader, const Vector3& position, const Color& color,
+                   const Options3ds& options) {
     const SmoothLight& l = options.lights;
-    if (!NewLight(reader.scene, {light.position[0], light.position[1], light.position[2]},
-                  {light.color[0], light.color[1], light.color[2]}, LightType::Point,
-                  l.attenuation_type, l.shadow_type, l.radius, l.light_samples, 0, 0, {0, 0, 0}))
+    if (!NewLight(reader.scene, position, color, LightType::Point, l.attenuation_type,
+                  l.shadow_type, l.radius, l.light_samples, 0, 0, {0, 0, 0}))
         std::fputs(" Memory allocation for light failed. Light not added to scene.", reader.out);
 }
 
@@ -135,8 +134,8 @@ ExportView SetModelCamera(SceneReader& reader, const Model3ds& model, const char
         if (index < 0) index = 0;
     }
     ExportView view = InitialView(model, index, kConverterLensFactor);
-    camera.position = {view.position[0], view.position[1], view.position[2]};
-    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    camera.position = view.position;
+    camera.look_at = view.lookAt;
     camera.half_fov = HalfAngle(view.fov);
     if (options.focalPointGiven) FocusOn(camera, options.focalPoint);
     return view;
@@ -151,12 +150,12 @@ void AddModelLights(SceneReader& reader, const Model3ds& model, const char* path
         // As in the converter's scene files: a black or damaged light is
         // left out.
         if (!LightGivesLight(light)) continue;
-        AddPointLight(reader, light, options);
+        AddPointLight(reader, {light.position[0], light.position[1], light.position[2]},
+                      {light.color[0], light.color[1], light.color[2]}, options);
     }
     if (ModelHasLights(model) || options.defaultLights == 0) return;
-    for (const AddedLight& light : DefaultLights(model, view)) {
-        AddPointLight(reader, light, options);
-    }
+    for (const AddedLight& light : DefaultLights(model, view))
+        AddPointLight(reader, light.position, light.color, options);
 }
 
 // The surface of a material, as the converter writes it, with `texture`
@@ -166,7 +165,7 @@ Surface ModelSurface(const Model3ds& model, int material, const Texture* texture
     Surface surface{};
     surface.texture = texture;
     surface.texture_scale = 1;
-    surface.color = {values.color[0], values.color[1], values.color[2]};
+    surface.color = values.color;
     surface.ambient = values.ambient;
     surface.diffuse = values.diffuse;
     surface.specular = values.specular;
@@ -191,7 +190,8 @@ const Texture* PictureTexture(Scene& scene, const Image& picture,
 // Every face becomes a patch with its corner normals and its material's
 // surface; a face drawn with its material's texture also with its corners'
 // texture coordinates. Returns false when memory runs out.
-bool AddModelPatches(Scene& scene, const Model3ds& model) {
+bool AddModelPatches(SceneReader& reader, const Model3ds& model) {
+    Scene& scene = reader.scene;
     Vector3 pairs[6];
     std::map<const Image*, const Texture*> textures;
     for (const Mesh3ds& mesh : model.meshes) {
@@ -230,7 +230,7 @@ bool AddModelPatches(Scene& scene, const Model3ds& model) {
             if (!CopySurface(scene, patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
                 return false;
         }
-        if (notFinite > 0) WarnNotFinite(mesh, notFinite);
+        if (notFinite > 0) WarnNotFinite(reader.out, mesh, notFinite);
     }
     return true;
 }
@@ -243,7 +243,8 @@ void BuildModelScene(SceneReader& reader, const char* path, const char* label,
     Model3ds model;
     const char up = scene.settings.up_axis != 0 ? scene.settings.up_axis : options.upAxis;
     // The model's own reader has said why it cannot be read.
-    if (!reader.files.LoadModel(&model, path, 1, up, options.creaseDegrees)) ExitProgram(1);
+    if (!reader.files.LoadModel(reader.out, &model, path, 1, up, options.creaseDegrees))
+        ExitProgram(1);
     ExportView view = SetModelCamera(reader, model, label, options);
     if (fit != nullptr) {
         *fit = ModelViewFit{};
@@ -254,8 +255,9 @@ void BuildModelScene(SceneReader& reader, const char* path, const char* label,
         fit->focalPoint = options.focalPoint;
     }
     AddModelLights(reader, model, label, options, view);
-    PrintModelFraming(model, view, scene.settings.camera_index, options.defaultLights == 1);
-    if (!AddModelPatches(scene, model)) {
+    PrintModelFraming(reader.out, model, view, scene.settings.camera_index,
+                      options.defaultLights == 1);
+    if (!AddModelPatches(reader, model)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.
         ExitProgram(-1, " memory allocation failed\n");
@@ -277,7 +279,7 @@ void Read3dsSettingsFile(SceneReader& reader, const char* name, Options3ds& opti
     camera.look_at = {0, 0, 0};
     SetCameraDefaults(camera, 40);
 
-    std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, name);
+    std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, reader.out, name);
     if (!file)
         ExitProgram(-1, std::string("\n 3ds settings file: ") + name + " could no be opened\n");
     reader.lexer.where = {reader.sources.Add(name, kNoLocation), 1, 1, 0};
@@ -328,10 +330,10 @@ void FrameFittedView(Scene& scene, const ModelViewFit& fit, std::FILE* out) {
     if (!fit.fitted || !(camera.ratio > 0) || std::fabs(camera.ratio - kFramingRatio) < 1e-4)
         return;
     ExportView view = FitViewToBounds(fit.boundsMin, fit.boundsMax, camera.ratio);
-    camera.position = {view.position[0], view.position[1], view.position[2]};
-    camera.look_at = {view.lookAt[0], view.lookAt[1], view.lookAt[2]};
+    camera.position = view.position;
+    camera.look_at = view.lookAt;
     if (fit.focalPointGiven) FocusOn(camera, fit.focalPoint);
     const Settings& s = scene.settings;
     std::fprintf(out, " View: framed for the %d x %d picture, position <%g %g %g>\n", s.width,
-                 s.height, view.position[0], view.position[1], view.position[2]);
+                 s.height, view.position.x, view.position.y, view.position.z);
 }

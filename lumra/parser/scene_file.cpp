@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
-std::unique_ptr<SceneFile> SceneFile::Open(const FileOpener& files, const char* path) {
+std::unique_ptr<SceneFile> SceneFile::Open(const FileOpener& files, std::FILE* out,
+                                           const char* path) {
     // From disk only regular files of a bounded size: a folder, device or
-    // pipe is refused with a line naming it.
-    std::FILE* stream = files.Open(path);
+    // pipe is refused with a line naming it on `out`.
+    std::FILE* stream = files.Open(out, path);
     if (stream == nullptr) return nullptr;
     auto file = std::make_unique<SceneFile>(stream);
     if (file->buffer_ == nullptr) return nullptr;

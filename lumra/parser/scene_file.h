@@ -27,7 +27,8 @@ constexpr SourceLocation kNoLocation = {-1, 1, 1, 0};
 class SceneFile {
   public:
     // Opens `path` through `files`; nullptr when it cannot be opened.
-    static std::unique_ptr<SceneFile> Open(const FileOpener& files, const char* path);
+    static std::unique_ptr<SceneFile> Open(const FileOpener& files, std::FILE* out,
+                                           const char* path);
     // Reads from an already open stream (for example fmemopen in tests);
     // takes it over and closes it.
     explicit SceneFile(std::FILE* stream);

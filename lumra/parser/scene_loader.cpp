@@ -116,7 +116,7 @@ std::string IncludeNotFound(const SceneReader& reader, const char* path,
 }  // namespace
 
 int ParseSceneFile(SceneReader& reader, const char* path, const SourceLocation& includedAt) {
-    std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, path);
+    std::unique_ptr<SceneFile> file = SceneFile::Open(reader.files, reader.out, path);
     if (!file)
         ExitProgram(-1, std::string("\n Scene file: ") + path + " could no be opened\n" +
                             IncludeNotFound(reader, path, includedAt));

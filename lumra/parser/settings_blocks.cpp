@@ -78,7 +78,7 @@ const Texture* ReadTexture(SceneReader& reader, SceneFile& file) {
         FindNextTo(reader.files, path, reader.sources.Name(lexer.where.source));
     Image picture;
     std::string reason;
-    if (!reader.files.ReadPicture(found.c_str(), picture, reason)) {
+    if (!reader.files.ReadPicture(reader.out, found.c_str(), picture, reason)) {
         ParserError(reader, (std::string(" texture \"") + lexer.stringValue +
                              "\" cannot be read: " + reason)
                                 .c_str());

@@ -8,7 +8,7 @@
 
 #include "lumra/scene/constants.h"
 #include "lumra/scene/scene.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 struct Sphere : Primitive {
     Vector3 center;

@@ -1,7 +1,7 @@
 // The camera as the scene describes it.
 #pragma once
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 struct Camera {
     Vector3 position;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 struct Primitive;
 struct Scene;

@@ -13,7 +13,7 @@
 #include "lumra/scene/settings.h"
 #include "lumra/scene/shared_normals.h"
 #include "lumra/scene/texture.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 // What a scene's records live in; all of it is released with the scene.
 struct SceneStorage {

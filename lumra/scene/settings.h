@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 enum OutputType : int {
     kOutputTga = 0,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lumra/scene/record_arena.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 // The table is kept in chunks of kNormalChunk normals, which never move.
 constexpr int kNormalChunkBits = 14;

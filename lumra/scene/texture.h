@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 
 struct Texture {
     // A picture: red, green, blue bytes per texel, rows tightly packed,

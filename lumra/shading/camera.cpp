@@ -5,9 +5,9 @@
 
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
-#include "lumra/scene/vector.h"
 #include "lumra/shading/trace.h"
 #include "lumra/shading/tracer.h"
+#include "maths/vector.h"
 
 CameraFrame MakeCameraFrame(const Camera& camera) {
     CameraFrame frame;

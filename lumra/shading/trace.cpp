@@ -13,8 +13,8 @@
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/scene/texture.h"
-#include "lumra/scene/vector.h"
 #include "lumra/shading/tracer.h"
+#include "maths/vector.h"
 
 namespace {
 

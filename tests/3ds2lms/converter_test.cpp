@@ -76,6 +76,9 @@ TEST(ConverterOptions, UsageHelpAndVersionCases) {
         {{"-crease", "45deg"},
          ParseResult::Usage,
          "Invalid crease angle (0 to 180 degrees): 45deg"},
+        {{"-turntable", "0"},
+         ParseResult::Usage,
+         "Invalid number of turntable frames: 0 (1 to 100000)"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -165,6 +168,38 @@ class ConverterRun : public testing::Test {
 
     std::string dir_;
 };
+
+// Everything a run prints goes to the stream it is given: in this process
+// on a sink it prints what the program prints on its standard output, for
+// conversions, turntables, warnings and the failures alike.
+TEST_F(ConverterRun, PrintsOnTheStreamItIsGiven) {
+    const std::string model = WriteModel();
+    WriteFile(dir_ + "/bad.3ds", "not a 3DS file");
+    // Cut short, with texture maps that are not there: warnings of both.
+    WriteFile(dir_ + "/cut.3ds", ReadFile(Model3dsPath("test1.3ds")).substr(0, 3000));
+    const std::vector<std::vector<std::string>> cases = {
+        {"-i", model, "-o", dir_ + "/a"},
+        {"-i", model, "-o", dir_ + "/b", "-turntable", "2", "-t"},
+        {"-i", dir_ + "/cut.3ds", "-o", dir_ + "/c"},
+        {"-i", dir_ + "/bad.3ds"},
+        {"-i", model, "-o", dir_ + "/no/such/folder/d"},
+        {"-turntable", "0"},
+        {"--version"},
+    };
+    for (const std::vector<std::string>& words : cases) {
+        std::string line;
+        std::vector<const char*> argv = {"3ds2lms"};
+        for (const std::string& word : words) {
+            argv.push_back(word.c_str());
+            line += " " + word;
+        }
+        TextSink messages;
+        const int status = RunConverter(messages.stream(), int(argv.size()), argv.data());
+        const RunResult program = Run(line);
+        EXPECT_EQ(messages.Text(), program.output) << line;
+        EXPECT_EQ(status & 0xff, program.status) << line;
+    }
+}
 
 // 255 only after the usage text for wrong arguments; help and the version
 // end with 0, a run that converts nothing with 1.

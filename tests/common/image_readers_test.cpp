@@ -47,7 +47,9 @@ TEST(ImageReaders, ReadWhatTheWritersWrite) {
         EXPECT_EQ(ImageFormatOf(bytes, data.size()), format);
         Image picture;
         std::string reason;
-        ASSERT_TRUE(ReadImageFile(path.c_str(), picture, reason)) << reason;
+        TextSink quiet;
+        ASSERT_TRUE(ReadImageFile(quiet.stream(), path.c_str(), picture, reason)) << reason;
+        EXPECT_EQ(quiet.Text(), "");
         EXPECT_EQ(picture.width, 3);
         EXPECT_EQ(picture.height, 2);
         ASSERT_EQ(picture.pixels.size(), kPixels.size());
@@ -168,14 +170,14 @@ TEST(ImageReaders, FilesThatCannotBeRead) {
     std::string dir = MakeTempDir();
     Image picture;
     std::string reason;
-    EXPECT_FALSE(ReadImageFile((dir + "/missing.png").c_str(), picture, reason));
+    TextSink missing;
+    EXPECT_FALSE(ReadImageFile(missing.stream(), (dir + "/missing.png").c_str(), picture, reason));
     EXPECT_EQ(reason, "not found");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(ReadImageFile(dir.c_str(), picture, reason));  // a folder
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(missing.Text(), "");  // the caller says it is missing
+    TextSink folder;
+    EXPECT_FALSE(ReadImageFile(folder.stream(), dir.c_str(), picture, reason));
     EXPECT_EQ(reason, "refused");
+    EXPECT_EQ(folder.Text(), "\n " + dir + " is not a regular file\n");
 }
 
 // ---- TGA pictures, as the previewer's texture maps were read before they

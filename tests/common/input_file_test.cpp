@@ -37,13 +37,11 @@ class InputLimitScope {
 
 // What OpenInputFile printed and whether it opened the file.
 std::pair<bool, std::string> TryOpen(const std::string& path) {
-    bool opened = false;
-    RunResult r = RunInProcess([&] {
-        std::FILE* file = OpenInputFile(path.c_str());
-        opened = file != nullptr;
-        if (file) std::fclose(file);
-    });
-    return {opened, r.output};
+    TextSink messages;
+    std::FILE* file = OpenInputFile(messages.stream(), path.c_str());
+    const bool opened = file != nullptr;
+    if (file) std::fclose(file);
+    return {opened, messages.Text()};
 }
 
 // A refused file is told apart from a missing one, so that callers add no
@@ -62,12 +60,13 @@ TEST(InputFile, RefusedIsToldApartFromMissing) {
     };
     for (const auto& c : cases) {
         bool refused = !c.refused;
-        RunResult r = RunInProcess([&] {
-            std::FILE* file = OpenInputFile(c.path.c_str(), &refused);
-            EXPECT_EQ(file != nullptr, c.opened) << c.path;
-            if (file) std::fclose(file);
-        });
-        EXPECT_EQ(refused, c.refused) << c.path << r.output;
+        TextSink messages;
+        std::FILE* file = OpenInputFile(messages.stream(), c.path.c_str(), &refused);
+        EXPECT_EQ(file != nullptr, c.opened) << c.path;
+        if (file) std::fclose(file);
+        EXPECT_EQ(refused, c.refused) << c.path << messages.Text();
+        // Only a refusal has a line of its own.
+        EXPECT_EQ(messages.Text().empty(), !c.refused) << c.path;
     }
 }
 
@@ -120,22 +119,25 @@ TEST(InputFile, ReadStopsAtTheLimitWhenTheFileGrew) {
     std::string path = dir + "/model.3ds";
     WriteFile(path, std::string(1000, 'a'));
     InputLimitScope scope("1");
-    std::FILE* file = OpenInputFile(path.c_str());
+    TextSink quiet;
+    std::FILE* file = OpenInputFile(quiet.stream(), path.c_str());
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> bytes;
-    EXPECT_TRUE(ReadInputFile(file, path.c_str(), bytes));
+    EXPECT_TRUE(ReadInputFile(quiet.stream(), file, path.c_str(), bytes));
     EXPECT_EQ(bytes.size(), 1000u);
     std::fclose(file);
 
     // Opened when small, grown past the limit before the read.
-    file = OpenInputFile(path.c_str());
+    file = OpenInputFile(quiet.stream(), path.c_str());
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(truncate(path.c_str(), (1 << 20) + 10), 0);
-    RunResult r = RunInProcess([&] { EXPECT_FALSE(ReadInputFile(file, path.c_str(), bytes)); });
-    EXPECT_EQ(r.output,
+    TextSink messages;
+    EXPECT_FALSE(ReadInputFile(messages.stream(), file, path.c_str(), bytes));
+    EXPECT_EQ(messages.Text(),
               "\n " + path + " is larger than 1 MB (set LUMRA_MAX_INPUT_MB to read it)\n");
     EXPECT_TRUE(bytes.empty());
     std::fclose(file);
+    EXPECT_EQ(quiet.Text(), "");
 }
 
 }  // namespace

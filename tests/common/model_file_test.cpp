@@ -36,9 +36,9 @@ int FaceCount(const Model3ds& model) {
 
 // Loads `path`, keeping what it printed.
 bool Load(Model3ds* model, const std::string& path, std::string* output = nullptr, char up = 0) {
-    bool loaded = false;
-    RunResult run = RunInProcess([&] { loaded = LoadModelFile(model, path.c_str(), 1, up); });
-    if (output != nullptr) *output = run.output;
+    TextSink messages;
+    const bool loaded = LoadModelFile(messages.stream(), model, path.c_str(), 1, up);
+    if (output != nullptr) *output = messages.Text();
     return loaded;
 }
 

@@ -52,20 +52,22 @@ TEST_F(ModelTexturesTest, FindsMapsBesideTheModelInAnyCase) {
         model.materials = {NamedMaterial("M", c.map)};
         model.materials[0].diffuse[0] = 10;
         model.materialCount = 1;
-        RunResult run = RunInProcess([&] { FindModelTextures(&model, (dir_ + "/m.3ds").c_str()); });
+        TextSink messages;
+        FindModelTextures(messages.stream(), &model, (dir_ + "/m.3ds").c_str());
+        const std::string printed = messages.Text();
         const Material3ds& material = model.materials[0];
         if (c.warning == nullptr) {
             EXPECT_EQ(material.mapPath, dir_ + c.found) << c.map;
             ASSERT_NE(material.picture, nullptr) << c.map;
             EXPECT_EQ(material.picture->width, 2);
-            EXPECT_EQ(run.output, "") << c.map;
+            EXPECT_EQ(printed, "") << c.map;
         } else {
             EXPECT_EQ(material.picture, nullptr) << c.map;
-            EXPECT_NE(run.output.find(std::string(" Warning: the texture ") + c.map +
-                                      " of material \"M\" " + c.warning),
+            EXPECT_NE(printed.find(std::string(" Warning: the texture ") + c.map +
+                                   " of material \"M\" " + c.warning),
                       std::string::npos)
-                << run.output;
-            EXPECT_NE(run.output.find("the material keeps its colour"), std::string::npos);
+                << printed;
+            EXPECT_NE(printed.find("the material keeps its colour"), std::string::npos);
         }
     }
 
@@ -75,12 +77,14 @@ TEST_F(ModelTexturesTest, FindsMapsBesideTheModelInAnyCase) {
     model.materials = {NamedMaterial("A", "cwall02.jpg"), NamedMaterial("B", "CWALL02.JPG"),
                        NamedMaterial("C", "none.png"), NamedMaterial("D", "none.png")};
     model.materialCount = 4;
-    RunResult run = RunInProcess([&] { FindModelTextures(&model, (dir_ + "/m.3ds").c_str()); });
+    TextSink messages;
+    FindModelTextures(messages.stream(), &model, (dir_ + "/m.3ds").c_str());
+    const std::string printed = messages.Text();
     EXPECT_NE(model.materials[0].picture, nullptr);
     EXPECT_EQ(model.materials[0].picture, model.materials[1].picture);
-    EXPECT_EQ(run.output.find("none.png"), run.output.rfind("none.png")) << run.output;
+    EXPECT_EQ(printed.find("none.png"), printed.rfind("none.png")) << printed;
     // Black materials with a missing map are drawn grey, and say so.
-    EXPECT_NE(run.output.find("its colour is black, so it is drawn grey"), std::string::npos);
+    EXPECT_NE(printed.find("its colour is black, so it is drawn grey"), std::string::npos);
     EXPECT_EQ(MaterialDiffuse(model, 2), kDefaultMeshColor);
 }
 
@@ -93,25 +97,30 @@ TEST_F(ModelTexturesTest, ExportNamesFilesAndWritesEmbeddedPictures) {
     model.materials[1].mapBytes.assign(kPicture.begin(), kPicture.end());
     model.materials[2].mapBytes = model.materials[1].mapBytes;
     model.materialCount = 4;
-    RunInProcess([&] { FindModelTextures(&model, (dir_ + "/pics/m.glb").c_str()); });
+    TextSink found;
+    FindModelTextures(found.stream(), &model, (dir_ + "/pics/m.glb").c_str());
+    EXPECT_EQ(found.Text(), "");
 
     // Scene files name a picture file from their own folder; an embedded
-    // picture is written beside them once, under a name made safe.
-    std::vector<std::string> names;
-    RunResult run = RunInProcess(
-        [&] { names = ExportTextureNames(model, (dir_ + "/out/my scene.inc").c_str()); });
+    // picture is written beside them once, under a name made safe, and
+    // named.
+    TextSink exported;
+    std::vector<std::string> names =
+        ExportTextureNames(exported.stream(), model, (dir_ + "/out/my scene.inc").c_str());
+    EXPECT_EQ(exported.Text(), " Texture written to: " + dir_ + "/out/my_scene_texture1.ppm\n");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0], dir_ + "/pics/oak.ppm");  // the model was named by its full path
     EXPECT_EQ(names[1], "my_scene_texture1.ppm");
     EXPECT_EQ(names[2], names[1]);
     EXPECT_EQ(names[3], "");
     EXPECT_EQ(ReadFile(dir_ + "/out/my_scene_texture1.ppm"), kPicture);
-    EXPECT_EQ(RunCommand("ls -A out", dir_).output, "my_scene_texture1.ppm\n") << run.output;
+    EXPECT_EQ(RunCommand("ls -A out", dir_).output, "my_scene_texture1.ppm\n");
 
     // Nothing is written beside a device.
-    run = RunInProcess([&] { names = ExportTextureNames(model, "/dev/null"); });
+    TextSink device;
+    names = ExportTextureNames(device.stream(), model, "/dev/null");
     EXPECT_EQ(names[1], "");
-    EXPECT_NE(run.output.find("is not written beside /dev/null"), std::string::npos);
+    EXPECT_NE(device.Text().find("is not written beside /dev/null"), std::string::npos);
     EXPECT_FALSE(FileExists("/dev/null_texture1.ppm"));
 }
 

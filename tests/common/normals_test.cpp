@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/initial_view.h"
 #include "common/model3ds.h"
 
 namespace {
@@ -31,13 +32,6 @@ Model3ds OneMesh(Mesh3ds mesh) {
     model.meshes.push_back(std::move(mesh));
     model.meshCount = 1;
     return model;
-}
-
-void ResetBounds() {
-    for (int k = 0; k < 3; k++) {
-        modelMin[k] = 1.0e12f;
-        modelMax[k] = -1.0e12f;
-    }
 }
 
 uint32_t Bits(float f) {
@@ -172,34 +166,36 @@ TEST(Normals, OnePassMatchesTheScanPerVertex) {
     EXPECT_GT(compared, 50);
 }
 
-TEST(Bounds, WidenedByTheVerticesOfFacesOnly) {
-    ResetBounds();
+std::vector<float> Box(const Model3ds& model) {
+    return {model.boundsMin[0], model.boundsMin[1], model.boundsMin[2],
+            model.boundsMax[0], model.boundsMax[1], model.boundsMax[2]};
+}
+
+TEST(Bounds, EachModelsOwnFromTheVerticesOfFacesOnly) {
     // Vertex 3 is used by no face and does not count.
     Model3ds model = OneMesh(MakeMesh({1, 2, 3, -4, 5, 0, 0, 3, 1, 100, -100, 100}, {0, 1, 2}));
     UpdateBounds(&model);
-    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 2, 0}));
-    EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 3}));
+    EXPECT_EQ(Box(model), std::vector<float>({-4, 2, 0, 1, 5, 3}));
 
-    EXPECT_EQ(std::vector<float>(model.boundsMin, model.boundsMin + 3),
-              std::vector<float>({-4, 2, 0}));
-    EXPECT_EQ(std::vector<float>(model.boundsMax, model.boundsMax + 3),
-              std::vector<float>({1, 5, 3}));
-
-    // Not reset between models: a second model only widens the process-wide
-    // box; a mesh without faces and a face with a value that is not finite
-    // (left out of every output) change nothing, not even by their finite
-    // values.
+    // A second model's box is its own, not widened by the first; a mesh
+    // without faces and a face with a value that is not finite (left out of
+    // every output) change nothing, not even by their finite values.
     Model3ds second = OneMesh(MakeMesh({0, 0, 10, 0, 1, 0, 1, 0, 0, NAN, -50, 0, INFINITY, 0, 0},
                                        {0, 1, 2, 3, 1, 2, 4, 0, 1}));
     second.meshes.push_back(MakeMesh({-500, -500, -500}, {}));
     UpdateBounds(&second);
-    EXPECT_EQ(std::vector<float>(second.boundsMin, second.boundsMin + 3),
-              std::vector<float>({0, 0, 0}));
-    EXPECT_EQ(std::vector<float>(second.boundsMax, second.boundsMax + 3),
-              std::vector<float>({1, 1, 10}));
-    EXPECT_EQ(std::vector<float>(modelMin, modelMin + 3), std::vector<float>({-4, 0, 0}));
-    EXPECT_EQ(std::vector<float>(modelMax, modelMax + 3), std::vector<float>({1, 5, 10}));
-    ResetBounds();
+    EXPECT_EQ(Box(second), std::vector<float>({0, 0, 0, 1, 1, 10}));
+
+    // Taken afresh, as after the model is turned upright: the old box does
+    // not stay in the new one.
+    second.meshes[0].vertices[2] = 2;
+    UpdateBounds(&second);
+    EXPECT_EQ(Box(second), std::vector<float>({0, 0, 0, 1, 1, 2}));
+
+    // Without a face: no bounds at all.
+    Model3ds empty = OneMesh(MakeMesh({1, 2, 3}, {}));
+    UpdateBounds(&empty);
+    EXPECT_FALSE(ModelHasBounds(empty));
 }
 
 // Two faces folded along the edge v0-v1: face 0 faces +z, face 1 turned

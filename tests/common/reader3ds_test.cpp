@@ -34,9 +34,9 @@ class Reader3dsTest : public testing::Test {
     Loaded Load(const std::string& contents, int normals = 1) {
         WriteFile(path_, contents);
         Loaded loaded;
-        RunResult run = RunInProcess(
-            [&] { loaded.result = Load3dsFile(&loaded.model, path_.c_str(), normals); });
-        loaded.output = run.output;
+        TextSink messages;
+        loaded.result = Load3dsFile(messages.stream(), &loaded.model, path_.c_str(), normals);
+        loaded.output = messages.Text();
         return loaded;
     }
 
@@ -67,15 +67,16 @@ Chunk NamedMaterial(const std::string& name, unsigned r, unsigned g, unsigned b,
 TEST_F(Reader3dsTest, MissingFileAndWrongFirstChunkFailWithTheirMessages) {
     Loaded missing;
     std::string nowhere = dir_ + "/none.3ds";
-    RunResult run =
-        RunInProcess([&] { missing.result = Load3dsFile(&missing.model, nowhere.c_str(), 1); });
+    TextSink messages;
+    missing.result = Load3dsFile(messages.stream(), &missing.model, nowhere.c_str(), 1);
     EXPECT_EQ(missing.result, 0);
-    EXPECT_EQ(run.output, " Unable to find the file: " + nowhere + "!\n");
+    EXPECT_EQ(messages.Text(), " Unable to find the file: " + nowhere + "!\n");
     // A name of any length is printed whole.
     std::string longName =
         dir_ + "/" + std::string(200, 'd') + "/" + std::string(2000, 'n') + ".3ds";
-    run = RunInProcess([&] { missing.result = Load3dsFile(&missing.model, longName.c_str(), 1); });
-    EXPECT_EQ(run.output, " Unable to find the file: " + longName + "!\n");
+    TextSink longMessages;
+    missing.result = Load3dsFile(longMessages.stream(), &missing.model, longName.c_str(), 1);
+    EXPECT_EQ(longMessages.Text(), " Unable to find the file: " + longName + "!\n");
 
     const std::string primaryMessage = "  Unable to load PRIMARY chuck from file: " + path_ + "!\n";
     for (const std::string& contents :

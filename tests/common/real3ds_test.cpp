@@ -17,7 +17,7 @@ struct RealFile {
     const char* name;
     int meshes, materials, cameras, lights, spots;
     int faces, vertices;
-    const char* boundsText;  // %.9g of modelMin then modelMax
+    const char* boundsText;  // %.9g of the model's boundsMin then boundsMax
     bool optional = false;   // kept out of the repository
 };
 
@@ -61,16 +61,11 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     std::string path = Model3dsPath(f.name);
     if (path.empty() && f.optional) GTEST_SKIP() << MissingModel3ds(f.name);
     ASSERT_FALSE(path.empty()) << f.name << " is missing from " << RepoDataDir();
-    for (int k = 0; k < 3; k++) {
-        modelMin[k] = 1.0e12f;
-        modelMax[k] = -1.0e12f;
-    }
     Model3ds model;
-    int result = 0;
-    RunResult run = RunInProcess([&] { result = Load3dsFile(&model, path.c_str(), 1); });
-    ASSERT_EQ(result, 1);
+    TextSink messages;
+    ASSERT_EQ(Load3dsFile(messages.stream(), &model, path.c_str(), 1), 1);
     // No warning of any kind: the files are sound.
-    EXPECT_EQ(run.output, "\n Reading " + path + "...\n Computing normals...\n");
+    EXPECT_EQ(messages.Text(), "\n Reading " + path + "...\n Computing normals...\n");
     EXPECT_EQ(model.meshCount, f.meshes);
     EXPECT_EQ(model.materialCount, f.materials);
     EXPECT_EQ(model.cameraCount, f.cameras);
@@ -89,8 +84,9 @@ TEST_P(RealFiles, LoadWithTheExpectedCounts) {
     EXPECT_EQ(vertices, f.vertices);
     if (f.boundsText != nullptr) {
         char text[256];
-        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", modelMin[0], modelMin[1],
-                      modelMin[2], modelMax[0], modelMax[1], modelMax[2]);
+        std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g", model.boundsMin[0],
+                      model.boundsMin[1], model.boundsMin[2], model.boundsMax[0],
+                      model.boundsMax[1], model.boundsMax[2]);
         EXPECT_EQ(std::string(text), f.boundsText);
     }
 }
@@ -105,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealFiles, testing::ValuesIn(kFiles),
                          });
 
 TEST(RealFileDetails, MaterialsAndGroupsFollowTheFile) {
+    TextSink quiet;
     Model3ds alpha;
-    RunInProcess([&] { Load3dsFile(&alpha, Model3dsPath("cubes_with_alpha.3DS").c_str(), 0); });
+    Load3dsFile(quiet.stream(), &alpha, Model3dsPath("cubes_with_alpha.3DS").c_str(), 0);
     ASSERT_EQ(alpha.materialCount, 5);
     EXPECT_STREQ(alpha.materials[0].name, "04 - Default");
     EXPECT_STREQ(alpha.materials[1].mapName, "BERETTA_.JPG");
@@ -116,7 +113,7 @@ TEST(RealFileDetails, MaterialsAndGroupsFollowTheFile) {
     EXPECT_EQ(alpha.meshes[4].materialIndex, 4);
 
     Model3ds mp5;
-    RunInProcess([&] { Load3dsFile(&mp5, Model3dsPath("mp5_sil.3ds").c_str(), 0); });
+    Load3dsFile(quiet.stream(), &mp5, Model3dsPath("mp5_sil.3ds").c_str(), 0);
     EXPECT_EQ(mp5.materialCount, 0);
     EXPECT_EQ(mp5.meshes[0].materialIndex, 0);
 }
@@ -126,7 +123,8 @@ TEST(RealFileDetails, LightsAndCameraOfAModelThatHasThem) {
     std::string path = Model3dsPath("pyramob.3DS");
     if (path.empty()) GTEST_SKIP() << MissingModel3ds("pyramob.3DS");
     Model3ds pyramob;
-    RunInProcess([&] { Load3dsFile(&pyramob, path.c_str(), 0); });
+    TextSink quiet;
+    Load3dsFile(quiet.stream(), &pyramob, path.c_str(), 0);
     ASSERT_EQ(pyramob.lightCount, 3);
     EXPECT_STREQ(pyramob.materials[0].name, "Gold ");
     EXPECT_EQ(pyramob.materials[0].mapName[0], 0);

@@ -28,6 +28,8 @@ int CountOf(const std::string& text, const std::string& piece) {
     return count;
 }
 
+std::vector<double> Components(const Vector3& v) { return {v.x, v.y, v.z}; }
+
 std::string Fixed(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
@@ -117,18 +119,17 @@ const std::string kSurface = "surface{color 1.000000 0.501961 0.000000 ambient 0
 TEST_F(ExportTest, ObjectsFileSmoothAndFlat) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.inc";
-    int faces = -1;
-    RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
+    TextSink messages;
+    int faces = WriteObjectsFile(messages.stream(), model, path.c_str(), 0);
     EXPECT_EQ(faces, 1);
-    EXPECT_EQ(run.output, " All objects successfully dumped to: " + path + "\n");
+    EXPECT_EQ(messages.Text(), " All objects successfully dumped to: " + path + "\n");
     // The normals of this face have negative zeros, printed with a sign.
     const std::string n = "normal <-0.000000 -0.000000 1.000000> ";
     EXPECT_EQ(ReadFile(path), kSurface + "smooth_triangle {vertex <0.000000 0.000000 0.000000> " +
                                   n + "vertex <1.000000 0.000000 0.000000> " + n +
                                   "vertex <0.000000 1.000000 0.000000> " + n + "}\n" + kSurface);
 
-    RunInProcess(
-        [&] { faces = WriteObjectsFile(model, path.c_str(), 1, ExportLayout::Previewer); });
+    faces = WriteObjectsFile(messages.stream(), model, path.c_str(), 1, ExportLayout::Previewer);
     EXPECT_EQ(faces, 1);
     EXPECT_EQ(
         ReadFile(path),
@@ -154,7 +155,8 @@ TEST_F(ExportTest, ObjectsFileSwitchesTheSurfacePerFaceMaterial) {
     box.faces[3].material = -1;  // the mesh's own again
     ComputeNormals(&model);
     std::string path = dir_ + "/model.inc";
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
+    TextSink quiet;
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 1);
     const std::string kBlue =
         "surface{color 0.000000 0.000000 1.000000 ambient 0.5 diffuse 0.75}\n";
     const std::string face =
@@ -168,7 +170,7 @@ TEST_F(ExportTest, ObjectsFileSwitchesTheSurfacePerFaceMaterial) {
     box.faceCount = 1;
     box.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0};
     box.faces[0].normal[1] = 3;  // a crease corner's normal
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 0); });
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 0);
     EXPECT_EQ(ReadFile(path),
               kBlue +
                   "smooth_triangle {vertex <0.000000 0.000000 0.000000> normal <0.000000 "
@@ -183,7 +185,8 @@ TEST_F(ExportTest, ObjectsFileWithoutMaterialUsesTheDefaultGrey) {
     model.materials.clear();
     model.materialCount = 0;
     std::string path = dir_ + "/model.inc";
-    RunInProcess([&] { WriteObjectsFile(model, path.c_str(), 1); });
+    TextSink quiet;
+    WriteObjectsFile(quiet.stream(), model, path.c_str(), 1);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1),
               "surface{color 0.800000 0.800000 0.800000 ambient 0.5 diffuse 0.75}\n");
@@ -199,11 +202,10 @@ const std::string kConverterCamera2 =
 TEST_F(ExportTest, ParametersFileConverterLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
-    RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "out/model.inc",
-                            "out/model");
-    });
-    EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
+    TextSink messages;
+    WriteParametersFile(messages.stream(), model, path.c_str(), InitialView(model, 0),
+                        "out/model.inc", "out/model");
+    EXPECT_EQ(messages.Text(), " All parameters successfully dumped to: " + path + "\n");
     EXPECT_EQ(ReadFile(path), kConverterCamera1 +
                                   "\n[All cameras from the file are listed below]\n\n[\n" +
                                   kConverterCamera1 + kConverterCamera2 +
@@ -222,11 +224,10 @@ TEST_F(ExportTest, ParametersFilePreviewerLayout) {
     Model3ds model = SmallModel();
     std::string path = dir_ + "/model.lms";
     ExportView view = InitialView(model, 1, kPreviewerLensFactor);
-    RunResult run = RunInProcess([&] {
-        WriteParametersFile(model, path.c_str(), view, "model.inc", "model",
-                            ExportLayout::Previewer);
-    });
-    EXPECT_EQ(run.output, " All parameters successfully dumped to: " + path + "\n");
+    TextSink messages;
+    WriteParametersFile(messages.stream(), model, path.c_str(), view, "model.inc", "model",
+                        ExportLayout::Previewer);
+    EXPECT_EQ(messages.Text(), " All parameters successfully dumped to: " + path + "\n");
     const std::string camera2 =
         "camera{position <-1.000000 2.000000 3.000000> look_at <4.000000 5.000000 6.000000> "
         "up <0.000000 0.000000 1.000000> fov 23.829787}\n";
@@ -251,8 +252,8 @@ TEST_F(ExportTest, ModelWithoutCamerasOrBoundsStartsFromTheDefaultView) {
     model.cameras.clear();
     model.cameraCount = 0;
     std::string path = dir_ + "/model.lms";
-    RunInProcess(
-        [&] { WriteParametersFile(model, path.c_str(), InitialView(model, 3), "m.inc", "m"); });
+    TextSink quiet;
+    WriteParametersFile(quiet.stream(), model, path.c_str(), InitialView(model, 3), "m.inc", "m");
     std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(0, text.find("settings")),
               "camera\n{\n\tposition <20.000000 20.000000 20.000000>\n\tlook_at <0.000000 0.000000 "
@@ -273,12 +274,12 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
     model.lightCount = 2;
     ExportView view = InitialView(model, 0);
     std::array<AddedLight, 2> added = DefaultLights(model, view);
-    EXPECT_EQ(
-        std::vector<double>(added[1].position, added[1].position + 3),
-        std::vector<double>(view.position, view.position + 3));  // the fill light is at the eye
+    EXPECT_EQ(Components(added[1].position),
+              Components(view.position));  // the fill light is at the eye
     for (ExportLayout layout : {ExportLayout::Converter, ExportLayout::Previewer}) {
         std::string path = dir_ + "/model.lms";
-        RunInProcess([&] { WriteParametersFile(model, path.c_str(), view, "m.inc", "m", layout); });
+        TextSink quiet;
+        WriteParametersFile(quiet.stream(), model, path.c_str(), view, "m.inc", "m", layout);
         std::string text = ReadFile(path);
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
         size_t comment =
@@ -290,9 +291,9 @@ TEST_F(ExportTest, ModelWithoutLightsGetsTheAddedOnes) {
         ASSERT_NE(first, std::string::npos);
         EXPECT_NE(text.find(light, first + 1), std::string::npos);
         EXPECT_EQ(text.find(light, text.find(light, first + 1) + 1), std::string::npos);
-        EXPECT_GT(text.find(Fixed(added[0].position[0])), comment);
+        EXPECT_GT(text.find(Fixed(added[0].position.x)), comment);
         for (const AddedLight& added_light : added) {
-            std::string c = Fixed(added_light.color[0]);
+            std::string c = Fixed(added_light.color.red);
             EXPECT_NE(text.find("color " + c + " " + c + " " + c), std::string::npos)
                 << added_light.role;
         }
@@ -315,12 +316,12 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
     mesh.faces = {bad, mesh.faces[0], bad};
     mesh.faceCount = 3;
     std::string path = dir_ + "/model.inc";
-    int faces = 0;
-    RunResult run = RunInProcess([&] { faces = WriteObjectsFile(model, path.c_str(), 0); });
-    EXPECT_EQ(faces, 1);
-    EXPECT_EQ(CountOf(run.output, "Warning"), 1);
-    EXPECT_NE(run.output.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
-                              "not finite numbers\n"),
+    TextSink messages;
+    EXPECT_EQ(WriteObjectsFile(messages.stream(), model, path.c_str(), 0), 1);
+    const std::string printed = messages.Text();
+    EXPECT_EQ(CountOf(printed, "Warning"), 1);
+    EXPECT_NE(printed.find(" Warning: 2 faces of mesh \"box\" left out: vertices or normals are "
+                           "not finite numbers\n"),
               std::string::npos);
     std::string text = ReadFile(path);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -330,13 +331,13 @@ TEST_F(ExportTest, FacesWithValuesNotFiniteAreLeftOutWithOneWarningPerMesh) {
 TEST(InitialView, CameraIndexIsClampedIntoRange) {
     Model3ds model = SmallModel();
     for (int index : {0, -1, -100000})
-        EXPECT_EQ(InitialView(model, index).position[0], 1.0) << index;
+        EXPECT_EQ(InitialView(model, index).position.x, 1.0) << index;
     for (int index : {1, 2, 1 << 30})
-        EXPECT_EQ(InitialView(model, index).position[0], -1.0) << index;
+        EXPECT_EQ(InitialView(model, index).position.x, -1.0) << index;
     ExportView view = InitialView(model, 1);
     EXPECT_EQ(view.fov, LensToFov(85));
-    EXPECT_EQ(view.lookAt[2], 6.0);
-    EXPECT_EQ(view.up[2], 1.0);
+    EXPECT_EQ(view.lookAt.z, 6.0);
+    EXPECT_EQ(view.up.z, 1.0);
 }
 
 TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
@@ -366,11 +367,11 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
             ExportView view = ratio == kFramingRatio ? InitialView(model, 0)
                                                      : FitViewToBounds(box.lo, box.hi, ratio);
             EXPECT_EQ(view.fov, 40);
-            EXPECT_EQ(std::vector<double>(view.up, view.up + 3), std::vector<double>({0, 0, 1}));
+            EXPECT_EQ(Components(view.up), std::vector<double>({0, 0, 1}));
             double d[3], right[3], up[3];
             for (int k = 0; k < 3; k++) {
-                EXPECT_DOUBLE_EQ(view.lookAt[k], (double(box.lo[k]) + box.hi[k]) / 2);
-                d[k] = view.lookAt[k] - view.position[k];
+                EXPECT_DOUBLE_EQ(Coordinate(view.lookAt, k), (double(box.lo[k]) + box.hi[k]) / 2);
+                d[k] = Coordinate(view.lookAt, k) - Coordinate(view.position, k);
             }
             // Seen from the front right (+x, -y) and above.
             EXPECT_LT(d[0], 0);
@@ -391,7 +392,8 @@ TEST(InitialView, ModelWithoutCameraIsFittedToItsBounds) {
             for (int corner = 0; corner < 8; corner++) {
                 double q[3];
                 for (int k = 0; k < 3; k++)
-                    q[k] = ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - view.position[k];
+                    q[k] =
+                        ((corner >> k & 1) ? box.hi[k] : box.lo[k]) - Coordinate(view.position, k);
                 double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
                 ASSERT_GT(depth, 0);
                 double x = std::fabs(q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / depth /
@@ -415,20 +417,19 @@ TEST_F(ExportTest, UnwritableFilesPrintTheLayoutsMessage) {
     std::string path = dir_ + "/missing/model.inc";
     int faces = 0;
     bool parameters = true;
-    RunResult converter = RunInProcess([&] {
-        faces = WriteObjectsFile(model, path.c_str(), 0);
-        parameters = WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b");
-    });
+    TextSink converter;
+    faces = WriteObjectsFile(converter.stream(), model, path.c_str(), 0);
+    parameters = WriteParametersFile(converter.stream(), model, path.c_str(), InitialView(model, 0),
+                                     "a", "b");
     EXPECT_EQ(faces, -1);
     EXPECT_FALSE(parameters);
-    EXPECT_EQ(converter.output, "There was an error when opening the file: " + path + "\n" +
+    EXPECT_EQ(converter.Text(), "There was an error when opening the file: " + path + "\n" +
                                     "There was an error when opening the file: " + path + "\n");
-    RunResult previewer = RunInProcess([&] {
-        WriteObjectsFile(model, path.c_str(), 0, ExportLayout::Previewer);
-        WriteParametersFile(model, path.c_str(), InitialView(model, 0), "a", "b",
-                            ExportLayout::Previewer);
-    });
-    EXPECT_EQ(previewer.output, " There was an error when opening the file: " + path + "\n" +
+    TextSink previewer;
+    WriteObjectsFile(previewer.stream(), model, path.c_str(), 0, ExportLayout::Previewer);
+    WriteParametersFile(previewer.stream(), model, path.c_str(), InitialView(model, 0), "a", "b",
+                        ExportLayout::Previewer);
+    EXPECT_EQ(previewer.Text(), " There was an error when opening the file: " + path + "\n" +
                                     " There was an error when opening the file: " + path + "\n");
     EXPECT_FALSE(FileExists(path));
 }
@@ -441,15 +442,15 @@ TEST_F(ExportTest, FullDiskIsAWriteFailure) {
         const std::string lead = layout == ExportLayout::Previewer ? " " : "";
         int faces = 0;
         bool parameters = true;
-        RunResult run = RunInProcess([&] {
-            faces = WriteObjectsFile(model, "/dev/full", 0, layout);
-            parameters =
-                WriteParametersFile(model, "/dev/full", InitialView(model, 0), "a", "b", layout);
-        });
+        TextSink messages;
+        faces = WriteObjectsFile(messages.stream(), model, "/dev/full", 0, layout);
+        parameters = WriteParametersFile(messages.stream(), model, "/dev/full",
+                                         InitialView(model, 0), "a", "b", layout);
         EXPECT_EQ(faces, -1);
         EXPECT_FALSE(parameters);
-        EXPECT_EQ(run.output, lead + "There was an error when writing the file: /dev/full\n" +
-                                  lead + "There was an error when writing the file: /dev/full\n");
+        EXPECT_EQ(messages.Text(), lead + "There was an error when writing the file: /dev/full\n" +
+                                       lead +
+                                       "There was an error when writing the file: /dev/full\n");
     }
 }
 
@@ -466,15 +467,14 @@ TEST_F(ExportTest, FailedWriteKeepsTheOldFiles) {
         WriteFile(parameters, "old parameters");
         int faces = 0;
         bool written = true;
-        RunResult run = RunInProcess([&] {
-            struct rlimit limited = saved;
-            limited.rlim_cur = 50;
-            setrlimit(RLIMIT_FSIZE, &limited);
-            faces = WriteObjectsFile(model, objects.c_str(), 0, layout);
-            written = WriteParametersFile(model, parameters.c_str(), InitialView(model, 0), "a",
-                                          "b", layout);
-            setrlimit(RLIMIT_FSIZE, &saved);
-        });
+        TextSink quiet;
+        struct rlimit limited = saved;
+        limited.rlim_cur = 50;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        faces = WriteObjectsFile(quiet.stream(), model, objects.c_str(), 0, layout);
+        written = WriteParametersFile(quiet.stream(), model, parameters.c_str(),
+                                      InitialView(model, 0), "a", "b", layout);
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(faces, -1);
         EXPECT_FALSE(written);
         EXPECT_EQ(ReadFile(objects), "old objects");
@@ -538,7 +538,7 @@ TEST(MaterialSurface, HighlightFromSpecularStrengthAndShininess) {
         model.materials.push_back(material);
         model.materialCount = 1;
         MaterialSurfaceValues s = MaterialSurface(model, 0);
-        EXPECT_EQ(s.color[0], 51 / 255.0);
+        EXPECT_EQ(s.color.red, 51 / 255.0);
         EXPECT_EQ(s.ambient, 0.5);
         EXPECT_EQ(s.diffuse, 0.75);
         EXPECT_FLOAT_EQ(s.specular, c.expectSpecular);
@@ -546,6 +546,6 @@ TEST(MaterialSurface, HighlightFromSpecularStrengthAndShininess) {
     }
     // No such material: the default grey, no highlight.
     MaterialSurfaceValues none = MaterialSurface(Model3ds{}, 3);
-    EXPECT_EQ(none.color[1], kDefaultMeshColor[1] / 255.0);
+    EXPECT_EQ(none.color.green, kDefaultMeshColor[1] / 255.0);
     EXPECT_EQ(none.specular, 0);
 }

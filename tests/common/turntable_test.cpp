@@ -10,9 +10,9 @@ namespace {
 
 ExportView StartView() {
     ExportView view;
-    view.position[0] = 5, view.position[1] = 1, view.position[2] = 3;  // 4 east of the axis
-    view.lookAt[0] = 1, view.lookAt[1] = 1, view.lookAt[2] = 0.5;      // on the axis
-    view.up[0] = 0.6, view.up[1] = 0, view.up[2] = 0.8;                // leaning east
+    view.position = {5, 1, 3};  // 4 east of the axis
+    view.lookAt = {1, 1, 0.5};  // on the axis
+    view.up = {0.6, 0, 0.8};    // leaning east
     view.fov = 33;
     return view;
 }
@@ -31,14 +31,14 @@ TEST(Turntable, FramesTurnPositionLookAtAndUpAboutTheVerticalAxis) {
     };
     for (const Case& c : cases) {
         ExportView v = TurntableView(start, 1, 1, c.frame, c.frames);
-        EXPECT_NEAR(v.position[0], c.x, 1e-12) << c.frame << "/" << c.frames;
-        EXPECT_NEAR(v.position[1], c.y, 1e-12) << c.frame << "/" << c.frames;
-        EXPECT_EQ(v.position[2], 3);
-        EXPECT_NEAR(v.lookAt[0], 1, 1e-12);
-        EXPECT_NEAR(v.lookAt[1], 1, 1e-12);
-        EXPECT_NEAR(v.up[0], c.upX, 1e-12);
-        EXPECT_NEAR(v.up[1], c.upY, 1e-12);
-        EXPECT_EQ(v.up[2], 0.8);
+        EXPECT_NEAR(v.position.x, c.x, 1e-12) << c.frame << "/" << c.frames;
+        EXPECT_NEAR(v.position.y, c.y, 1e-12) << c.frame << "/" << c.frames;
+        EXPECT_EQ(v.position.z, 3);
+        EXPECT_NEAR(v.lookAt.x, 1, 1e-12);
+        EXPECT_NEAR(v.lookAt.y, 1, 1e-12);
+        EXPECT_NEAR(v.up.x, c.upX, 1e-12);
+        EXPECT_NEAR(v.up.y, c.upY, 1e-12);
+        EXPECT_EQ(v.up.z, 0.8);
         EXPECT_EQ(v.fov, 33);
     }
     // Frame 0 (and every whole turn) is the start view exactly; no frames at
@@ -46,8 +46,8 @@ TEST(Turntable, FramesTurnPositionLookAtAndUpAboutTheVerticalAxis) {
     for (auto [frame, frames] : {std::pair{0, 6}, std::pair{6, 6}, std::pair{3, 0}}) {
         ExportView v = TurntableView(start, 1, 1, frame, frames);
         for (int k = 0; k < 3; k++) {
-            EXPECT_EQ(v.position[k], start.position[k]);
-            EXPECT_EQ(v.up[k], start.up[k]);
+            EXPECT_EQ(Coordinate(v.position, k), Coordinate(start.position, k));
+            EXPECT_EQ(Coordinate(v.up, k), Coordinate(start.up, k));
         }
     }
 }

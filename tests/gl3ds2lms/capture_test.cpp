@@ -52,7 +52,10 @@ class CaptureFiles : public ::testing::Test {
     std::string Path(const char* name) { return dir + "/" + name; }
     std::string Write(CaptureKind kind, const char* name, int w, int h,
                       const std::vector<unsigned char>& block) {
-        EXPECT_EQ(WriteCapture(kind, Path(name).c_str(), w, h, From(block)), 0) << name;
+        TextSink messages;
+        EXPECT_EQ(WriteCapture(messages.stream(), kind, Path(name).c_str(), w, h, From(block)), 0)
+            << name;
+        EXPECT_EQ(messages.Text(), "") << name;
         return ReadFile(Path(name));
     }
 };
@@ -132,28 +135,26 @@ TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
     std::string missing = dir + "/no/such/folder/x";
     for (CaptureKind kind : {CaptureKind::Bmp, CaptureKind::Tga, CaptureKind::Ppm, CaptureKind::Png,
                              CaptureKind::Jpeg, CaptureKind::Tiff}) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int result = WriteCapture(kind, missing.c_str(), 2, 2, From(block));
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        EXPECT_NE(result, 0);
-        EXPECT_EQ(out, " File open failed for screen capture.\n");
+        TextSink messages;
+        EXPECT_NE(WriteCapture(messages.stream(), kind, missing.c_str(), 2, 2, From(block)), 0);
+        EXPECT_EQ(messages.Text(), " File open failed for screen capture.\n");
     }
     // A size with no pixels cannot be captured.
-    testing::internal::CaptureStdout();
-    EXPECT_NE(WriteCapture(CaptureKind::Bmp, Path("zero.bmp").c_str(), 0, 0, From(block)), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " Memory allocation failed for screen capture.\n");
+    TextSink zero;
+    EXPECT_NE(
+        WriteCapture(zero.stream(), CaptureKind::Bmp, Path("zero.bmp").c_str(), 0, 0, From(block)),
+        0);
+    EXPECT_EQ(zero.Text(), " Memory allocation failed for screen capture.\n");
     // A full device is a failed capture.
     if (FileExists("/dev/full")) {
         auto big = Block(64, 64, Quad);
         for (CaptureKind kind :
              {CaptureKind::Bmp, CaptureKind::Ppm, CaptureKind::Png, CaptureKind::Jpeg}) {
-            testing::internal::CaptureStdout();
+            TextSink messages;
+            // The image libraries' own complaints go to standard error.
             testing::internal::CaptureStderr();
-            int result = WriteCapture(kind, "/dev/full", 64, 64, From(big));
-            testing::internal::GetCapturedStdout();
+            const int result =
+                WriteCapture(messages.stream(), kind, "/dev/full", 64, 64, From(big));
             testing::internal::GetCapturedStderr();
             EXPECT_NE(result, 0) << int(kind);
         }
@@ -174,11 +175,12 @@ TEST_F(CaptureFiles, FailedCaptureKeepsTheOldFileAndLinksAreReplaced) {
         struct rlimit limited = saved;
         limited.rlim_cur = 100;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        testing::internal::CaptureStdout();
+        TextSink messages;
+        // The image libraries' own complaints go to standard error.
         testing::internal::CaptureStderr();
-        const int result = WriteCapture(kind, Path("old").c_str(), 64, 64, From(big));
+        const int result =
+            WriteCapture(messages.stream(), kind, Path("old").c_str(), 64, 64, From(big));
         setrlimit(RLIMIT_FSIZE, &saved);
-        testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         EXPECT_NE(result, 0) << int(kind);
         EXPECT_EQ(ReadFile(Path("old")), "old capture") << int(kind);

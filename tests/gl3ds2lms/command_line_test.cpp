@@ -159,25 +159,25 @@ TEST(PreviewerProgram, StatusesBeforeAnyWindow) {
 TEST(PreviewerClipping, NearAndFarLimits) {
     const float boxMin[3] = {-1, -1, -1}, boxMax[3] = {1, 1, 1};
     // Eye inside the box: near raised to 0.01.
-    const double inside[3] = {0.5, 0, 0};
+    const Vector3 inside = {0.5, 0, 0};
     ClippingPlanes planes = ComputeClipping(boxMin, boxMax, inside);
     EXPECT_EQ(planes.nearPlane, 0.01);
     EXPECT_EQ(planes.farPlane, 500);
 
     // A small model far away: near lowered to 10, far at least 500.
-    const double far[3] = {1000, 0, 0};
+    const Vector3 far = {1000, 0, 0};
     planes = ComputeClipping(boxMin, boxMax, far);
     EXPECT_EQ(planes.nearPlane, 10);
     EXPECT_DOUBLE_EQ(planes.farPlane, 1000 + std::sqrt(12.0));
 
     // In between: distance - diagonal.
-    const double mid[3] = {8, 0, 0};
+    const Vector3 mid = {8, 0, 0};
     planes = ComputeClipping(boxMin, boxMax, mid);
     EXPECT_DOUBLE_EQ(planes.nearPlane, 8 - std::sqrt(12.0));
 
     // The eye counts in single precision.
     const float unit[3] = {0, 0, 0};
-    const double eye[3] = {0.1, 0, 0};
+    const Vector3 eye = {0.1, 0, 0};
     planes = ComputeClipping(unit, unit, eye);
     EXPECT_EQ(planes.nearPlane, double(0.1f));
 }

@@ -21,17 +21,17 @@ TEST(PreviewLights, TheModelsLightsThatGiveLightOrTheAddedOnes) {
     model.boundsMin[0] = model.boundsMin[1] = model.boundsMin[2] = -1;
     model.boundsMax[0] = model.boundsMax[1] = model.boundsMax[2] = 1;
     ExportView view;
-    view.position[0] = 10;
+    view.position.x = 10;
 
     // No light: the key and fill lights of the export.
     std::vector<PreviewLight> lights = SceneLights(model, view);
     const auto added = DefaultLights(model, view);
     ASSERT_EQ(lights.size(), 2u);
     for (size_t i = 0; i < 2; i++) {
-        EXPECT_FLOAT_EQ(lights[i].position[0], float(added[i].position[0]));
+        EXPECT_FLOAT_EQ(lights[i].position[0], float(added[i].position.x));
         EXPECT_FLOAT_EQ(lights[i].position[3], 1);  // a point light
-        EXPECT_FLOAT_EQ(lights[i].diffuse[0], float(added[i].color[0] * kModelDiffuse));
-        EXPECT_FLOAT_EQ(lights[i].specular[0], float(added[i].color[0]));
+        EXPECT_FLOAT_EQ(lights[i].diffuse[0], float(added[i].color.red * kModelDiffuse));
+        EXPECT_FLOAT_EQ(lights[i].specular[0], float(added[i].color.red));
     }
 
     // Only black lights: they are left out, and the added ones light it.

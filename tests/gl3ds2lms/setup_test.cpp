@@ -29,22 +29,20 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
     ResetPreviewState(preview);
     preview.inputFile = dir + "/two.3ds";
     preview.cameraIndex = 1;  // -c 0
-    for (int k = 0; k < 3; k++) {
-        modelMin[k] = 1.0e12f;
-        modelMax[k] = -1.0e12f;
-    }
-    RunResult run = RunInProcess([] { ASSERT_TRUE(SetupModel()); });
-    EXPECT_NE(run.output.find("\n Scene statistics for " + preview.inputFile +
-                              "\n    Number of cameras:\t\t2\n    Number of lights:\t\t0\n"
-                              "    Number of materials:\t0\n    Number of objects:\t\t3\n"),
+    TextSink messages;
+    ASSERT_TRUE(SetupModel(messages.stream()));
+    const std::string printed = messages.Text();
+    EXPECT_NE(printed.find("\n Scene statistics for " + preview.inputFile +
+                           "\n    Number of cameras:\t\t2\n    Number of lights:\t\t0\n"
+                           "    Number of materials:\t0\n    Number of objects:\t\t3\n"),
               std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("Number of faces"), std::string::npos);
+        << printed;
+    EXPECT_EQ(printed.find("Number of faces"), std::string::npos);
 
     // The second camera sits inside the model's box: near plane 0.01.
-    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.eye.x, 0.5);
     EXPECT_EQ(preview.fov, LensToFov(35, kPreviewerLensFactor));
-    EXPECT_EQ(preview.up[2], 1);
+    EXPECT_EQ(preview.up.z, 1);
     EXPECT_EQ(preview.nearPlane, 0.01);
     EXPECT_EQ(preview.farPlane, 500);
     EXPECT_EQ(preview.currentCamera, 0);
@@ -52,17 +50,18 @@ TEST(PreviewerSetup, SecondCameraFirstAndKeysFromTheFirst) {
     // The camera keys count from the first camera.
     ApplyKey(preview, '<');
     EXPECT_EQ(preview.currentCamera, 1);
-    EXPECT_EQ(preview.eye[0], 0.5);
+    EXPECT_EQ(preview.eye.x, 0.5);
     ApplyKey(preview, '>');
     EXPECT_EQ(preview.currentCamera, 0);
-    EXPECT_EQ(preview.eye[0], 100);
+    EXPECT_EQ(preview.eye.x, 100);
 
     // A camera number beyond the model's cameras takes the last one.
     ResetPreviewState(preview);
     preview.inputFile = dir + "/two.3ds";
     preview.cameraIndex = 7;
-    RunInProcess([] { ASSERT_TRUE(SetupModel()); });
-    EXPECT_EQ(preview.eye[0], 0.5);
+    TextSink again;
+    ASSERT_TRUE(SetupModel(again.stream()));
+    EXPECT_EQ(preview.eye.x, 0.5);
     ResetPreviewState(preview);
 }
 
@@ -71,9 +70,11 @@ TEST(PreviewerSetup, ModelThatDoesNotLoad) {
     for (const char* name : {"none.3ds", "none.obj"}) {
         ResetPreviewState(preview);
         preview.inputFile = MakeTempDir() + "/" + name;
-        RunResult run = RunInProcess([] { EXPECT_FALSE(SetupModel()); });
-        EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("An error occured"), std::string::npos) << run.output;
+        TextSink messages;
+        EXPECT_FALSE(SetupModel(messages.stream()));
+        const std::string printed = messages.Text();
+        EXPECT_NE(printed.find(name), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("An error occured"), std::string::npos) << printed;
     }
     ResetPreviewState(preview);
 }
@@ -89,12 +90,14 @@ TEST(PreviewerSetup, MissingTextureIsAWarning) {
     ResetPreviewState(preview);
     preview.inputFile = dir + "/tex.3ds";
     preview.loadTextures = 1;
-    RunResult run = RunInProcess([] { EXPECT_TRUE(SetupModel()); });
-    EXPECT_NE(run.output.find(" Warning: the texture maps\\none.tga of material \"Tex\" was not "
-                              "found next to "),
+    TextSink messages;
+    EXPECT_TRUE(SetupModel(messages.stream()));
+    const std::string printed = messages.Text();
+    EXPECT_NE(printed.find(" Warning: the texture maps\\none.tga of material \"Tex\" was not "
+                           "found next to "),
               std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("Scene statistics"), std::string::npos) << run.output;
+        << printed;
+    EXPECT_NE(printed.find("Scene statistics"), std::string::npos) << printed;
     EXPECT_EQ(preview.textureIds, std::vector<unsigned>{0});
     ResetPreviewState(preview);
 }

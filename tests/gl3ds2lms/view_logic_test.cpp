@@ -105,7 +105,7 @@ TEST(PreviewKeys, FovStepsStopAtZero) {
 
 TEST(PreviewKeys, CameraCycling) {
     PreviewState state = WithCameras(3);
-    state.up[2] = 7;  // up is kept as it is
+    state.up.z = 7;  // up is kept as it is
     std::vector<int> seen;
     for (int i = 0; i < 3; i++) {
         EXPECT_TRUE(ApplyKey(state, '>').redraw);
@@ -114,10 +114,10 @@ TEST(PreviewKeys, CameraCycling) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
     ApplyKey(state, '<');
     EXPECT_EQ(state.currentCamera, 2);
-    EXPECT_EQ(state.eye[0], 3);
-    EXPECT_EQ(state.center[1], 12);
+    EXPECT_EQ(state.eye.x, 3);
+    EXPECT_EQ(state.center.y, 12);
     EXPECT_EQ(state.fov, LensToFov(65.0f, kPreviewerLensFactor));
-    EXPECT_EQ(state.up[2], 7);
+    EXPECT_EQ(state.up.z, 7);
 
     // The 50 mm camera gives the previewer's lens conversion.
     ApplyKey(state, '<');
@@ -275,35 +275,31 @@ TEST(PreviewExport, ShownViewUndoesTheModelTurns) {
     // exported camera must see v as the window's camera sees M v, that is
     // M maps the exported eye, centre and up onto the window's.
     PreviewState state;
-    state.eye[0] = 10, state.eye[1] = -4, state.eye[2] = 3;
-    state.center[0] = 1, state.center[1] = 2, state.center[2] = -1;
+    state.eye = {10, -4, 3};
+    state.center = {1, 2, -1};
     state.fov = 33;
     for (auto [rotX, rotZ] :
          std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {0, 75}, {-40, 200}}) {
         state.rotX = rotX, state.rotZ = rotZ;
         ExportView view = ShownView(state);
         double ax = rotX * M_PI / 180, az = rotZ * M_PI / 180;
-        auto turn = [&](const double v[3], double out[3]) {
-            double x = std::cos(az) * v[0] - std::sin(az) * v[1],
-                   y = std::sin(az) * v[0] + std::cos(az) * v[1];
-            out[0] = x;
-            out[1] = std::cos(ax) * y - std::sin(ax) * v[2];
-            out[2] = std::sin(ax) * y + std::cos(ax) * v[2];
+        auto turn = [&](const Vector3& v) {
+            double x = std::cos(az) * v.x - std::sin(az) * v.y,
+                   y = std::sin(az) * v.x + std::cos(az) * v.y;
+            return Vector3{x, std::cos(ax) * y - std::sin(ax) * v.z,
+                           std::sin(ax) * y + std::cos(ax) * v.z};
         };
-        double eye[3], center[3], up[3];
-        turn(view.position, eye);
-        turn(view.lookAt, center);
-        turn(view.up, up);
+        const Vector3 eye = turn(view.position), center = turn(view.lookAt), up = turn(view.up);
         for (int k = 0; k < 3; k++) {
-            EXPECT_NEAR(eye[k], state.eye[k], 1e-12) << rotX << " " << rotZ;
-            EXPECT_NEAR(center[k], state.center[k], 1e-12);
-            EXPECT_NEAR(up[k], state.up[k], 1e-12);
+            EXPECT_NEAR(Coordinate(eye, k), Coordinate(state.eye, k), 1e-12) << rotX << " " << rotZ;
+            EXPECT_NEAR(Coordinate(center, k), Coordinate(state.center, k), 1e-12);
+            EXPECT_NEAR(Coordinate(up, k), Coordinate(state.up, k), 1e-12);
         }
         EXPECT_EQ(view.fov, 33);
     }
     // Unturned, the view is passed on exactly.
     state.rotX = state.rotZ = 0;
-    EXPECT_EQ(ShownView(state).position[1], -4);
+    EXPECT_EQ(ShownView(state).position.y, -4);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(Load3dsTest, SettingsDefaultsAndValues) {
 TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
     ASSERT_TRUE(LinkModel("CameraRollAnim.3ds", "roll.3ds"));
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "roll.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(out(), &model, "roll.3ds", 1), 1);
     const Camera3ds& camera = model.cameras[0];
     for (int index : {5, -3, 0}) {
         SCOPED_TRACE(index);
@@ -202,11 +202,11 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
               std::string::npos);
     // The view 3ds2lms and gl3ds2lms start with.
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "cube.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(out(), &model, "cube.3ds", 1), 1);
     ExportView view = InitialView(model, 0);
-    EXPECT_EQ(scene.camera.position.x, view.position[0]);
-    EXPECT_EQ(scene.camera.position.z, view.position[2]);
-    EXPECT_EQ(scene.camera.look_at.y, view.lookAt[1]);
+    EXPECT_EQ(scene.camera.position.x, view.position.x);
+    EXPECT_EQ(scene.camera.position.z, view.position.z);
+    EXPECT_EQ(scene.camera.look_at.y, view.lookAt.y);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
     RunResult program = Program3ds("model.txt");
     EXPECT_NE(program.output.find(
@@ -233,7 +233,7 @@ TEST_F(Load3dsTest, EveryFaceBecomesAPatchColoredByItsMaterial) {
     RunResult run = Run3ds("{ input_name \"cubes.3ds\" }");
     ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "cubes.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(out(), &model, "cubes.3ds", 1), 1);
     std::vector<const Primitive*> patches;  // in creation order
     for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
         patches.insert(patches.begin(), p);
@@ -325,8 +325,8 @@ TEST_F(Load3dsTest, HighlightsMatchTheConvertersSurfaces) {
     EXPECT_EQ(direct[0].refraction, 0);
 
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "shiny.3ds", 1), 1);
-    WriteObjectsFile(model, "shiny.inc", 0);
+    ASSERT_EQ(Load3dsFile(out(), &model, "shiny.3ds", 1), 1);
+    WriteObjectsFile(out(), model, "shiny.inc", 0);
     Fresh();
     run = Load(kRequiredBlocks + std::string("include \"shiny.inc\"\n"));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -354,7 +354,7 @@ TEST_F(Load3dsTest, ModelLightsTakeTheSettingsLightOptions) {
         "  attenuation_type \"d\" }");
     ASSERT_EQ(run.status, 0) << run.output;
     Model3ds model;
-    ASSERT_EQ(Load3dsFile(&model, "pyramob.3ds", 1), 1);
+    ASSERT_EQ(Load3dsFile(out(), &model, "pyramob.3ds", 1), 1);
     int count = 0;
     // Newest first: the list runs against the model's order.
     std::size_t index = model.lights.size();

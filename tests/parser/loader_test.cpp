@@ -200,21 +200,14 @@ TEST_F(LoaderTest, IncludeNamesAreRelativeToTheWorkingFolder) {
     EXPECT_EQ(run.output,
               "\n Parsing scene.lms\n Scene file: parts/missing.inc could no be opened\n"
               " in scene.lms, line 1\n");
-    // A folder is no scene file: the file opener says so on standard output
-    // (the program's), before the report.
+    // A folder is no scene file: the file opener says so on the load's
+    // stream, before the report.
     Fresh();
     run = Load("include \"parts\"");
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output,
-              "\n Parsing scene.lms\n Scene file: parts could no be opened\n"
-              " in scene.lms, line 1\n");
-    run = RunCommand("'" + ProgramPath("lumra") + "' scene.lms", dir_);
-    EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(EndsWith(run.output,
-                         "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts "
-                         "could no be opened\n"
-                         " in scene.lms, line 1\n"))
-        << run.output;
+              "\n Parsing scene.lms\n parts is not a regular file\n\n Scene file: parts could no "
+              "be opened\n in scene.lms, line 1\n");
 }
 
 TEST_F(LoaderTest, MissingSceneFileEndsTheRun) {
@@ -361,7 +354,7 @@ class MemoryFiles final : public FileOpener {
     std::map<std::string, std::string> files;
     mutable std::vector<std::string> opened;
 
-    std::FILE* Open(const char* path) const override {
+    std::FILE* Open(std::FILE*, const char* path) const override {
         opened.push_back(path);
         auto found = files.find(path);
         if (found == files.end()) return nullptr;
@@ -371,7 +364,8 @@ class MemoryFiles final : public FileOpener {
         return stream;
     }
     bool Exists(const char* path) const override { return files.count(path) != 0; }
-    bool ReadPicture(const char* path, Image& picture, std::string& reason) const override {
+    bool ReadPicture(std::FILE*, const char* path, Image& picture,
+                     std::string& reason) const override {
         opened.push_back(path);
         auto found = files.find(path);
         if (found == files.end()) {

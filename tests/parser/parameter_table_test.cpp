@@ -136,7 +136,7 @@ TEST_F(ParameterTableTest, CountsRulesAndTheBlocksMessages) {
 TEST_F(ParameterTableTest, NoAllocationPerToken) {
     auto allocationsFor = [&](const std::string& text) {
         WriteFile("block.lms", text);
-        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), "block.lms");
+        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), out(), "block.lms");
         long counted = -1;
         RunResult run = Run([&] {
             allocations = 0;

@@ -100,7 +100,7 @@ class SceneLanguageTest : public ::testing::Test {
     // Runs a block parser on `text` (which starts with the block's `{`).
     RunResult ParseBlock(void (*parser)(SceneReader&, SceneFile&), const std::string& text) {
         WriteFile("block.lms", text);
-        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), "block.lms");
+        std::unique_ptr<SceneFile> file = SceneFile::Open(DiskFiles(), out(), "block.lms");
         EXPECT_TRUE(file != nullptr);
         return Run([&] { parser(*reader_, *file); });
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 #include "shading_fixture.h"
 
 namespace shading_test {

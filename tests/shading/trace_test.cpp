@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lumra/primitives/primitives.h"
-#include "lumra/scene/vector.h"
+#include "maths/vector.h"
 #include "shading_fixture.h"
 
 namespace shading_test {

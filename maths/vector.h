@@ -1,6 +1,7 @@
-// The one vector and colour type of the ray tracer and their arithmetic.
-// Each operation evaluates its components left to right exactly as written,
-// so images come out of the same double-precision arithmetic everywhere.
+// The one vector and colour type of the three programs and their
+// arithmetic, in double precision. Each operation evaluates its components
+// left to right exactly as written, so images and scene files come out of
+// the same arithmetic everywhere.
 #pragma once
 
 #include <cmath>
@@ -17,6 +18,8 @@ struct Color {
 
 inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+inline Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
 inline Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 inline Vector3 Cross(const Vector3& a, const Vector3& b) {
@@ -24,6 +27,9 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
 }
 
 inline Vector3 Scale(double s, const Vector3& v) { return {s * v.x, s * v.y, s * v.z}; }
+
+// v / s: three divisions, which round otherwise than Scale(1 / s, v).
+inline Vector3 Divide(const Vector3& v, double s) { return {v.x / s, v.y / s, v.z / s}; }
 
 inline Vector3 Negate(const Vector3& v) { return {-v.x, -v.y, -v.z}; }
 
@@ -47,6 +53,23 @@ inline Vector3 Normalized(Vector3 v) {
 }
 
 inline double Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Unit length by three divisions by the length, the form the model code
+// (views, imported normals, the previewer) was written in; other bits than
+// Normalize's.
+inline Vector3 NormalizedByDivision(const Vector3& v) { return Divide(v, Length(v)); }
+
+// NormalizedByDivision in place when the length is a positive finite
+// number; false, with v left as it is, when v has no direction.
+inline bool TryNormalizeByDivision(Vector3& v) {
+    const double length = Length(v);
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    v = Divide(v, length);
+    return true;
+}
+
+// A model's single-precision triple, widened.
+inline Vector3 VectorOf(const float v[3]) { return {v[0], v[1], v[2]}; }
 
 // Component `axis` (0 x, 1 y, 2 z).
 inline double Coordinate(const Vector3& v, int axis) {
@@ -78,3 +101,5 @@ inline Color operator/(const Color& c, double s) { return {c.red / s, c.green / 
 
 using lumra::Color;
 using lumra::Vector3;
+// The one operation whose argument does not lead the lookup into lumra.
+using lumra::VectorOf;
