@@ -18,9 +18,6 @@ namespace {
 
 constexpr int kRayCount = 1 << 14;
 
-// The hierarchy the rays go through, built over the scene of the benchmark.
-HierarchyAccelerator hierarchy;
-
 // A rolling surface over [-10, 10] x [-10, 10] in x and z: 250 x 200 cells of
 // two triangles each.
 bool BuildMesh(Scene& scene) {
@@ -43,7 +40,6 @@ bool BuildMesh(Scene& scene) {
             }
         }
     }
-    hierarchy.Build(scene);
     return true;
 }
 
@@ -56,7 +52,6 @@ bool BuildSpheres(Scene& scene) {
         Vector3 center{place(random), place(random), place(random)};
         if (NewSphere(scene, center, size(random)) == nullptr) return false;
     }
-    hierarchy.Build(scene);
     return true;
 }
 
@@ -75,7 +70,10 @@ std::vector<Ray> MakeRays(Vector3 eye, Vector3 target, double spread) {
     return rays;
 }
 
-void RunRays(benchmark::State& state, const std::vector<Ray>& rays) {
+// Builds the hierarchy over `scene` and sends the rays through it.
+void RunRays(benchmark::State& state, const Scene& scene, const std::vector<Ray>& rays) {
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build(scene);
     long hits = 0;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -91,22 +89,20 @@ void RunRays(benchmark::State& state, const std::vector<Ray>& rays) {
 
 void BM_FindNearestMesh100k(benchmark::State& state) {
     Scene scene;
-    UseRenderScene useScene(scene);
     if (!BuildMesh(scene)) {
         state.SkipWithError("NewTriangle is not available in this build");
         return;
     }
-    RunRays(state, MakeRays({0, 12, -18}, {0, 0, 0}, 9));
+    RunRays(state, scene, MakeRays({0, 12, -18}, {0, 0, 0}, 9));
 }
 
 void BM_FindNearestSpheres20k(benchmark::State& state) {
     Scene scene;
-    UseRenderScene useScene(scene);
     if (!BuildSpheres(scene)) {
         state.SkipWithError("NewSphere is not available in this build");
         return;
     }
-    RunRays(state, MakeRays({0, 0, -30}, {0, 0, 0}, 10));
+    RunRays(state, scene, MakeRays({0, 0, -30}, {0, 0, 0}, 10));
 }
 
 }  // namespace

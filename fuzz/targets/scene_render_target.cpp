@@ -53,7 +53,6 @@ int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     static FuzzFile input;
     input.Write(data, size);
     Scene scene;
-    UseRenderScene useScene(scene);
     bool loaded = false;
     try {
         scene = LoadScene("scene.lms", InitialSettings(), FuzzMessages(), FuzzInputFiles(input));

@@ -6,8 +6,6 @@
 // Code, not state: every entry is only ever written with its kind's own functions.
 KindFunctions kindFunctions[kKindSlots];
 
-Scene* renderScene = nullptr;
-
 namespace {
 
 // What a shape made without CopySurface reads: all zero.

@@ -51,21 +51,6 @@ struct Scene {
     ~Scene() = default;
 };
 
-// TEMPORARY, until the render side is handed its scene: the scene the
-// render threads, the camera frame, the outputs and the accelerators read,
-// set by main (and by the render side's tests) before it is built and
-// rendered. Nothing that loads a scene reads it.
-extern Scene* renderScene;
-
-// Points renderScene at a scene for as long as it lives.
-class UseRenderScene {
-  public:
-    explicit UseRenderScene(Scene& scene) { renderScene = &scene; }
-    ~UseRenderScene() { renderScene = nullptr; }
-    UseRenderScene(const UseRenderScene&) = delete;
-    UseRenderScene& operator=(const UseRenderScene&) = delete;
-};
-
 // Allocates one zero-filled record of a kind from the scene's blocks
 // (aligned to `align`, at most 64; blocks aligned to more than 16 come from
 // a separate arena); returns nullptr when memory is exhausted. Records are
