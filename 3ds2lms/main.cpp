@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     try {
         return RunConverter(stdout, argc, argv);
     } catch (const std::bad_alloc&) {
-        return ReportOutOfMemory();
+        return ReportOutOfMemory(stdout);
     }
 }

@@ -4,9 +4,9 @@
 
 #include "common/atomic_file.h"
 
-int ReportOutOfMemory() {
+int ReportOutOfMemory(std::FILE* out) {
     RemovePendingAtomicFiles();
-    std::printf("\n Not enough memory to go on.\n");
+    std::fputs("\n Not enough memory to go on.\n", out);
     std::fflush(nullptr);
     return 1;
 }

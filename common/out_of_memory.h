@@ -2,7 +2,9 @@
 // tracer's display thread) when memory runs out.
 #pragma once
 
-// Removes the files left unfinished (atomic_file.h), prints that memory ran
-// out, flushes every stream and returns the exit status for it (1, as for
-// any other failure).
-int ReportOutOfMemory();
+#include <cstdio>
+
+// Removes the files left unfinished (atomic_file.h), prints on `out` that
+// memory ran out, flushes every stream and returns the exit status for it
+// (1, as for any other failure).
+int ReportOutOfMemory(std::FILE* out);

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
     try {
         return RunPreviewer(stdout, argc, argv);
     } catch (const std::bad_alloc&) {
-        return ReportOutOfMemory();
+        return ReportOutOfMemory(stdout);
     }
 }

@@ -65,7 +65,9 @@ std::atomic<std::thread::id> displayThreadId;
 void EndOnLostDisplay() {
     if (getpid() != lumraPid) std::_Exit(1);  // the box's process
     if (std::this_thread::get_id() == displayThreadId.load()) {
-        std::printf("\n The connection to the display was lost.\n");
+        // A fatal end of the display thread: on standard output, as the
+        // render threads' are.
+        std::fputs("\n The connection to the display was lost.\n", stdout);
         FatalExit(1);
     }
 }
@@ -248,7 +250,9 @@ int ScreenOpen(int flag, int width, int height) {
         try {
             DisplayThread();
         } catch (const std::bad_alloc&) {
-            FatalExit(ReportOutOfMemory());
+            // A fatal end of the display thread, which has no stream of its
+            // own: on standard output, as the render threads' are.
+            FatalExit(ReportOutOfMemory(stdout));
         }
     });
     const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;

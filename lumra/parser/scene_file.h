@@ -26,7 +26,8 @@ constexpr SourceLocation kNoLocation = {-1, 1, 1, 0};
 // closed on every way out, the error exit included.
 class SceneFile {
   public:
-    // Opens `path` through `files`; nullptr when it cannot be opened.
+    // Opens `path` through `files`, which say on `out` why a file is refused;
+    // nullptr when it cannot be opened.
     static std::unique_ptr<SceneFile> Open(const FileOpener& files, std::FILE* out,
                                            const char* path);
     // Reads from an already open stream (for example fmemopen in tests);

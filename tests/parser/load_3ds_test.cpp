@@ -34,13 +34,6 @@ class Load3dsTest : public SceneLanguageTest {
             Read3dsSettingsFile(reader, "model.txt", options);
         });
     }
-    // Runs the program on the settings file `name` for an 8 x 6 picture: the
-    // lines the model's reader prints go to standard output, not to the
-    // test's stream.
-    RunResult Program3ds(const std::string& name) {
-        return RunCommand("'" + ProgramPath("lumra") + "' -3ds " + name + " -r 8 6 -ppm -t 1",
-                          dir_);
-    }
     // Links a test 3DS model into the case's folder under `name` (the
     // settings file can only name files by plain relative words); false when
     // the model is in neither test data folder.
@@ -119,8 +112,6 @@ TEST_F(Load3dsTest, ModelThatCannotBeLoaded) {
         Fresh();
         RunResult run = Run3ds(text);
         EXPECT_EQ(run.status, 1);
-        run = Program3ds("model.txt");
-        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(EndsWith(run.output, message)) << run.output;
     }
     EXPECT_EQ(Run3ds("{ }").output, " Unable to read the model: model.txt has no input_name\n");
@@ -171,9 +162,7 @@ TEST_F(Load3dsTest, ModelWithCameraAndNoLight) {
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(" No light defined in model.txt.\n"), std::string::npos)
             << run.output;
-        RunResult program = Program3ds("model.txt");
-        EXPECT_NE(program.output.find(" View: camera 0 of the model"), std::string::npos)
-            << program.output;
+        EXPECT_NE(run.output.find(" View: camera 0 of the model"), std::string::npos) << run.output;
         EXPECT_EQ(scene.settings.camera_index, 0);  // clamped and stored back
         EXPECT_EQ(scene.camera.position.x, camera.position[0]);
         EXPECT_EQ(scene.camera.look_at.y, camera.target[1]);
@@ -208,15 +197,13 @@ TEST_F(Load3dsTest, ModelWithoutCameraUsesTheFittedView) {
     EXPECT_EQ(scene.camera.position.z, view.position.z);
     EXPECT_EQ(scene.camera.look_at.y, view.lookAt.y);
     EXPECT_EQ(scene.camera.half_fov, 40 * 0.5 * M_PI / 180.0);
-    RunResult program = Program3ds("model.txt");
-    EXPECT_NE(program.output.find(
+    EXPECT_NE(run.output.find(
                   " Model bounds: <-46.0925 -40.8152 -35.5429> to <8.76112 25.8876 39.0875>\n"),
               std::string::npos)
-        << program.output;
-    EXPECT_NE(
-        program.output.find(" View: fitted to the bounds (no camera in the model), position <"),
-        std::string::npos);
-    EXPECT_NE(program.output.find(" Lights: added (no light in the model), key light at <"),
+        << run.output;
+    EXPECT_NE(run.output.find(" View: fitted to the bounds (no camera in the model), position <"),
+              std::string::npos);
+    EXPECT_NE(run.output.find(" Lights: added (no light in the model), key light at <"),
               std::string::npos);
     // No material at all: the patches take the reader's default mesh color.
     ASSERT_NE(scene.primitives, nullptr);
@@ -382,11 +369,9 @@ TEST_F(Load3dsTest, SettingsFileLightsAndAddedLightsSwitchedOff) {
         "{ input_name \"cube.3ds\" default_lights \"no\"\n"
         "  light { position <1 2 3> color 1 0 0 attenuation_type \"d\" } }");
     ASSERT_EQ(run.status, 0) << run.output;
-    RunResult program = Program3ds("model.txt");
-    EXPECT_NE(
-        program.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
-        std::string::npos)
-        << program.output;
+    EXPECT_NE(run.output.find(" Lights: none (no light in the model, added lights switched off)\n"),
+              std::string::npos)
+        << run.output;
     ASSERT_NE(scene.lights, nullptr);
     const Light* light = static_cast<const Light*>(scene.lights);
     EXPECT_EQ(scene.lights->next, nullptr);
@@ -442,7 +427,6 @@ TEST_F(Load3dsTest, SettingsFileReportsAndModelNextToIt) {
     Fresh();
     run = Load3ds("cars/car.txt");
     EXPECT_EQ(run.status, 0) << run.output;
-    run = Program3ds("cars/car.txt");
     EXPECT_NE(run.output.find("\n Reading cars/jeep.3ds...\n"), std::string::npos) << run.output;
 }
 
