@@ -13,20 +13,19 @@
 
 namespace {
 
-bool PrintedUsage(const RunResult& r) {
-    return r.output.find(" Usage: lumra [options] scenefile [...]") != std::string::npos;
+bool PrintedUsage(const StreamRun& r) {
+    return r.Shown().find(" Usage: lumra [options] scenefile [...]") != std::string::npos;
 }
 
 class CommandLine : public testing::Test {
   protected:
-    RunResult Parse(std::vector<const char*> args) {
+    StreamRun Parse(std::vector<const char*> args) {
         args.insert(args.begin(), "lumra");
-        return RunWithMessages(notes, [&] {
-            ParseCommandLine(static_cast<int>(args.size()), args.data(), settings, notes.stream());
+        return RunWithStream([&](std::FILE* notes) {
+            ParseCommandLine(static_cast<int>(args.size()), args.data(), settings, notes);
         });
     }
 
-    TextSink notes;
     Settings settings = InitialSettings();
 };
 
@@ -60,12 +59,12 @@ TEST_F(CommandLine, UsageErrorsNameTheFaultAndEndWithMinusOne) {
         {{"-i", longName.c_str()}, "\n File name too long: "},
     };
     for (const auto& c : cases) {
-        RunResult r = Parse(c.args);
+        StreamRun r = Parse(c.args);
         EXPECT_EQ(r.status, -1) << Joined(c.args);
         EXPECT_TRUE(PrintedUsage(r)) << Joined(c.args);
-        EXPECT_EQ(r.output.rfind(c.reason, 0), 0u) << Joined(c.args) << r.output.substr(0, 60);
+        EXPECT_EQ(r.Shown().rfind(c.reason, 0), 0u) << Joined(c.args) << r.Shown().substr(0, 60);
         if (c.reason[0] == '\0') {
-            EXPECT_EQ(r.output.rfind("\n Usage:", 0), 0u);
+            EXPECT_EQ(r.Shown().rfind("\n Usage:", 0), 0u);
         }
     }
 }
@@ -78,14 +77,14 @@ TEST_F(CommandLine, HelpAndVersionEndWithZero) {
                                                          {"-i", "a.lms", "-h"},
                                                          {"-i", "a.lms", "--help", "-x"}};
     for (const auto& args : helps) {
-        RunResult r = Parse(args);
+        StreamRun r = Parse(args);
         EXPECT_EQ(r.status, 0) << Joined(args);
-        EXPECT_EQ(r.output.rfind("\n Usage: lumra [options] scenefile [...]\n", 0), 0u)
+        EXPECT_EQ(r.Shown().rfind("\n Usage: lumra [options] scenefile [...]\n", 0), 0u)
             << Joined(args);
     }
-    RunResult version = Parse({"--version"});
+    StreamRun version = Parse({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output,
+    EXPECT_EQ(version.Shown(),
               std::string(" lumra version 0.1 beta 14, built for ") + LUMRA_BUILD_PLATFORM + "\n");
     // With a value after it, -h stays the height.
     EXPECT_EQ(Parse({"-h", "48", "a.lms"}).status, 0);
@@ -93,7 +92,7 @@ TEST_F(CommandLine, HelpAndVersionEndWithZero) {
 }
 
 TEST_F(CommandLine, UsageListsEveryOption) {
-    const std::string usage = Parse({"--help"}).output;
+    const std::string usage = Parse({"--help"}).Shown();
     const struct {
         const char* shortName;
         const char* longName;
@@ -167,20 +166,20 @@ TEST_F(CommandLine, ThreadCounts) {
     };
     for (const auto& c : cases) {
         settings = InitialSettings();
-        RunResult r = Parse({"-i", "a.lms", "-t", c.value});
+        StreamRun r = Parse({"-i", "a.lms", "-t", c.value});
         EXPECT_EQ(r.status, 0) << c.value;
         EXPECT_EQ(settings.threadCount, c.threads) << c.value;
-        EXPECT_EQ(r.output,
+        EXPECT_EQ(r.Shown(),
                   c.corrected ? " Invalid number of threads: defaulting to 2 threads\n" : "")
             << c.value;
     }
 }
 
 TEST_F(CommandLine, AppliesEveryOption) {
-    RunResult r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs",
+    StreamRun r = Parse({"-i", "a.lms", "-o", "out", "-w", "64", "-h", "48", "-t", "8", "-pqs",
                          "300", "-aaq", "-j", "-c", "2", "-tif"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.Shown(), "");
     const Settings& s = settings;
     EXPECT_STREQ(s.input_name, "a.lms");
     EXPECT_STREQ(s.output_name, "out");
@@ -202,7 +201,7 @@ TEST_F(CommandLine, EngineIsExactUnlessFastIsAsked) {
     EXPECT_EQ(settings.engine, Engine::Fast);
     EXPECT_EQ(Parse({"-i", "a.lms", "--engine", "exact"}).status, 0);
     EXPECT_EQ(settings.engine, Engine::Exact);
-    EXPECT_NE(Parse({"--help"}).output.find("exact engine only"), std::string::npos);
+    EXPECT_NE(Parse({"--help"}).Shown().find("exact engine only"), std::string::npos);
 }
 
 TEST_F(CommandLine, OutputTypes) {
@@ -218,9 +217,9 @@ TEST_F(CommandLine, OutputTypes) {
 }
 
 TEST_F(CommandLine, CorrectionsArePrintedUnlessQuiet) {
-    RunResult r = Parse({"-i", "a.lms", "-t", "65", "-pqs", "100"});
+    StreamRun r = Parse({"-i", "a.lms", "-t", "65", "-pqs", "100"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output,
+    EXPECT_EQ(r.Shown(),
               " Invalid number of threads: defaulting to 2 threads\n"
               "\n Defaulting priority queue size to 100\n");
     EXPECT_EQ(settings.threadCount, 2);
@@ -228,13 +227,13 @@ TEST_F(CommandLine, CorrectionsArePrintedUnlessQuiet) {
     // The pass after loading corrects the same values without a word.
     const char* again[] = {"lumra", "-i", "a.lms", "-t", "65", "-pqs", "100"};
     settings.threadCount = settings.queueSize = 0;
-    r = RunWithMessages(notes, [&] { ParseCommandLine(7, again, settings, notes.stream(), true); });
-    EXPECT_EQ(r.output, "");
+    r = RunWithStream([&](std::FILE* notes) { ParseCommandLine(7, again, settings, notes, true); });
+    EXPECT_EQ(r.Shown(), "");
     EXPECT_EQ(settings.threadCount, 2);
     EXPECT_EQ(settings.queueSize, 100);
     // 101 is taken silently.
     r = Parse({"-i", "a.lms", "-pqs", "101"});
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.Shown(), "");
     EXPECT_EQ(settings.queueSize, 101);
 }
 
@@ -286,12 +285,12 @@ TEST_F(CommandLine, RowRangesOutsideThePictureEndTheRun) {
         s.strip = 1;
         s.strip_first = c.first;
         s.strip_end = c.end;
-        RunResult r = RunWithMessages(notes, [&] { CheckRowRange(s); });
+        StreamRun r = RunWithStream([&](std::FILE*) { CheckRowRange(s); });
         EXPECT_EQ(r.status, c.accepted ? 0 : -1) << c.first << " " << c.end;
-        EXPECT_EQ(r.output, c.accepted ? ""
-                                       : " Rows " + std::to_string(c.first) + " to " +
-                                             std::to_string(c.end) +
-                                             " are not a strip of the picture's 20 rows.\n");
+        EXPECT_EQ(r.Shown(), c.accepted ? ""
+                                        : " Rows " + std::to_string(c.first) + " to " +
+                                              std::to_string(c.end) +
+                                              " are not a strip of the picture's 20 rows.\n");
     }
 }
 

@@ -151,7 +151,8 @@ TEST_F(CaptureFiles, FailuresReportedByEveryWriter) {
         for (CaptureKind kind :
              {CaptureKind::Bmp, CaptureKind::Ppm, CaptureKind::Png, CaptureKind::Jpeg}) {
             TextSink messages;
-            // The image libraries' own complaints go to standard error.
+            // The image libraries print their own complaints on standard error
+            // and take no stream: captured only to keep them out of the log.
             testing::internal::CaptureStderr();
             const int result =
                 WriteCapture(messages.stream(), kind, "/dev/full", 64, 64, From(big));
@@ -176,7 +177,8 @@ TEST_F(CaptureFiles, FailedCaptureKeepsTheOldFileAndLinksAreReplaced) {
         limited.rlim_cur = 100;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         TextSink messages;
-        // The image libraries' own complaints go to standard error.
+        // The image libraries print their own complaints on standard error
+        // and take no stream: captured only to keep them out of the log.
         testing::internal::CaptureStderr();
         const int result =
             WriteCapture(messages.stream(), kind, Path("old").c_str(), 64, 64, From(big));

@@ -385,10 +385,11 @@ TEST_F(LoaderTest, EveryFileIsOpenedThroughTheLoadsOpener) {
         "include \"more.inc\"\n";
     memory.files["parts/more.inc"] = "sphere { center <2 0 0> radius 1 }\n";
     memory.files["parts/brick.ppm"] = std::string("P6\n2 1\n255\n") + "\x10\x20\x30\x40\x50\x60";
-    TextSink sink;
-    RunResult run = RunWithMessages(
-        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
-    ASSERT_EQ(run.status, 0) << run.output;
+    auto load = [&](std::FILE* out) {
+        scene = LoadScene("scene.lms", InitialSettings(), out, memory);
+    };
+    StreamRun run = RunWithStream(load);
+    ASSERT_EQ(run.status, 0) << run.Shown();
     EXPECT_EQ(run.output.rfind("\n Parsing scene.lms\n Parsing parts/walls.inc\n Parsing "
                                "parts/more.inc\n",
                                0),
@@ -402,10 +403,9 @@ TEST_F(LoaderTest, EveryFileIsOpenedThroughTheLoadsOpener) {
     EXPECT_EQ(scene.storage.textures[0]->texels[3], 0x40);
     // A name the opener does not serve is reported as a missing file.
     memory.files["scene.lms"] = "include \"gone.inc\"\n";
-    run = RunWithMessages(
-        sink, [&] { scene = LoadScene("scene.lms", InitialSettings(), sink.stream(), memory); });
+    run = RunWithStream(load);
     EXPECT_EQ(run.status, -1);
-    EXPECT_EQ(run.output,
+    EXPECT_EQ(run.Shown(),
               "\n Parsing scene.lms\n Scene file: gone.inc could no be opened\n in scene.lms, "
               "line 1\n");
 }

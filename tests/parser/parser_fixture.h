@@ -82,9 +82,13 @@ class SceneLanguageTest : public ::testing::Test {
 
     // Where the code under test prints its messages.
     std::FILE* out() { return sink_.stream(); }
-    // Runs `body`: its status (0 when it returned), what it printed and the
-    // message it ended with.
-    RunResult Run(const std::function<void()>& body) { return RunWithMessages(sink_, body); }
+    // Runs `body` on the fixture's stream: its status (0 when it returned)
+    // and, as the program shows them, what it printed and the message it
+    // ended with; the same checks then read a run of the program.
+    RunResult Run(const std::function<void()>& body) {
+        const StreamRun run = RunWithStream([&](std::FILE*) { body(); }, &sink_);
+        return {run.status, run.Shown(), ""};
+    }
 
     // Loads `text` as scene.lms into the scene, with a reader of its own
     // (reader() afterwards).

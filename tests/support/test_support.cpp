@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "lumra/scene/fatal.h"
@@ -109,34 +110,6 @@ RunResult RunCommand(const std::string& command, const std::string& directory) {
 
 bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool).status == 0; }
 
-RunResult RunInProcess(const std::function<void()>& body) {
-    RunResult result{0, "", ""};
-    testing::internal::CaptureStdout();
-    try {
-        body();
-    } catch (const ProgramExit& exit) {
-        std::fwrite(exit.message.data(), 1, exit.message.size(), stdout);
-        result.status = exit.status;
-    }
-    std::fflush(stdout);
-    result.output = testing::internal::GetCapturedStdout();
-    return result;
-}
-
-RunResult RunWithMessages(TextSink& sink, const std::function<void()>& body) {
-    RunResult result{0, "", ""};
-    const std::size_t before = sink.Text().size();
-    std::string message;
-    try {
-        body();
-    } catch (const ProgramExit& exit) {
-        result.status = exit.status;
-        message = exit.message;
-    }
-    result.output = sink.Text().substr(before) + message;
-    return result;
-}
-
 TextSink::TextSink() : stream_(open_memstream(&buffer_, &size_)) {
     if (stream_ == nullptr) ADD_FAILURE() << "cannot open a memory stream";
 }
@@ -152,16 +125,18 @@ std::string TextSink::Text() {
     return std::string(buffer_, size_);
 }
 
-StreamRun RunWithStream(const std::function<void(std::FILE*)>& body) {
-    TextSink sink;
+StreamRun RunWithStream(const std::function<void(std::FILE*)>& body, TextSink* sink) {
+    std::optional<TextSink> fresh;
+    TextSink& used = sink != nullptr ? *sink : fresh.emplace();
+    const std::size_t before = used.Text().size();
     StreamRun run{0, "", ""};
     try {
-        body(sink.stream());
+        body(used.stream());
     } catch (const ProgramExit& exit) {
         run.status = exit.status;
         run.message = exit.message;
     }
-    run.output = sink.Text();
+    run.output = used.Text().substr(before);
     return run;
 }
 

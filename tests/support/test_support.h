@@ -52,20 +52,8 @@ RunResult RunCommand(const std::string& command, const std::string& directory = 
 // True when `tool` is a command the shell finds.
 bool HaveTool(const std::string& tool);
 
-// Runs `body` in this process, catching ProgramExit; returns the status it
-// ended with (0 when it returned) and what it printed on standard output.
-RunResult RunInProcess(const std::function<void()>& body);
-
 // A stream that keeps what is written on it: the code under test prints its
 // messages there instead of on standard output, and the test reads them back.
-class TextSink;
-
-// Runs `body`, which prints its messages on `sink`, catching ProgramExit:
-// the status it ended with (0 when it returned) and, as standard output
-// would show them, what it printed on the sink followed by the exit's
-// message.
-RunResult RunWithMessages(TextSink& sink, const std::function<void()>& body);
-
 class TextSink {
   public:
     TextSink();
@@ -83,17 +71,22 @@ class TextSink {
     std::FILE* stream_;
 };
 
-// How a body run with a TextSink as its stream ended: the status (0 when it
-// returned), what it printed on the stream, and the message of the
-// ProgramExit that ended it (empty when it returned).
+// How code run in this process ended: the status of the ProgramExit that
+// ended it (0 when it returned), what it printed on its stream, and the
+// exit's message (empty when it returned).
 struct StreamRun {
     int status;
     std::string output;
     std::string message;
+    // What the program would show on standard output: the lines printed,
+    // then the message.
+    std::string Shown() const { return output + message; }
 };
 
-// Runs `body` with a fresh TextSink's stream, catching ProgramExit.
-StreamRun RunWithStream(const std::function<void(std::FILE*)>& body);
+// Runs `body` in this process with a stream to print on, catching
+// ProgramExit: the stream of `sink` when given (what was written on it
+// before is left out), else a fresh one.
+StreamRun RunWithStream(const std::function<void(std::FILE*)>& body, TextSink* sink = nullptr);
 
 // A fresh empty folder under the system's temporary folder.
 std::string MakeTempDir();
