@@ -7,6 +7,7 @@
 
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
+#include "lumra/scene/mapped_memory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void UnmapCells(void* cells, std::size_t count) {
 
 }  // namespace
 
-HierarchyBuilder::HierarchyBuilder(const Scene& scene, BlockArena& groups)
+HierarchyBuilder::HierarchyBuilder(const Scene& scene, RecordArena& groups)
     : scene_(scene), groups_(groups) {
     if (scene.primitives == nullptr) return;
     // The build reads no further than the first primitiveCount records, nor

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "lumra/accel/mapped_memory.h"
+#include "lumra/scene/record_arena.h"
 #include "lumra/scene/scene.h"
 
 // Most children a group can keep copies of (the usual leaf size).
@@ -66,7 +66,7 @@ class HierarchyBuilder {
     // scene.primitives (at least the first), in list order, its box copied;
     // the groups come from `groups`. Without memory for the cells the run
     // ends here, before anything is built.
-    HierarchyBuilder(const Scene& scene, BlockArena& groups);
+    HierarchyBuilder(const Scene& scene, RecordArena& groups);
     HierarchyBuilder(const HierarchyBuilder&) = delete;
     HierarchyBuilder& operator=(const HierarchyBuilder&) = delete;
     ~HierarchyBuilder();
@@ -97,7 +97,7 @@ class HierarchyBuilder {
     void ReleaseRecordCells();
 
     const Scene& scene_;
-    BlockArena& groups_;
+    RecordArena& groups_;
     BuildCell* records_ = nullptr;  // a cell per counted record, in list order
     std::size_t recordCells_ = 0;
     BuildCell* nodes_ = nullptr;  // the node cells, in the order they are made
@@ -133,5 +133,5 @@ class Hierarchy {
     int queueSize_ = 0;
     double rootMin_[3] = {0, 0, 0};
     double rootMax_[3] = {0, 0, 0};
-    BlockArena groups_;
+    RecordArena groups_;
 };

@@ -1,9 +1,9 @@
 #include "lumra/scene/record_arena.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <utility>
+
+#include "lumra/scene/mapped_memory.h"
 
 namespace {
 
@@ -14,7 +14,6 @@ struct Header {
     std::size_t bytes;  // mapped size of this block
 };
 constexpr std::size_t kHeader = 64;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kBlock = 2 * kHugePage;
 
 }  // namespace
@@ -36,30 +35,20 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept {
 
 void RecordArena::Release() {
     while (block_ != nullptr) {
-        Header header = *reinterpret_cast<Header*>(block_);
-        munmap(block_, header.bytes);
+        const Header header = *reinterpret_cast<Header*>(block_);
+        UnmapBlock(block_, header.bytes, true);
         block_ = header.previous;
     }
     used_ = capacity_ = 0;
 }
 
 bool RecordArena::Grow(std::size_t size) {
+    if (size > SIZE_MAX - kHeader - kBlock) return false;
+    // Whole huge pages, as MapBlock maps them.
     std::size_t bytes = kHeader + (size > kBlock ? size : kBlock);
     bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    // One huge page more than needed, so that the block can start on a
-    // huge-page boundary; the ends are returned at once.
-    std::size_t mapped = bytes + kHugePage;
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return false;
-    auto first = reinterpret_cast<std::uintptr_t>(raw);
-    auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
-    std::size_t head = start - first;
-    if (head != 0) munmap(raw, head);
-    if (mapped - head > bytes)
-        munmap(reinterpret_cast<char*>(start) + bytes, mapped - head - bytes);
-    char* block = reinterpret_cast<char*>(start);
-    // Only advice: without huge pages the block works the same.
-    madvise(block, bytes, MADV_HUGEPAGE);
+    auto* block = static_cast<char*>(MapBlock(bytes, true));
+    if (block == nullptr) return false;
     *reinterpret_cast<Header*>(block) = {block_, bytes};
     block_ = block;
     used_ = kHeader;

@@ -51,11 +51,9 @@ struct SurfacePoint {
     double u, v;     // texture coordinates; set only when the surface has a texture
 };
 
-// Kind codes. The traversal tells a bounding node from a primitive by
-// kBoundingNode alone.
+// Kind codes. 2 names no kind any more; the others keep their numbers.
 enum PrimitiveKind : int {
     kLight = 1,
-    kBoundingNode = 2,
     kSphere = 3,
     kPlane = 4,
     kRing = 5,
@@ -69,8 +67,6 @@ enum PrimitiveKind : int {
     // Kinds above kTexturedPatch are free for kinds made by tests.
     kKindSlots = 16,
 };
-
-struct NodeChildren;
 
 using IntersectFn = int (*)(const Primitive* primitive, const Ray& ray, Hit& hit);
 // `scene` is the scene the primitive belongs to: a smooth triangle's vertex
@@ -99,25 +95,20 @@ extern KindFunctions kindFunctions[kKindSlots];
 void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn print,
                   CoordinatesFn coordinates = nullptr);
 
-// The common head of every record on the scene list, the light list and the
-// child lists of bounding nodes. Each kind extends it with its own data
-// (struct Sphere : Primitive { ... }); records are allocated with
-// AllocRecord<Kind>(scene) and released all at once with their scene. `next`
-// must stay the first field: the hierarchy builder treats the address of a
-// `next` field as a list head.
+// The common head of every record on the scene list and the light list.
+// Each kind extends it with its own data (struct Sphere : Primitive { ... });
+// records are allocated with AllocRecord<Kind>(scene) and released all at
+// once with their scene.
 struct Primitive {
-    // What the hierarchy builder walks, together within 64 bytes.
+    // What the hierarchy builder reads of each record, together within 64
+    // bytes.
     Primitive* next;
     int type;
     double slabMin[3];
     double slabMax[3];
-    // A node has children and no surface, a shape the other way round.
-    union {
-        NodeChildren* children;  // bounding nodes only
-        // Shared by the records made with the same surface (a mesh holds
-        // one); never null on a shape.
-        const Surface* surface;
-    };
+    // Shared by the records made with the same surface (a mesh holds one);
+    // never null on a shape.
+    const Surface* surface;
 };
 
 // Records are many (one per triangle of a mesh): the head stays this small.

@@ -25,7 +25,7 @@ Scene& Scene::operator=(Scene&& other) noexcept {
     camera = other.camera;
     settings = other.settings;
     storage.records = std::move(other.storage.records);
-    storage.groups = std::move(other.storage.groups);
+    storage.aligned = std::move(other.storage.aligned);
     storage.lastSurface = std::exchange(other.storage.lastSurface, nullptr);
     storage.normals = std::move(other.storage.normals);
     storage.textures = std::exchange(other.storage.textures, {});
@@ -46,7 +46,7 @@ void RegisterKind(int type, IntersectFn intersect, NormalFn normal, PrintFn prin
 
 void* AllocRecordBytes(Scene& scene, std::size_t size, std::size_t align) {
     SceneStorage& storage = scene.storage;
-    return align > 16 ? storage.groups.Alloc(size, align) : storage.records.Alloc(size, align);
+    return align > 16 ? storage.aligned.Alloc(size, align) : storage.records.Alloc(size, align);
 }
 
 bool NewLight(Scene& scene, const Vector3& position, const Color& color, LightType light_type,

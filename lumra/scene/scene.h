@@ -18,9 +18,10 @@
 // What a scene's records live in; all of it is released with the scene.
 struct SceneStorage {
     RecordArena records;
-    // Node groups and the chunks of shared normals (64-byte aligned) apart
-    // from the records, so that neither loses room to the other's alignment.
-    RecordArena groups;
+    // What asks for more than 16-byte alignment (the chunks of shared
+    // normals, 64) apart from the records, so that neither loses room to the
+    // other's alignment.
+    RecordArena aligned;
     // The copy CopySurface made last, which records of the same surface share.
     const Surface* lastSurface = nullptr;
     SharedNormals normals;
@@ -28,8 +29,8 @@ struct SceneStorage {
     std::vector<std::unique_ptr<Texture>> textures;
 };
 
-// Loading fills a scene, the hierarchy builder regroups `primitives`, and
-// the render threads only read it. A new scene has the values a run starts
+// Loading fills a scene; the accelerators are built beside its lists and the
+// render threads only read it. A new scene has the values a run starts
 // from: no records, the axes as slab normals, leaves of 4 and
 // InitialSettings(). Moving hands every record over and leaves a new scene
 // behind; a scene is never copied.
@@ -79,7 +80,7 @@ const Surface* BlankSurface();
 
 // The scene's shared normals (shared_normals.h).
 inline bool ShareNormals(Scene& scene, const Vector3* normals, int n, std::uint32_t* indices) {
-    return scene.storage.normals.Share(scene.storage.groups, normals, n, indices);
+    return scene.storage.normals.Share(scene.storage.aligned, normals, n, indices);
 }
 inline const Vector3& SharedNormal(const Scene& scene, std::uint32_t index) {
     return scene.storage.normals[index];

@@ -48,8 +48,8 @@ bool SharedNormals::Append(RecordArena& arena, const Vector3& normal) {
     if (count_ == UINT32_MAX) return false;
     std::uint32_t offset = count_ & (kNormalChunk - 1);
     if (offset == 0) {
-        // With the node groups (64-byte aligned), away from the small
-        // records, so that neither loses room to the other.
+        // 64-byte aligned, in an arena away from the small records, so that
+        // neither loses room to the other.
         auto* chunk = static_cast<Vector3*>(arena.Alloc(kNormalChunk * sizeof(Vector3), 64));
         if (chunk == nullptr) return false;
         try {

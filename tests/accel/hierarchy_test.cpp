@@ -26,7 +26,7 @@ class HierarchyTest : public AccelTest {
     double ChildMin(int k, int axis) const { return GroupOf(Root())->slabMin[axis][k]; }
     double ChildMax(int k, int axis) const { return GroupOf(Root())->slabMax[axis][k]; }
 
-    BlockArena groups_;
+    RecordArena groups_;
 };
 
 TEST_F(HierarchyTest, EmptySceneBuildsNothing) {

@@ -149,30 +149,28 @@ TEST(RunOutputName, StripsNameTheirRows) {
     EXPECT_EQ(EndRow(settings), 12345);
 }
 
-// A small scene with one sphere and a light, kept in `dir` and rendered to
-// `output` as output type `type`.
-Scene SmallScene(const std::string& dir, const std::string& output, int type) {
+// Renders a small scene with one sphere and a light, kept in `dir`, to
+// `output` as output type `type` through the hierarchy.
+StreamRun RenderSmallScene(const std::string& dir, const std::string& output, int type) {
     const std::string path = dir + "/s.lms";
     WriteFile(path,
               "camera { position <0 0 -5> look_at <0 0 0> up <0 1 0> }\n"
               "settings { resolution 8 6 }\n"
               "surface { color 1 1 1 }\nsphere { center <0 0 0> radius 1 }\n"
               "light { position <5 5 -5> color 1 1 1 }\n");
-    Scene loaded = LoadTestScene(path);
-    loaded.settings.output_type = type;
-    std::snprintf(loaded.settings.output_name, kOutputNameSize, "%s", output.c_str());
-    return loaded;
+    Scene scene = LoadTestScene(path);
+    scene.settings.output_type = type;
+    std::snprintf(scene.settings.output_name, kOutputNameSize, "%s", output.c_str());
+    HierarchyAccelerator hierarchy;
+    hierarchy.Build(scene);
+    return RunWithStream([&](std::FILE* stream) { RenderScene(scene, hierarchy, stream); });
 }
 
 // Every line of the render goes to the stream it is given, in order; the
 // picture is written.
 TEST(RenderScene, PrintsItsMessagesOnTheGivenStream) {
     const std::string dir = MakeTempDir();
-    Scene scene = SmallScene(dir, dir + "/picture", kOutputPpm);
-    HierarchyAccelerator hierarchy;
-    hierarchy.Build(scene);
-    StreamRun run =
-        RunWithStream([&](std::FILE* stream) { RenderScene(scene, hierarchy, stream); });
+    const StreamRun run = RenderSmallScene(dir, dir + "/picture", kOutputPpm);
     EXPECT_EQ(run.status, 0) << run.message;
     const std::string marks = [] {
         std::string all;
@@ -198,11 +196,7 @@ TEST(RenderScene, PrintsItsMessagesOnTheGivenStream) {
 // with the output's message in the ProgramExit.
 TEST(RenderScene, AnOutputThatCannotBeMadeEndsTheRun) {
     const std::string dir = MakeTempDir();
-    Scene scene = SmallScene(dir, dir + "/missing/picture", kOutputBmp);
-    HierarchyAccelerator hierarchy;
-    hierarchy.Build(scene);
-    StreamRun run =
-        RunWithStream([&](std::FILE* stream) { RenderScene(scene, hierarchy, stream); });
+    const StreamRun run = RenderSmallScene(dir, dir + "/missing/picture", kOutputBmp);
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.message, " Cannot create output file " + dir +
                                "/missing/picture.bmp: No such file or directory\n");

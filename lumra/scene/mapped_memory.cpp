@@ -1,4 +1,4 @@
-#include "lumra/accel/mapped_memory.h"
+#include "lumra/scene/mapped_memory.h"
 
 #include <sys/mman.h>
 
@@ -7,9 +7,6 @@
 namespace {
 
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// The arena's usual block: room for 16384 groups.
-constexpr std::size_t kBlock = 2 * kHugePage;
 
 std::size_t RoundUp(std::size_t value, std::size_t unit) {
     return (value + unit - 1) & ~(unit - 1);
@@ -18,14 +15,6 @@ std::size_t RoundUp(std::size_t value, std::size_t unit) {
 std::size_t MappedLength(std::size_t bytes, bool huge) {
     return RoundUp(bytes == 0 ? 1 : bytes, huge ? kHugePage : kPage);
 }
-
-// What an arena block starts with, in its first 64 bytes so that the pieces
-// behind it keep any alignment up to 64.
-struct BlockHeader {
-    char* previous;
-    std::size_t bytes;
-};
-constexpr std::size_t kHeader = 64;
 
 }  // namespace
 
@@ -55,25 +44,4 @@ void* MapBlock(std::size_t bytes, bool huge) {
 
 void UnmapBlock(void* block, std::size_t bytes, bool huge) {
     if (block != nullptr) munmap(block, MappedLength(bytes, huge));
-}
-
-void BlockArena::Release() {
-    while (block_ != nullptr) {
-        const BlockHeader header = *reinterpret_cast<BlockHeader*>(block_);
-        UnmapBlock(block_, header.bytes, true);
-        block_ = header.previous;
-    }
-    used_ = capacity_ = 0;
-}
-
-bool BlockArena::Grow(std::size_t size) {
-    if (size > SIZE_MAX - kHeader - 2 * kHugePage) return false;
-    const std::size_t bytes = MappedLength(kHeader + (size > kBlock ? size : kBlock), true);
-    auto* block = static_cast<char*>(MapBlock(bytes, true));
-    if (block == nullptr) return false;
-    *reinterpret_cast<BlockHeader*>(block) = {block_, bytes};
-    block_ = block;
-    used_ = kHeader;
-    capacity_ = bytes;
-    return true;
 }
