@@ -47,9 +47,9 @@ void QueueEmpty() {
 
 namespace {
 
-// Each thread keeps one queue array for all its calls and grows it when the
-// queue size setting grows; the capacity rule itself always follows the
-// current setting.
+// Each thread keeps one queue array for all its calls and grows it when a
+// tree asks for a larger queue; the capacity rule itself always follows the
+// tree's size. Per thread, so that every render thread walks without a lock.
 struct QueueStore {
     QueueEntry* entries = nullptr;
     int capacity = 0;
@@ -207,7 +207,8 @@ constexpr int kLaneCount = 4;
 #pragma GCC pop_options
 #endif
 
-// Asked once: whether this processor (and its system) runs AVX2.
+// Asked once: whether this processor (and its system) runs AVX2. Process-wide,
+// as the processor is; quadLanes is the tests' choice (UseQuadSlabTest).
 const bool quadLanesAvailable = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;

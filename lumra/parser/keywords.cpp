@@ -120,6 +120,8 @@ struct KeywordTable {
     }
 };
 
+// Made on first use and only read after: the language's keywords, the same
+// for every load.
 const KeywordTable& Keywords() {
     static const KeywordTable table;
     return table;
