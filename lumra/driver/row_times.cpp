@@ -40,6 +40,18 @@ void RowTimed(int y) {
     since = now;
 }
 
+void WriteRenderTime(long long nanoseconds) {
+    const char* name = std::getenv("LUMRA_RENDER_TIME");
+    if (name == nullptr || *name == 0) return;
+    std::FILE* file = std::fopen(name, "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, " Cannot write the rendering time to %s\n", name);
+        return;
+    }
+    std::fprintf(file, "%lld.%09lld\n", nanoseconds / 1000000000, nanoseconds % 1000000000);
+    std::fclose(file);
+}
+
 void WriteRowTimes() {
     if (path.empty()) return;
     std::FILE* file = std::fopen(path.c_str(), "w");
