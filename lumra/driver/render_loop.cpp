@@ -218,8 +218,7 @@ void RenderScene() {
 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
-    if (fast)
-        handout.Start(FirstRow(), EndRow(), count, settings.aa_type != AntialiasingType::None);
+    if (fast) handout.Start(FirstRow(), EndRow(), count);
     const RowIo* io = StartRowTimes(FirstRow(), EndRow()) ? &kTimedCameraRowIo : &kCameraRowIo;
     std::thread threads[kMaxThreads];
     const auto start = std::chrono::steady_clock::now();
