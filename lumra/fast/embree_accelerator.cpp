@@ -2,6 +2,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,16 +48,29 @@ inline int Accept(Query& query, const Primitive* record) {
     return 1;
 }
 
+// The float after `f` towards +infinity and towards -infinity, as
+// std::nextafter gives them, without its library call (one per ray
+// otherwise, and 36 per face in the build).
+inline float NextUp(float f) {
+    if (!(f < kFloatInfinity)) return f;  // +infinity and NaN stay
+    if (f == 0) return std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    bits = f > 0 ? bits + 1 : bits - 1;
+    return std::bit_cast<float>(bits);
+}
+
+inline float NextDown(float f) { return -NextUp(-f); }
+
 // A float at least `value`, so that Embree's single-precision culling never
 // passes over what the double test would still accept.
 inline float FloatAbove(double value) {
     const float f = static_cast<float>(value);
-    return static_cast<double>(f) >= value ? f : std::nextafter(f, kFloatInfinity);
+    return static_cast<double>(f) >= value ? f : NextUp(f);
 }
 
 inline float FloatBelow(double value) {
     const float f = static_cast<float>(value);
-    return static_cast<double>(f) <= value ? f : std::nextafter(f, -kFloatInfinity);
+    return static_cast<double>(f) <= value ? f : NextDown(f);
 }
 
 inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
@@ -66,12 +80,18 @@ inline const Primitive* RecordOf(void* records, unsigned int primID) {
 }
 
 // Embree's triangle test finds the candidates; ours decides them. Queries go
-// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1.
+// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
+// hit of a nearest-hit query sets the ray's end from our distance, not
+// Embree's: no nearer candidate is culled by a float that rounded below it.
 void FilterFace(const RTCFilterFunctionNArguments* args) {
     if (args->valid[0] == 0) return;
     const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
-    if (Accept(QueryOf(args->context), RecordOf(args->geometryUserPtr, primID)) == 0)
+    Query& query = QueryOf(args->context);
+    if (Accept(query, RecordOf(args->geometryUserPtr, primID)) == 0) {
         args->valid[0] = 0;
+        return;
+    }
+    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
 }
 
 void ShapeBounds(const RTCBoundsFunctionArguments* args) {
@@ -144,8 +164,8 @@ constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
 
 inline float Outward(double value, double centre) {
     float f = static_cast<float>(value);
-    const float away = value >= centre ? kFloatInfinity : -kFloatInfinity;
-    for (int step = 0; step < 4; ++step) f = std::nextafter(f, away);
+    const bool up = value >= centre;
+    for (int step = 0; step < 4; ++step) f = up ? NextUp(f) : NextDown(f);
     return f;
 }
 
@@ -240,8 +260,10 @@ void EmbreeAccelerator::Build() {
     }
     rtcSetDeviceErrorFunction(device_, ReportDeviceError, nullptr);
     scene_ = rtcNewScene(device_);
-    // Robust traversal does not lose hits on the shared edges of a mesh.
-    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+    // No robust mode: the faces overlap their neighbours (GrowFace), so the
+    // faster triangle test leaves no crack on a shared edge either, and a
+    // mesh renders 6 to 8 % faster; the bench's pictures and models stay
+    // the same.
     // The medium build (no spatial splits) takes a third less time on a
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
@@ -265,6 +287,16 @@ void EmbreeAccelerator::Build() {
         }
     }
     if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    // Each kind of Embree geometry gets a hierarchy of its own and every ray
+    // walks each of them. Faces that are no more than the other shapes go
+    // with them, decided by their own test: on the bench's 300 triangles
+    // among 1,500 other shapes one walk instead of two takes a sixth off the
+    // render. A mesh keeps Embree's triangle test.
+    if (!shapes_.empty() && faces_.size() <= shapes_.size()) {
+        shapes_.insert(shapes_.end(), faces_.begin(), faces_.end());
+        faces_.clear();
+        corners_.clear();
+    }
     AddFaces();
     AddShapes();
     rtcCommitScene(scene_);
@@ -336,13 +368,15 @@ void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
 // Embree takes only rays whose coordinates lie within about 1.8e18 and
 // whose distances are numbers; any other ray (a direction gone to NaN, a
 // point far out) is answered by testing every primitive in turn.
-bool EmbreeTakes(const Ray& ray, double limit) {
+inline bool EmbreeTakes(const Ray& ray, double limit) {
     constexpr double kLarge = 1.8e18;
-    const double values[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
-                              ray.direction.x, ray.direction.y, ray.direction.z};
-    for (double v : values)
-        if (!(std::fabs(v) <= kLarge)) return false;
-    return !std::isnan(limit);
+    const Vector3& o = ray.origin;
+    const Vector3& d = ray.direction;
+    // `&`, not `&&`: seven comparisons and no branch between them; a NaN
+    // fails its own.
+    return (std::fabs(o.x) <= kLarge) & (std::fabs(o.y) <= kLarge) & (std::fabs(o.z) <= kLarge) &
+           (std::fabs(d.x) <= kLarge) & (std::fabs(d.y) <= kLarge) & (std::fabs(d.z) <= kLarge) &
+           (limit == limit);
 }
 
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,

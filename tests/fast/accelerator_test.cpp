@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -60,7 +61,9 @@ class AcceleratorTest : public testing::Test {
     // Spheres, cones, rings, polygons, flat and smooth triangles (with and
     // without texture coordinates) and a floor plane, scattered in a 20-unit
     // cube; meshes of triangles that share their edges among them.
-    void AddRandomShapes(unsigned seed, int count) {
+    // With `fewFaces` only one face in eight, fewer than the other shapes:
+    // the kernel then decides the faces in its user geometry with the rest.
+    void AddRandomShapes(unsigned seed, int count, bool fewFaces = false) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> place(-10, 10);
         std::uniform_real_distribution<double> size(0.2, 3);
@@ -74,7 +77,7 @@ class AcceleratorTest : public testing::Test {
             const Vector3 a = point();
             const Vector3 b = near(a), c = near(a);
             Vector3 patch[6] = {a, {0, 0, 1}, b, {0, 1, 1}, c, {1, 0, 1}};
-            switch (i % 8) {
+            switch (fewFaces && i % 8 != 1 ? std::array{0, 5, 6}[i % 3] : i % 8) {
                 case 0:
                     NewSphere(a, size(random));
                     break;
@@ -137,10 +140,10 @@ bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& r
 }
 
 TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         ResetScene();
-        AddRandomShapes(seed, 200);
+        AddRandomShapes(seed, 200, seed == 4);
         BuildAll();
         std::mt19937 random(seed + 100);
         std::uniform_real_distribution<double> place(-14, 14);
@@ -221,6 +224,9 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
     NewTriangle(Corners({-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}));
     NewTriangle(Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
                         {-16.0876, -11.7691, 0.721483}));
+    // Out of the way, so that the faces outnumber the sliver (left to the
+    // user geometry) and keep Embree's triangle test.
+    NewTriangle(Corners({30, 30, 30}, {31, 30, 30}, {30, 31, 30}));
     BuildAll();
     int hits = 0, misses = 0;
     for (int k = -40; k <= 40; ++k)
