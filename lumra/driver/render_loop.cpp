@@ -254,7 +254,8 @@ void RenderScene() {
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
     std::printf("\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
     WriteRowTimes();
-    WriteRenderTime(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
+    WriteRenderTime(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count(),
+                    RaysCounted());
 
     CloseOutput();
     ReleaseRecords();

@@ -40,7 +40,7 @@ void RowTimed(int y) {
     since = now;
 }
 
-void WriteRenderTime(long long nanoseconds) {
+void WriteRenderTime(long long nanoseconds, unsigned long long rays) {
     const char* name = std::getenv("LUMRA_RENDER_TIME");
     if (name == nullptr || *name == 0) return;
     std::FILE* file = std::fopen(name, "w");
@@ -48,7 +48,8 @@ void WriteRenderTime(long long nanoseconds) {
         std::fprintf(stderr, " Cannot write the rendering time to %s\n", name);
         return;
     }
-    std::fprintf(file, "%lld.%09lld\n", nanoseconds / 1000000000, nanoseconds % 1000000000);
+    std::fprintf(file, "%lld.%09lld %llu\n", nanoseconds / 1000000000, nanoseconds % 1000000000,
+                 rays);
     std::fclose(file);
 }
 

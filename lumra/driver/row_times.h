@@ -15,7 +15,8 @@ void RowClockStart();
 void RowTimed(int y);
 // Writes the file; a file that cannot be written is reported and skipped.
 void WriteRowTimes();
-// When LUMRA_RENDER_TIME names a file, writes the render's wall time to it in
-// seconds to the nanosecond ("Rendering time" prints it in steps of 10 ms,
-// too coarse for the bench's renders of a few hundredths of a second).
-void WriteRenderTime(long long nanoseconds);
+// When LUMRA_RENDER_TIME names a file, writes one line to it: the render's
+// wall time in seconds to the nanosecond ("Rendering time" prints it in steps
+// of 10 ms, too coarse for the bench's renders of a few hundredths of a
+// second) and the rays it traced.
+void WriteRenderTime(long long nanoseconds, unsigned long long rays);

@@ -319,7 +319,7 @@ TEST(FastEngine, NoisyPicturesMatchTheExactEngineOnAverage) {
 
 // LUMRA_ROW_TIMES names a file of "row seconds" lines, one per row of the
 // run, in either engine; LUMRA_RENDER_TIME one of the render's seconds, to
-// the nanosecond.
+// the nanosecond, and the rays it traced (a primary ray per pixel at least).
 TEST(FastEngine, RowTimesCoverEveryRowOfTheRun) {
     const std::string dir = MakeTempDir();
     WriteFile(dir + "/scene.lms", kDeterministicScene);
@@ -339,7 +339,10 @@ TEST(FastEngine, RowTimesCoverEveryRowOfTheRun) {
             EXPECT_EQ(std::stoi((*it)[1]), row) << engine;
         EXPECT_EQ(row, 16) << engine << "\n" << times;
         const std::string render = ReadFile(dir + "/render.txt");
-        EXPECT_TRUE(std::regex_match(render, std::regex("0\\.\\d{9}\n"))) << engine << render;
+        std::smatch fields;
+        ASSERT_TRUE(std::regex_match(render, fields, std::regex("0\\.\\d{9} (\\d+)\n")))
+            << engine << render;
+        EXPECT_GE(std::stoll(fields[1]), 40 * 12) << engine;
     }
     RunCommand("rm -f times.txt render.txt picture.rows0004-0016.ppm scene.lms", dir);
     std::remove(dir.c_str());
