@@ -247,6 +247,48 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
     EXPECT_EQ(misses, 0);
 }
 
+// Shadow rays of neighbouring points towards one light, most of them stopped
+// by the same sphere: the kernel's answer stays the brute force's when the
+// shape that stopped the rays before is the one to skip, lies beyond the
+// limit or misses, and a shape remembered from a build since torn down is
+// never asked again.
+TEST_F(AcceleratorTest, ShadowRaysAnswerAloneWhateverStoppedTheRaysBefore) {
+    Primitive* blocker = NewSphere({0, 0, 5}, 1.5);
+    NewSphere({6, 0, 5}, 1);
+    NewCone({-6, 0, 3}, 1, {-6, 0, 7}, 0.5);
+    for (Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        CopySurface(p, *BlankSurface());
+    BuildAll();
+    const Vector3 light{0, 0, 12};
+    int stopped = 0, rays = 0, misses = 0;
+    for (int i = -20; i <= 20; ++i)
+        for (int j = -3; j <= 3; ++j) {
+            const Vector3 from{i * 0.4, j * 0.4, 0};
+            const Vector3 to = Sub(light, from);
+            const Ray ray{from, Normalized(to)};
+            // The full way, short of the sphere, and skipping it.
+            const double limits[] = {Length(to), 2.0, Length(to)};
+            const Primitive* skips[] = {nullptr, nullptr, blocker};
+            for (int k = 0; k < 3; ++k) {
+                ++rays;
+                stopped += brute_.Any(ray, limits[k], skips[k]);
+                if (fast_->Any(ray, limits[k], skips[k]) != brute_.Any(ray, limits[k], skips[k]))
+                    ++misses;
+            }
+        }
+    EXPECT_GT(stopped, rays / 8);
+    EXPECT_EQ(misses, 0) << misses << " of " << rays;
+
+    // A new scene where nothing stands in the way of the same ray.
+    const Ray up{{0, 0, 0}, {0, 0, 1}};
+    ASSERT_EQ(fast_->Any(up, 12, nullptr), 1);
+    ResetScene();
+    CopySurface(NewSphere({20, 20, 20}, 1), *BlankSurface());
+    CopySurface(NewSphere({-20, 20, 20}, 1), *BlankSurface());
+    BuildAll();
+    EXPECT_EQ(fast_->Any(up, 12, nullptr), 0);
+}
+
 // The corners worked back from the records are the corners they were built
 // from.
 TEST_F(AcceleratorTest, FaceCornersComeBackFromTheRecords) {
