@@ -108,19 +108,19 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
             if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
         }
 
-        double n = Dot(N, Ld);
-        const bool diffuse = n > kCosineThreshold && S.diffuse > 0;
-        const double s = S.specular > 0 ? Dot(Ld, R) : 0;
-        const bool highlight = S.specular > 0 && s > kCosineThreshold;
         // The fast engine traces no sharp shadow ray whose answer neither
-        // term uses (a light behind the surface, seen without a highlight);
-        // a soft one still draws its numbers, which the draws after it need.
-        if (!diffuse && !highlight && skipUnusedShadows && L->shadow_type == ShadowType::Sharp)
+        // term below uses (a light behind the surface, seen without a
+        // highlight); a soft one still draws its numbers, which the draws
+        // after it need.
+        if (skipUnusedShadows && L->shadow_type == ShadowType::Sharp &&
+            !(Dot(N, Ld) > kCosineThreshold && S.diffuse > 0) &&
+            !(S.specular > 0 && Dot(Ld, R) > kCosineThreshold))
             continue;
         Color Lc = L->shadow_type == ShadowType::Smooth ? ShadowSmooth(L, primitive, lightRay, dist)
                                                         : ShadowSharp(L, primitive, lightRay, dist);
 
-        if (diffuse) {
+        double n = Dot(N, Ld);
+        if (n > kCosineThreshold && S.diffuse > 0) {
             // Only bright lights are attenuated; the test weighs red and green
             // in full and blue by a third.
             if (Lc.red + Lc.green + Lc.blue / 3 > 1) {
@@ -137,9 +137,12 @@ void ShadePoint(const Ray& ray, const SurfacePoint& at, Color& color, int& depth
         }
         // The highlight uses the light color as the diffuse step left it:
         // attenuated and spot-weighted only when that step ran.
-        if (highlight) {
-            double w = std::pow(s, S.roughness) * S.specular;
-            color += w * Lc;
+        if (S.specular > 0) {
+            double s = Dot(Ld, R);
+            if (s > kCosineThreshold) {
+                double w = std::pow(s, S.roughness) * S.specular;
+                color += w * Lc;
+            }
         }
     }
 
