@@ -280,10 +280,13 @@ class EmbreeAccelerator final : public Accelerator {
 void EmbreeAccelerator::Build() {
     build_ = ++buildCount;
     // Embree builds on as many threads as the render may use (-t), so that
-    // a run sharing a machine keeps to its share.
-    char config[32] = "";
+    // a run sharing a machine keeps to its share. Its kernels go no wider
+    // than AVX2: single rays walk nodes of eight boxes either way, and on
+    // the bench machine (AVX-512) the AVX2 kernels rendered every bench
+    // scene 1 to 5 % faster.
+    char config[48] = "max_isa=avx2";
     if (scene.settings.threadCount > 0)
-        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
+        std::snprintf(config, sizeof config, "max_isa=avx2,threads=%d", scene.settings.threadCount);
     device_ = rtcNewDevice(config);
     if (device_ == nullptr) {
         const RTCError code = rtcGetDeviceError(nullptr);
