@@ -231,7 +231,7 @@ bool FloatCorners(const Vector3 corners[3]) {
 // The shapes that ended the calling thread's last shadow rays, newest first.
 // The shadow rays of neighbouring pixels towards a light mostly stop at the
 // same shape, whose own test then answers before Embree is asked: 6 % less
-// render time on the bench's 20,000 spheres, 1 to 2 % on the others. Only
+// render time on the bench's 20,000 spheres, 1 to 2 % on spheres and mixed. Only
 // shapes of the user geometry are kept: in a mesh the occluding face changes
 // from pixel to pixel and testing it first cost more than it saved. Each
 // entry carries the build it came from, so that no record of another
