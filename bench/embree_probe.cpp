@@ -115,57 +115,82 @@ struct Counts {
     uint64_t primary = 0, shadow = 0, lit = 0;
 };
 
-// Casts every ray of the picture on `threads` threads, rows handed out one
-// at a time; `coverage` gets 0 (miss), 1 (in shadow) or 2 (lit) per pixel.
+// Claims the next run of rows as lumra's fast engine does: the rows left
+// over twice the thread count, at least one. Rows handed out one at a time
+// made each core fetch the parts of the scene its neighbour had just read,
+// and the rate varied by a third from run to run on two threads.
+bool NextRun(std::atomic<int>& next, int height, int threads, int& first, int& end) {
+    int start = next.load(std::memory_order_relaxed);
+    for (;;) {
+        if (start >= height) return false;
+        const int size = std::max(1, (height - start) / (2 * threads));
+        if (next.compare_exchange_weak(start, start + size, std::memory_order_relaxed)) {
+            first = start;
+            end = start + size;
+            return true;
+        }
+    }
+}
+
+// Casts every ray of the picture on `threads` threads, runs of rows handed
+// out as they free up; `coverage` gets 0 (miss), 1 (in shadow) or 2 (lit)
+// per pixel.
 Counts CastAll(RTCScene scene, const View& view, Vec light, int threads,
                std::vector<unsigned char>& coverage) {
     std::atomic<int> nextRow{0};
     std::vector<Counts> perThread(threads);
-    auto work = [&](Counts& counts) {
+    // Each thread counts on its own stack and hands its counts over at the
+    // end: counters side by side in one cache line, written on every ray by
+    // both threads, cost the probe up to a third of its rate.
+    auto work = [&](Counts& total) {
+        Counts counts;
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
-        for (int y; (y = nextRow.fetch_add(1)) < view.height;) {
-            for (int x = 0; x < view.width; ++x) {
-                Vec d = view.Direction(x + 0.5, y + 0.5);
-                RTCRayHit hit{};
-                hit.ray.org_x = float(view.eye.x);
-                hit.ray.org_y = float(view.eye.y);
-                hit.ray.org_z = float(view.eye.z);
-                hit.ray.dir_x = float(d.x);
-                hit.ray.dir_y = float(d.y);
-                hit.ray.dir_z = float(d.z);
-                hit.ray.tnear = kNear;
-                hit.ray.tfar = INFINITY;
-                hit.ray.mask = ~0u;
-                hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-                rtcIntersect1(scene, &context, &hit);
-                ++counts.primary;
-                unsigned char& cell = coverage[size_t(y) * view.width + x];
-                cell = 0;
-                if (hit.hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
-                double t = hit.ray.tfar;
-                Vec point = {view.eye.x + t * d.x, view.eye.y + t * d.y, view.eye.z + t * d.z};
-                Vec toLight = Sub(light, point);
-                double distance = std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y +
-                                            toLight.z * toLight.z);
-                RTCRay shadow{};
-                shadow.org_x = float(point.x);
-                shadow.org_y = float(point.y);
-                shadow.org_z = float(point.z);
-                shadow.dir_x = float(toLight.x / distance);
-                shadow.dir_y = float(toLight.y / distance);
-                shadow.dir_z = float(toLight.z / distance);
-                shadow.tnear = kNear;
-                shadow.tfar = float(distance);
-                shadow.mask = ~0u;
-                rtcOccluded1(scene, &context, &shadow);
-                ++counts.shadow;
-                // Embree marks an occluded ray by setting tfar to -inf.
-                bool lit = shadow.tfar >= 0;
-                counts.lit += lit;
-                cell = lit ? 2 : 1;
+        int first = 0, end = 0;
+        while (NextRun(nextRow, view.height, threads, first, end))
+            for (int y = first; y < end; ++y) {
+                for (int x = 0; x < view.width; ++x) {
+                    Vec d = view.Direction(x + 0.5, y + 0.5);
+                    RTCRayHit hit{};
+                    hit.ray.org_x = float(view.eye.x);
+                    hit.ray.org_y = float(view.eye.y);
+                    hit.ray.org_z = float(view.eye.z);
+                    hit.ray.dir_x = float(d.x);
+                    hit.ray.dir_y = float(d.y);
+                    hit.ray.dir_z = float(d.z);
+                    hit.ray.tnear = kNear;
+                    hit.ray.tfar = INFINITY;
+                    hit.ray.mask = ~0u;
+                    hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+                    rtcIntersect1(scene, &context, &hit);
+                    ++counts.primary;
+                    unsigned char& cell = coverage[size_t(y) * view.width + x];
+                    cell = 0;
+                    if (hit.hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
+                    double t = hit.ray.tfar;
+                    Vec point = {view.eye.x + t * d.x, view.eye.y + t * d.y, view.eye.z + t * d.z};
+                    Vec toLight = Sub(light, point);
+                    double distance = std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y +
+                                                toLight.z * toLight.z);
+                    RTCRay shadow{};
+                    shadow.org_x = float(point.x);
+                    shadow.org_y = float(point.y);
+                    shadow.org_z = float(point.z);
+                    shadow.dir_x = float(toLight.x / distance);
+                    shadow.dir_y = float(toLight.y / distance);
+                    shadow.dir_z = float(toLight.z / distance);
+                    shadow.tnear = kNear;
+                    shadow.tfar = float(distance);
+                    shadow.mask = ~0u;
+                    rtcOccluded1(scene, &context, &shadow);
+                    ++counts.shadow;
+                    // Embree marks an occluded ray by setting tfar to -inf.
+                    bool lit = shadow.tfar >= 0;
+                    counts.lit += lit;
+                    cell = lit ? 2 : 1;
+                }
             }
-        }
+        total = counts;
     };
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i) pool.emplace_back(work, std::ref(perThread[i]));

@@ -7,14 +7,16 @@ Usage: python3 bench/run_bench.py BUILD_DIR [--runs N] [--scenes a,b,...] [--lum
 Scenes are generated once into bench/out/scenes/ by the generators in
 bench/. Each scene is rendered RUNS times at 640x480, no anti-aliasing, 2
 threads (the shared bench command) and its load alone RUNS times at 8x6 on one thread. Wall time is timed here, peak
-memory comes from /usr/bin/time, "Rendering time" from lumra's own line.
+memory comes from /usr/bin/time, the render time and the rays traced from the
+file LUMRA_RENDER_TIME names (to the nanosecond; lumra's "Rendering time" line
+has 10 ms steps, a good part of a render of a few hundredths of a second).
 Each engine (-engine exact, -engine fast) has its columns, the runs of the
 two alternating; the fast engine is also timed on one thread.
 
 A second table takes each row's CPU time from one-thread runs of the
 exact engine (LUMRA_ROW_TIMES) and computes the makespan of 8, 16 and 64
-threads with the exact engine's static bands and with rows handed out as
-threads free up (the fast engine's schedule without anti-aliasing).
+threads with the exact engine's static bands and with runs of rows handed out
+as threads free up (the fast engine's schedule).
 Columns for POV-Ray and the Embree probe (bench/embree_probe.cpp, built into
 BUILD_DIR/bench by `make bench`) appear when `povray` and the probe are
 present, unless --no-peers is given.
@@ -58,7 +60,7 @@ def ensure_scene(name):
     return lms
 
 
-def timed(cmd, cwd):
+def timed(cmd, cwd, env=None):
     """Runs cmd under /usr/bin/time; returns (wall s, max RSS bytes, stdout).
 
     The wall time is taken here with the monotonic clock (to the microsecond;
@@ -67,7 +69,8 @@ def timed(cmd, cwd):
     fmt = "@@TIME %M"
     start = time.perf_counter()
     res = subprocess.run(["/usr/bin/time", "-f", fmt] + cmd, cwd=cwd, capture_output=True,
-                         text=True, errors="replace")
+                         text=True, errors="replace",
+                         env=None if env is None else dict(os.environ, **env))
     wall = time.perf_counter() - start
     if res.returncode != 0:
         raise RuntimeError(f"{cmd[0]} failed ({res.returncode}): {res.stderr[-300:]}")
@@ -97,6 +100,21 @@ def rendering_time(text):
     return float(m.group(1)) if m else float("nan")
 
 
+RENDER_TIME = os.path.join(OUT, "render_time.txt")
+
+
+def render_time_and_rays(text):
+    """The render's seconds and rays from LUMRA_RENDER_TIME's file; the
+    printed line and no ray count from a lumra without it."""
+    try:
+        with open(RENDER_TIME) as f:
+            seconds, rays = f.read().split()
+        os.remove(RENDER_TIME)
+        return float(seconds), int(rays)
+    except (OSError, ValueError):
+        return rendering_time(text), 0
+
+
 def run_lumra(lumra, name, lms, runs):
     folder = os.path.dirname(lms)
     stem = os.path.join(OUT, f"{name}_lumra")
@@ -106,19 +124,21 @@ def run_lumra(lumra, name, lms, runs):
     load = [lumra, "-i", lms, "-o", stem + "_load", "-ppm", "-r", "8", "6", "-aan", "-t", "1"]
     walls = {key: [] for key in RUNS}
     renders = {key: [] for key in RUNS}
+    traced = {key: 0 for key in RUNS}
     rss = {key: 0 for key in RUNS}
     loads = []
-    # "Rendering time" is printed in steps of 10 ms; the full run's wall time
-    # minus the load-only run's, paired run by run, resolves the render (and
-    # writing the image) to the millisecond.
+    # The full run's wall time minus the load-only run's, paired run by run:
+    # the render with the writing of the image (and the fast engine's build).
     spans = []
     text = ""
     for _ in range(runs):
         for key in RUNS:
-            wall, peak, text = timed(full[key], folder)
+            wall, peak, text = timed(full[key], folder, {"LUMRA_RENDER_TIME": RENDER_TIME})
             walls[key].append(wall)
             rss[key] = max(rss[key], peak)
-            renders[key].append(rendering_time(text))
+            seconds, rays = render_time_and_rays(text)
+            renders[key].append(seconds)
+            traced[key] = rays
         lwall, _, _ = timed(load, folder)
         loads.append(lwall)
         spans.append(walls["exact"][-1] - lwall)
@@ -133,6 +153,7 @@ def run_lumra(lumra, name, lms, runs):
         "fast_render": statistics.median(renders["fast"]),
         "fast_t1_render": statistics.median(renders["fast-t1"]),
         "fast_rss": rss["fast"],
+        "fast_traced": traced["fast"],
         "same_image": same_pixels(f"{stem}_exact.ppm", f"{stem}_fast.ppm"),
     }
     stem = f"{stem}_exact"
@@ -183,11 +204,15 @@ def static_makespan(costs, n):
 
 
 def dynamic_makespan(costs, n):
-    """Rows in order, each to the thread that frees up first (the fast engine)."""
+    """Runs of rows in order, each to the thread that frees up first: the rows
+    left over 2n, at least one (the fast engine's RowHandout)."""
     free = [0.0] * n
-    for c in costs:
+    y = 0
+    while y < len(costs):
+        size = max(1, (len(costs) - y) // (2 * n))
         i = free.index(min(free))
-        free[i] += c
+        free[i] += sum(costs[y:y + size])
+        y += size
     return max(free)
 
 
@@ -258,11 +283,11 @@ def main():
 
     pov = any(r["pov"] for r in rows)
     emb = any(r["embree"] for r in rows)
-    head = ["scene", "primitives", "wall s", "Rendering time s", "wall - load s", "Mrays/s", "load s",
+    head = ["scene", "primitives", "wall s", "render s", "wall - load s", "Mrays/s", "load s",
             "load MB/s",
             "peak MB", "bytes/prim"]
-    head += ["fast Rendering time s", "fast Mrays/s", "fast peak MB", "fast B/prim",
-             "fast -t 2 / -t 1", "fast pixels differing"]
+    head += ["fast render s", "fast Mrays/s", "fast rays traced", "fast peak MB",
+             "fast B/prim", "fast -t 2 / -t 1", "fast pixels differing"]
     if pov:
         head += ["POV-Ray wall s", "POV-Ray trace s", "render / POV trace", "fast / POV trace"]
     if emb:
@@ -273,14 +298,15 @@ def main():
     print("|" + "---|" * len(head))
     for r in rows:
         rate = r["rays"] / r["render"] / 1e6 if r["render"] > 0 else float("nan")
-        cells = [r["name"], f"{r['prims']:,}", f"{r['wall']:.3f}", f"{r['render']:.2f}",
+        cells = [r["name"], f"{r['prims']:,}", f"{r['wall']:.3f}", f"{r['render']:.4f}",
                  f"{r['span']:.3f}",
                  f"{rate:.1f}" + ("" if r["exact_rays"] else "*"), f"{r['load']:.3f}",
                  f"{r['bytes'] / 1e6 / r['load']:.0f}", f"{r['rss'] / 1e6:.0f}",
                  f"{r['rss'] / max(r['prims'], 1):.0f}"]
         fast_rate = r["rays"] / r["fast_render"] / 1e6 if r["fast_render"] > 0 else float("nan")
         differ, total = r["same_image"]
-        cells += [f"{r['fast_render']:.2f}", f"{fast_rate:.1f}" + ("" if r["exact_rays"] else "*"),
+        cells += [f"{r['fast_render']:.4f}", f"{fast_rate:.1f}" + ("" if r["exact_rays"] else "*"),
+                  f"{r['fast_traced']:,}",
                   f"{r['fast_rss'] / 1e6:.0f}", f"{r['fast_rss'] / max(r['prims'], 1):.0f}",
                   f"{r['fast_render'] / r['fast_t1_render']:.2f}"
                   if r["fast_t1_render"] > 0 else "-",
@@ -304,14 +330,17 @@ def main():
             print(f"| {r['name']} / {before['name']} | {r['prims'] / before['prims']:.2f} |"
                   f" {r['load'] / before['load']:.2f} | {r['rss'] / before['rss']:.2f} |")
     print("\n* primary rays + one shadow ray per covered pixel and light: a lower bound "
-          "(mirrors, glass and multiple lights add rays)")
+          "(mirrors, glass and multiple lights add rays). Mrays/s counts these rays, as the "
+          "Embree probe casts them; \"fast rays traced\" is what the fast engine traced "
+          "(it leaves out the shadow rays whose answer no term uses)")
     print_schedules(rows)
 
 
 def print_schedules(rows):
     """The schedules, from each row's cost on one thread: the makespan over
     the ideal (the total over n), static bands against rows handed out."""
-    print("\nMakespan over the ideal (total / n), from each row's CPU time with -t 1 (exact engine):\n")
+    print("\nMakespan over the ideal (total / n), from each row's CPU time with -t 1 (exact engine);"
+          " dynamic: runs of rows as the fast engine hands them out:\n")
     counts = [2, 8, 16, 64]
     print("| scene | rows' CPU s, -t 1 | hottest row / mean | "
           + " | ".join(f"{n} threads: static bands | dynamic rows" for n in counts) + " |")

@@ -229,8 +229,9 @@ void RenderScene(const Scene& scene, const Accelerator& accelerator, std::FILE* 
     const RowRenderer renderer = RendererFor(settings.aa_type);
     const bool fast = settings.engine == Engine::Fast;
     RowHandout handout;
-    if (fast) handout.Start(first, end, count, settings.aa_type != AntialiasingType::None);
+    if (fast) handout.Start(first, end, count);
     RowTimes times(first, end);
+    const RenderTime renderTime;
     RenderSink sink(output, times.Wanted() ? &times : nullptr, progress, first);
     const CameraSampler sampler(tracer);
     const RowIo io = CameraRowIo(tracer, sampler, sink, messages);
@@ -268,6 +269,8 @@ void RenderScene(const Scene& scene, const Accelerator& accelerator, std::FILE* 
         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
     std::fprintf(messages, "\n\n Rendering time: %4.2f second(s)\n", milliseconds * 0.001);
     times.Write();
+    renderTime.Write(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count(),
+                     RaysCounted());
 
     output.Close();
     // A signal while the picture was written leaves it whole, and still ends

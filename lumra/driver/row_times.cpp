@@ -17,15 +17,15 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
-std::string TimesPath() {
-    const char* name = std::getenv("LUMRA_ROW_TIMES");
+std::string PathIn(const char* variable) {
+    const char* name = std::getenv(variable);
     return name != nullptr ? name : "";
 }
 
 }  // namespace
 
 RowTimes::RowTimes(int first, int end)
-    : path_(TimesPath()),
+    : path_(PathIn("LUMRA_ROW_TIMES")),
       first_(first),
       seconds_(!path_.empty() && end > first ? end - first : 0, 0.0) {}
 
@@ -47,5 +47,19 @@ void RowTimes::Write() const {
     }
     for (size_t k = 0; k < seconds_.size(); ++k)
         std::fprintf(file, "%d %.9f\n", first_ + static_cast<int>(k), seconds_[k]);
+    std::fclose(file);
+}
+
+RenderTime::RenderTime() : path_(PathIn("LUMRA_RENDER_TIME")) {}
+
+void RenderTime::Write(long long nanoseconds, unsigned long long rays) const {
+    if (path_.empty()) return;
+    std::FILE* file = std::fopen(path_.c_str(), "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, " Cannot write the rendering time to %s\n", path_.c_str());
+        return;
+    }
+    std::fprintf(file, "%lld.%09lld %llu\n", nanoseconds / 1000000000, nanoseconds % 1000000000,
+                 rays);
     std::fclose(file);
 }

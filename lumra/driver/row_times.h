@@ -29,3 +29,18 @@ class RowTimes {
 
 // Restarts the calling thread's clock: a band or run begins.
 void RowClockStart();
+
+// When LUMRA_RENDER_TIME names a file, the render writes one line to it: its
+// wall time in seconds to the nanosecond ("Rendering time" prints it in steps
+// of 10 ms, too coarse for the bench's renders of a few hundredths of a
+// second) and the rays it traced.
+class RenderTime {
+  public:
+    // Reads LUMRA_RENDER_TIME.
+    RenderTime();
+    // Writes the line; a file that cannot be written is reported and skipped.
+    void Write(long long nanoseconds, unsigned long long rays) const;
+
+  private:
+    std::string path_;
+};

@@ -2,10 +2,13 @@
 
 #include <embree3/rtcore.h>
 
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "lumra/accel/ray_count.h"
@@ -31,6 +34,8 @@ struct Query {
     // which stops at the first hit below the limit.
     Hit* hit;
     int found;
+    // The shape of the user geometry that ended an any-hit query.
+    const Primitive* occluder;
 };
 
 // Decides a candidate with the primitive's own test: a hit other than `skip`
@@ -47,16 +52,36 @@ inline int Accept(Query& query, const Primitive* record) {
     return 1;
 }
 
+// The float after `f` towards +infinity and towards -infinity, as
+// std::nextafter gives them, without its library call (one per ray
+// otherwise, and 36 per face in the build).
+inline float NextUp(float f) {
+    if (!(f < kFloatInfinity)) return f;  // +infinity and NaN stay
+    if (f == 0) return std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    bits = f > 0 ? bits + 1 : bits - 1;
+    return std::bit_cast<float>(bits);
+}
+
+inline float NextDown(float f) { return -NextUp(-f); }
+
 // A float at least `value`, so that Embree's single-precision culling never
-// passes over what the double test would still accept.
+// passes over what the double test would still accept. Whether the rounding
+// went down is a coin toss on every ray: for the positive distances of the
+// rays the step up is taken without a branch, which mispredicted half the
+// time and cost a twelfth of the render of the bench's spheres.
 inline float FloatAbove(double value) {
     const float f = static_cast<float>(value);
-    return static_cast<double>(f) >= value ? f : std::nextafter(f, kFloatInfinity);
+    if (f > 0 && f < kFloatInfinity) {
+        const std::uint32_t up = static_cast<double>(f) < value ? 1 : 0;
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + up);
+    }
+    return static_cast<double>(f) >= value ? f : NextUp(f);
 }
 
 inline float FloatBelow(double value) {
     const float f = static_cast<float>(value);
-    return static_cast<double>(f) <= value ? f : std::nextafter(f, -kFloatInfinity);
+    return static_cast<double>(f) <= value ? f : NextDown(f);
 }
 
 inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
@@ -66,12 +91,18 @@ inline const Primitive* RecordOf(void* records, unsigned int primID) {
 }
 
 // Embree's triangle test finds the candidates; ours decides them. Queries go
-// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1.
+// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
+// hit of a nearest-hit query sets the ray's end from our distance, not
+// Embree's: no nearer candidate is culled by a float that rounded below it.
 void FilterFace(const RTCFilterFunctionNArguments* args) {
     if (args->valid[0] == 0) return;
     const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
-    if (Accept(QueryOf(args->context), RecordOf(args->geometryUserPtr, primID)) == 0)
+    Query& query = QueryOf(args->context);
+    if (Accept(query, RecordOf(args->geometryUserPtr, primID)) == 0) {
         args->valid[0] = 0;
+        return;
+    }
+    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
 }
 
 void ShapeBounds(const RTCBoundsFunctionArguments* args) {
@@ -98,8 +129,11 @@ void IntersectShape(const RTCIntersectFunctionNArguments* args) {
 
 void OccludeShape(const RTCOccludedFunctionNArguments* args) {
     if (args->valid[0] == 0) return;
-    if (Accept(QueryOf(args->context), RecordOf(args->geometryUserPtr, args->primID)) != 0)
-        RTCRayN_tfar(args->ray, args->N, 0) = -kFloatInfinity;
+    Query& query = QueryOf(args->context);
+    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
+    if (Accept(query, record) == 0) return;
+    query.occluder = record;
+    RTCRayN_tfar(args->ray, args->N, 0) = -kFloatInfinity;
 }
 
 [[noreturn]] void EngineFailure(const char* what) {
@@ -144,8 +178,8 @@ constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
 
 inline float Outward(double value, double centre) {
     float f = static_cast<float>(value);
-    const float away = value >= centre ? kFloatInfinity : -kFloatInfinity;
-    for (int step = 0; step < 4; ++step) f = std::nextafter(f, away);
+    const bool up = value >= centre;
+    for (int step = 0; step < 4; ++step) f = up ? NextUp(f) : NextDown(f);
     return f;
 }
 
@@ -194,6 +228,25 @@ bool FloatCorners(const Vector3 corners[3]) {
     return true;
 }
 
+// The shapes that ended the calling thread's last shadow rays, newest first.
+// The shadow rays of neighbouring pixels towards a light mostly stop at the
+// same shape, whose own test then answers before Embree is asked: 6 % less
+// render time on the bench's 20,000 spheres, 1 to 2 % on spheres and mixed. Only
+// shapes of the user geometry are kept: in a mesh the occluding face changes
+// from pixel to pixel and testing it first cost more than it saved. Each
+// entry carries the build it came from, so that no record of another
+// accelerator is ever tested.
+struct RecentOccluder {
+    std::uint64_t build;
+    const Primitive* record;
+};
+// Per thread, as the ray counters: the cache outlives each query and is read
+// and written on every shadow ray without a lock.
+thread_local RecentOccluder recentOccluders[2];
+// Process-wide, so that an accelerator built at a freed one's address never
+// takes that one's entries for its own.
+std::atomic<std::uint64_t> buildCount{0};
+
 class EmbreeAccelerator final : public Accelerator {
   public:
     ~EmbreeAccelerator() override {
@@ -221,17 +274,23 @@ class EmbreeAccelerator final : public Accelerator {
     std::vector<const Primitive*> outside_;
     // The only primitive of a one-primitive scene, else nullptr.
     const Primitive* lone_ = nullptr;
+    // This build's mark on the recent occluders.
+    std::uint64_t build_ = 0;
     // The face corners, three per face, and their index triples.
     std::vector<float> corners_;
     std::vector<std::uint32_t> indices_;
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
+    build_ = ++buildCount;
     // Embree builds on as many threads as the render may use (-t), so that
-    // a run sharing a machine keeps to its share.
-    char config[32] = "";
+    // a run sharing a machine keeps to its share. Its kernels go no wider
+    // than AVX2: single rays walk nodes of eight boxes either way, and on
+    // the bench machine (AVX-512) the AVX2 kernels rendered every bench
+    // scene 1 to 5 % faster.
+    char config[48] = "max_isa=avx2";
     if (scene.settings.threadCount > 0)
-        std::snprintf(config, sizeof config, "threads=%d", scene.settings.threadCount);
+        std::snprintf(config, sizeof config, "max_isa=avx2,threads=%d", scene.settings.threadCount);
     device_ = rtcNewDevice(config);
     if (device_ == nullptr) {
         const RTCError code = rtcGetDeviceError(nullptr);
@@ -240,8 +299,10 @@ void EmbreeAccelerator::Build(const Scene& scene) {
     }
     rtcSetDeviceErrorFunction(device_, ReportDeviceError, nullptr);
     scene_ = rtcNewScene(device_);
-    // Robust traversal does not lose hits on the shared edges of a mesh.
-    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+    // No robust mode: the faces overlap their neighbours (GrowFace), so the
+    // faster triangle test leaves no crack on a shared edge either, and a
+    // mesh renders 6 to 8 % faster; the bench's pictures and models stay
+    // the same.
     // The medium build (no spatial splits) takes a third less time on a
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
@@ -265,6 +326,16 @@ void EmbreeAccelerator::Build(const Scene& scene) {
         }
     }
     if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    // Each kind of Embree geometry gets a hierarchy of its own and every ray
+    // walks each of them. Faces that are no more than the other shapes go
+    // with them, decided by their own test: on the bench's 300 triangles
+    // among 1,500 other shapes one walk instead of two takes a sixth off the
+    // render. A mesh keeps Embree's triangle test.
+    if (!shapes_.empty() && faces_.size() <= shapes_.size()) {
+        shapes_.insert(shapes_.end(), faces_.begin(), faces_.end());
+        faces_.clear();
+        corners_.clear();
+    }
     AddFaces();
     AddShapes();
     rtcCommitScene(scene_);
@@ -336,13 +407,15 @@ void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
 // Embree takes only rays whose coordinates lie within about 1.8e18 and
 // whose distances are numbers; any other ray (a direction gone to NaN, a
 // point far out) is answered by testing every primitive in turn.
-bool EmbreeTakes(const Ray& ray, double limit) {
+inline bool EmbreeTakes(const Ray& ray, double limit) {
     constexpr double kLarge = 1.8e18;
-    const double values[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
-                              ray.direction.x, ray.direction.y, ray.direction.z};
-    for (double v : values)
-        if (!(std::fabs(v) <= kLarge)) return false;
-    return !std::isnan(limit);
+    const Vector3& o = ray.origin;
+    const Vector3& d = ray.direction;
+    // Bounding the sum bounds each coordinate, in one comparison; a NaN or
+    // an infinity anywhere fails it.
+    const double sum = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) + std::fabs(d.x) +
+                       std::fabs(d.y) + std::fabs(d.z);
+    return sum <= kLarge && limit == limit;
 }
 
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
@@ -359,8 +432,6 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
     RTCRayHit rayHit;
     EmbreeRay(ray, query.best, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
-    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene_, &query.embree, &rayHit);
     return query.found;
 }
@@ -376,10 +447,21 @@ int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) 
     query.hit = nullptr;
     for (const Primitive* record : outside_)
         if (Accept(query, record) != 0) return 1;
+    RecentOccluder* recent = recentOccluders;
+    for (int k = 0; k < 2; ++k)
+        if (recent[k].build == build_ && Accept(query, recent[k].record) != 0) {
+            if (k == 1) std::swap(recent[0], recent[1]);
+            return 1;
+        }
     if (!EmbreeTakes(ray, limit)) return AcceptEach(query, true);
     RTCRay shadow;
     EmbreeRay(ray, limit, shadow);
+    query.occluder = nullptr;
     rtcOccluded1(scene_, &query.embree, &shadow);
+    if (query.occluder != nullptr) {
+        recent[1] = recent[0];
+        recent[0] = {build_, query.occluder};
+    }
     return query.found;
 }
 

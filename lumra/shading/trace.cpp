@@ -76,6 +76,7 @@ void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Co
     const Vector3& P = at.point;
     const Vector3& D = ray.direction;
     const Settings& settings = tracer.scene.settings;
+    const bool skipUnusedShadows = settings.engine == Engine::Fast;
 
     Ray reflected;
     reflected.origin = P;
@@ -110,6 +111,14 @@ void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Co
             if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
         }
 
+        // The fast engine traces no sharp shadow ray whose answer neither
+        // term below uses (a light behind the surface, seen without a
+        // highlight); a soft one still draws its numbers, which the draws
+        // after it need.
+        if (skipUnusedShadows && L->shadow_type == ShadowType::Sharp &&
+            !(Dot(N, Ld) > kCosineThreshold && S.diffuse > 0) &&
+            !(S.specular > 0 && Dot(Ld, R) > kCosineThreshold))
+            continue;
         Color Lc = L->shadow_type == ShadowType::Smooth
                        ? ShadowSmooth(tracer, L, primitive, lightRay, dist)
                        : ShadowSharp(tracer, L, primitive, lightRay, dist);

@@ -15,21 +15,11 @@ std::vector<std::pair<int, int>> AllRuns(RowHandout& handout) {
     return runs;
 }
 
-TEST(RowHandout, WithoutAntialiasingEveryRunIsOneRow) {
+// Runs: the rows left over twice the thread count, so they shrink to single
+// rows at the end and cover the rows once, in order.
+TEST(RowHandout, RunsShrinkAndCoverEveryRowOnce) {
     RowHandout handout;
-    handout.Start(5, 9, 4, false);
-    EXPECT_EQ(AllRuns(handout), (std::vector<std::pair<int, int>>{{5, 6}, {6, 7}, {7, 8}, {8, 9}}));
-    int first = -1, end = -1;
-    EXPECT_FALSE(handout.Next(first, end));
-    handout.Start(3, 3, 2, false);  // an empty run of rows
-    EXPECT_TRUE(AllRuns(handout).empty());
-}
-
-// Anti-aliased runs: the rows left over twice the thread count, so they
-// shrink to single rows at the end and cover the rows once, in order.
-TEST(RowHandout, AntialiasedRunsShrinkAndCoverEveryRowOnce) {
-    RowHandout handout;
-    handout.Start(0, 480, 2, true);
+    handout.Start(0, 480, 2);
     const auto runs = AllRuns(handout);
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front(), std::make_pair(0, 120));
@@ -38,16 +28,20 @@ TEST(RowHandout, AntialiasedRunsShrinkAndCoverEveryRowOnce) {
         EXPECT_EQ(runs[k].first, runs[k - 1].second);
         EXPECT_LE(runs[k].second - runs[k].first, runs[k - 1].second - runs[k - 1].first);
     }
-    // More threads than rows: one row each.
-    handout.Start(10, 13, 64, true);
-    EXPECT_EQ(AllRuns(handout).size(), 3u);
+    int first = -1, end = -1;
+    EXPECT_FALSE(handout.Next(first, end));
+    // More threads than rows: one row each, from the strip's first row.
+    handout.Start(10, 13, 64);
+    EXPECT_EQ(AllRuns(handout), (std::vector<std::pair<int, int>>{{10, 11}, {11, 12}, {12, 13}}));
+    handout.Start(3, 3, 2);  // an empty run of rows
+    EXPECT_TRUE(AllRuns(handout).empty());
 }
 
 TEST(RowHandout, ThreadsClaimingAtOnceGetEachRowExactlyOnce) {
-    for (bool antialiased : {false, true}) {
+    for (int threads : {3, 8}) {
         RowHandout handout;
-        const int rows = 2000, threads = 8;
-        handout.Start(0, rows, threads, antialiased);
+        const int rows = 2000;
+        handout.Start(0, rows, threads);
         std::vector<std::vector<std::pair<int, int>>> taken(threads);
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
@@ -60,7 +54,7 @@ TEST(RowHandout, ThreadsClaimingAtOnceGetEachRowExactlyOnce) {
         for (const auto& runs : taken)
             for (auto [first, end] : runs)
                 for (int y = first; y < end; ++y) ++count[y];
-        EXPECT_EQ(count, std::vector<int>(rows, 1)) << antialiased;
+        EXPECT_EQ(count, std::vector<int>(rows, 1)) << threads;
     }
 }
 

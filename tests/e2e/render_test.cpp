@@ -318,12 +318,14 @@ TEST(FastEngine, NoisyPicturesMatchTheExactEngineOnAverage) {
 }
 
 // LUMRA_ROW_TIMES names a file of "row seconds" lines, one per row of the
-// run, in either engine.
+// run, in either engine; LUMRA_RENDER_TIME one of the render's seconds, to
+// the nanosecond, and the rays it traced (a primary ray per pixel at least).
 TEST(FastEngine, RowTimesCoverEveryRowOfTheRun) {
     const std::string dir = MakeTempDir();
     WriteFile(dir + "/scene.lms", kDeterministicScene);
     for (const char* engine : {"exact", "fast"}) {
-        RunResult r = RunCommand("LUMRA_ROW_TIMES=times.txt " + ProgramPath("lumra") +
+        RunResult r = RunCommand("LUMRA_ROW_TIMES=times.txt LUMRA_RENDER_TIME=render.txt " +
+                                     ProgramPath("lumra") +
                                      " -i scene.lms -o picture -ppm -r 40 30 -aaq -t 3"
                                      " -rows 4 16 -engine " +
                                      engine,
@@ -336,8 +338,13 @@ TEST(FastEngine, RowTimesCoverEveryRowOfTheRun) {
              it != std::sregex_iterator(); ++it, ++row)
             EXPECT_EQ(std::stoi((*it)[1]), row) << engine;
         EXPECT_EQ(row, 16) << engine << "\n" << times;
+        const std::string render = ReadFile(dir + "/render.txt");
+        std::smatch fields;
+        ASSERT_TRUE(std::regex_match(render, fields, std::regex("0\\.\\d{9} (\\d+)\n")))
+            << engine << render;
+        EXPECT_GE(std::stoll(fields[1]), 40 * 12) << engine;
     }
-    RunCommand("rm -f times.txt picture.rows0004-0016.ppm scene.lms", dir);
+    RunCommand("rm -f times.txt render.txt picture.rows0004-0016.ppm scene.lms", dir);
     std::remove(dir.c_str());
 }
 

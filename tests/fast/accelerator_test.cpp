@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -60,7 +61,9 @@ class AcceleratorTest : public testing::Test {
     // Spheres, cones, rings, polygons, flat and smooth triangles (with and
     // without texture coordinates) and a floor plane, scattered in a 20-unit
     // cube; meshes of triangles that share their edges among them.
-    void AddRandomShapes(unsigned seed, int count) {
+    // With `fewFaces` only one face in eight, fewer than the other shapes:
+    // the kernel then decides the faces in its user geometry with the rest.
+    void AddRandomShapes(unsigned seed, int count, bool fewFaces = false) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> place(-10, 10);
         std::uniform_real_distribution<double> size(0.2, 3);
@@ -74,7 +77,7 @@ class AcceleratorTest : public testing::Test {
             const Vector3 a = point();
             const Vector3 b = near(a), c = near(a);
             Vector3 patch[6] = {a, {0, 0, 1}, b, {0, 1, 1}, c, {1, 0, 1}};
-            switch (i % 8) {
+            switch (fewFaces && i % 8 != 1 ? std::array{0, 5, 6}[i % 3] : i % 8) {
                 case 0:
                     NewSphere(scene, a, size(random));
                     break;
@@ -139,10 +142,10 @@ bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& r
 }
 
 TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         scene = Scene();
-        AddRandomShapes(seed, 200);
+        AddRandomShapes(seed, 200, seed == 4);
         BuildAll();
         std::mt19937 random(seed + 100);
         std::uniform_real_distribution<double> place(-14, 14);
@@ -223,6 +226,9 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
     NewTriangle(scene, Corners({-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}));
     NewTriangle(scene, Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
                                {-16.0876, -11.7691, 0.721483}));
+    // Out of the way, so that the faces outnumber the sliver (left to the
+    // user geometry) and keep Embree's triangle test.
+    NewTriangle(scene, Corners({30, 30, 30}, {31, 30, 30}, {30, 31, 30}));
     BuildAll();
     int hits = 0, misses = 0;
     for (int k = -40; k <= 40; ++k)
@@ -241,6 +247,48 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
         }
     EXPECT_GT(hits, 1000);
     EXPECT_EQ(misses, 0);
+}
+
+// Shadow rays of neighbouring points towards one light, most of them stopped
+// by the same sphere: the kernel's answer stays the brute force's when the
+// shape that stopped the rays before is the one to skip, lies beyond the
+// limit or misses, and a shape remembered from a build since torn down is
+// never asked again.
+TEST_F(AcceleratorTest, ShadowRaysAnswerAloneWhateverStoppedTheRaysBefore) {
+    Primitive* blocker = NewSphere(scene, {0, 0, 5}, 1.5);
+    NewSphere(scene, {6, 0, 5}, 1);
+    NewCone(scene, {-6, 0, 3}, 1, {-6, 0, 7}, 0.5);
+    for (Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        CopySurface(scene, p, *BlankSurface());
+    BuildAll();
+    const Vector3 light{0, 0, 12};
+    int stopped = 0, rays = 0, misses = 0;
+    for (int i = -20; i <= 20; ++i)
+        for (int j = -3; j <= 3; ++j) {
+            const Vector3 from{i * 0.4, j * 0.4, 0};
+            const Vector3 to = Sub(light, from);
+            const Ray ray{from, Normalized(to)};
+            // The full way, short of the sphere, and skipping it.
+            const double limits[] = {Length(to), 2.0, Length(to)};
+            const Primitive* skips[] = {nullptr, nullptr, blocker};
+            for (int k = 0; k < 3; ++k) {
+                ++rays;
+                stopped += brute_.Any(ray, limits[k], skips[k]);
+                if (fast_->Any(ray, limits[k], skips[k]) != brute_.Any(ray, limits[k], skips[k]))
+                    ++misses;
+            }
+        }
+    EXPECT_GT(stopped, rays / 8);
+    EXPECT_EQ(misses, 0) << misses << " of " << rays;
+
+    // A new scene where nothing stands in the way of the same ray.
+    const Ray up{{0, 0, 0}, {0, 0, 1}};
+    ASSERT_EQ(fast_->Any(up, 12, nullptr), 1);
+    scene = Scene();
+    CopySurface(scene, NewSphere(scene, {20, 20, 20}, 1), *BlankSurface());
+    CopySurface(scene, NewSphere(scene, {-20, 20, 20}, 1), *BlankSurface());
+    BuildAll();
+    EXPECT_EQ(fast_->Any(up, 12, nullptr), 0);
 }
 
 // The corners worked back from the records are the corners they were built
