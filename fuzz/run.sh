@@ -50,9 +50,12 @@ for target in $targets; do
     log="$corpus/$target.log"
     echo "== fuzz_$target for ${seconds}s (log: $log)"
     # -timeout: an input that takes longer is a hang; -rss_limit_mb: one
-    # that needs more memory is a fault too.
-    ASAN_OPTIONS="detect_leaks=1" nice -n "${FUZZ_NICE:-19}" "$build/bin/fuzz_$target" "${extra[@]}" "${keep_going[@]}" -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    # that needs more memory is a fault too. A single allocation larger than
+    # memory (a polygon announcing two billion vertices) fails as it does
+    # outside the fuzzer, so that the program's own out-of-memory report is
+    # what runs, not a fault of the fuzzer's.
+    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" nice -n "${FUZZ_NICE:-19}" "$build/bin/fuzz_$target" "${extra[@]}" "${keep_going[@]}" -max_total_time="$seconds" \
+        -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 -print_final_stats=1 \
         -artifact_prefix="$corpus/artifacts/$target/" "$corpus/$target" "$seeds/$target" \
         >"$log" 2>&1 &
     pids+=($!)
