@@ -9,10 +9,17 @@ namespace {
 
 // Fills a new patch record of kind `type` from `data` (as NewPatch reads
 // it); false when the shared normals cannot grow.
-bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates);
+bool BuildPatch(Scene& scene, Patch* p, const Vector3* data, int type, CoordinatesFn coordinates) {
+    Vector3 normals[3];
+    const bool finite = UnitCornerNormals(data, normals);
+    if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
+    SetPatchGeometry(p, data[0], data[2], data[4], finite);
+    RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
+    return true;
+}
 
-// Turns every vertex normal of `data` to the side the face's own normal
-// points to.
+}  // namespace
+
 void OrientNormals(Vector3* data) {
     const Vector3& v0 = data[0];
     const Vector3& v1 = data[2];
@@ -24,7 +31,15 @@ void OrientNormals(Vector3* data) {
     }
 }
 
-}  // namespace
+bool UnitCornerNormals(const Vector3* data, Vector3 normals[3]) {
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) {
+        normals[k] = data[2 * k + 1];
+        Normalize(normals[k]);
+        finite = finite && IsFinite(normals[k]);
+    }
+    return finite;
+}
 
 Primitive* NewPatch(Scene& scene, Vector3* data) {
     OrientNormals(data);
@@ -38,29 +53,14 @@ Primitive* NewTexturedPatch(Scene& scene, Vector3* data, const double uv[6]) {
     OrientNormals(data);
     TexturedPatch* p = AllocRecord<TexturedPatch>(scene);
     if (p == nullptr) return nullptr;
-    for (int k = 0; k < 3; ++k) {
-        p->corners.uv[k][0] = uv[2 * k];
-        p->corners.uv[k][1] = uv[2 * k + 1];
-    }
+    SetCornerCoordinates(p->corners, uv);
     if (!BuildPatch(scene, p, data, kTexturedPatch, TexturedPatchCoordinates)) return nullptr;
     return p;
 }
 
-namespace {
-
-bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
-    const Vector3& v0 = data[0];
-    const Vector3& v1 = data[2];
-    const Vector3& v2 = data[4];
+void SetPatchGeometry(Patch* p, const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                      bool normalsFinite) {
     p->corner0 = v0;
-    Vector3 normals[3] = {data[1], data[3], data[5]};
-    bool finite = true;
-    for (Vector3& nk : normals) {
-        Normalize(nk);
-        finite = finite && IsFinite(nk);
-    }
-    if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
-
     Vector3 e1 = Sub(v1, v0);
     Vector3 e2 = Sub(v2, v0);
     Vector3 n = Cross(e1, e2);
@@ -87,14 +87,15 @@ bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn c
 
     // A patch without a plane (corners on one line) or with a vertex normal
     // of zero length would give non-numbers: it is never hit.
+    bool finite = normalsFinite;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
     p->usable = finite ? 1 : 0;
 
     TriangleExtents(p, v0, v1, v2);
-    RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
-    return true;
 }
+
+namespace {
 
 // The point's weights of V1 and V2 (the rows of `barycentric`).
 void PatchWeights(const Patch* p, const Vector3& point, double& w1, double& w2) {

@@ -26,7 +26,7 @@ namespace {
 class BruteForce final : public Accelerator {
   public:
     void Build(const Scene& scene) override { all_ = ListRecords(scene); }
-    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override {
+    int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override {
         double best = limit;
         int found = 0;
         for (const Primitive* p : all_) {
@@ -39,7 +39,7 @@ class BruteForce final : public Accelerator {
         return found;
     }
     int Any(const Ray& ray, double limit, const Primitive* skip) const override {
-        Hit hit;
+        FaceHit hit;
         return Nearest(ray, limit, hit, skip);
     }
 
@@ -134,7 +134,7 @@ class AcceleratorTest : public testing::Test {
 // disagree beyond a tie (the same distance reached on two primitives).
 bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& ray, double limit,
             const Primitive* skip) {
-    Hit expected{}, got{};
+    FaceHit expected{}, got{};
     const int want = reference.Nearest(ray, limit, expected, skip);
     const int found = other.Nearest(ray, limit, got, skip);
     if (want != found || other.Any(ray, limit, skip) != want) return false;
@@ -155,7 +155,7 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
             Ray ray{{place(random), place(random), place(random)},
                     Normalized(Vector3{turn(random), turn(random), turn(random)})};
             const double limit = i % 3 == 0 ? 1e10 : 1 + std::fabs(place(random));
-            Hit first{};
+            FaceHit first{};
             const Primitive* skip = nullptr;
             // Every other ray leaves the surface the previous one hit, as a
             // shadow ray does, skipping that primitive.
@@ -164,7 +164,7 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
                 ray.direction = Normalized(Vector3{turn(random), turn(random), turn(random)});
                 skip = first.primitive;
             }
-            Hit hit{};
+            FaceHit hit{};
             hits += brute_.Nearest(ray, limit, hit, skip);
             ++rays;
             EXPECT_TRUE(Agrees(brute_, hierarchy_, ray, limit, skip)) << "ray " << i;
@@ -188,7 +188,7 @@ TEST_F(AcceleratorTest, RaysBeyondFloatsAreAnsweredWithoutTheKernel) {
         {{0, 0, -5}, {0, 0, 1e300}},
     };
     for (const Ray& ray : rays) {
-        Hit expected{}, got{};
+        FaceHit expected{}, got{};
         const int want = hierarchy_.Nearest(ray, 1e10, expected, nullptr);
         EXPECT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), want) << ray.origin.x;
         EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), want) << ray.origin.x;
@@ -240,7 +240,7 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
             const Vector3 on = AddScaled(a, s, Sub(b, a));
             const Ray sliver{{on.x + off, on.y - off, 10}, {0, 0, -1}};
             for (const Ray& ray : {across, sliver}) {
-                Hit hit{};
+                FaceHit hit{};
                 hits += brute_.Nearest(ray, 1e10, hit, nullptr);
                 if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
             }
@@ -332,7 +332,7 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
     const Ray out{{0, 0, -2}, {0, 0, 1}};
     for (const Accelerator* a : {static_cast<const Accelerator*>(&hierarchy_),
                                  static_cast<const Accelerator*>(fast_.get())}) {
-        Hit hit{};
+        FaceHit hit{};
         ASSERT_EQ(a->Nearest(out, 1, hit, sphere), 1);
         EXPECT_DOUBLE_EQ(hit.distance, 4);
         EXPECT_EQ(a->Any(out, 1, sphere), 1);
