@@ -176,7 +176,7 @@ void EmbreeFaces::TakeCompact(const CompactFaces& faces, std::vector<const Primi
         corners.assign(9 * std::size_t{list.count}, 0);
         for (std::uint32_t face = 0; face < list.count; ++face) {
             Vector3 v[3];
-            faces.Corners(list, face, v);
+            faces.Corners(group, face, v);
             float* grown = &corners[9 * std::size_t{face}];
             if (FloatCorners(v) && GrowFace(v, !IsSmoothGroup(group), grown)) continue;
             for (int k = 0; k < 9; ++k) grown[k] = std::numeric_limits<float>::quiet_NaN();
@@ -195,6 +195,7 @@ const Primitive* EmbreeFaces::OwnRecord(int group, std::uint32_t face) {
     void* room = own_.Alloc(kFaceRecordSizes[group], 16);
     if (room == nullptr) throw std::bad_alloc();
     Primitive* record = kFaceBuilders[group](*compact_, face, room);
+    SetFaceBox(*compact_, group, face, record);
     // A record like the list's: the pointer is what tells it apart.
     record->next = nullptr;
     return record;

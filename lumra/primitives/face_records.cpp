@@ -76,7 +76,7 @@ Primitive* BuildFlatFace(const CompactFaces& faces, std::uint32_t face, void* ro
     const FaceList& list = faces.lists[kFlatFaces];
     auto* tr = static_cast<Triangle*>(room);
     Vector3 v[3];
-    faces.Corners(list, face, v);
+    faces.Corners(kFlatFaces, face, v);
     SetTriangleGeometry(tr, v);
     SetBuiltHead(tr, kFlatFaces, face, list);
     return tr;
@@ -86,7 +86,7 @@ Primitive* BuildTexturedFlatFace(const CompactFaces& faces, std::uint32_t face, 
     const FaceList& list = faces.lists[kTexturedFlatFaces];
     auto* tr = static_cast<TexturedTriangle*>(room);
     Vector3 v[3];
-    faces.Corners(list, face, v);
+    faces.Corners(kTexturedFlatFaces, face, v);
     SetTexturedTriangleGeometry(tr, v, &list.uv[6 * std::size_t{face}]);
     SetBuiltHead(tr, kTexturedFlatFaces, face, list);
     return tr;
@@ -97,11 +97,11 @@ namespace {
 Patch* BuildPatchOf(const CompactFaces& faces, int group, std::uint32_t face, void* room) {
     const FaceList& list = faces.lists[group];
     auto* p = static_cast<Patch*>(room);
-    Vector3 v[3];
-    faces.Corners(list, face, v);
+    const std::uint32_t* indices = faces.Indices(group, face);
     // A face with a normal that is no number was given a record instead.
-    SetPatchGeometry(p, v[0], v[1], v[2], true);
-    std::memcpy(p->cornerNormals, &list.normals[3 * std::size_t{face}], sizeof p->cornerNormals);
+    SetPatchGeometry(p, faces.positions[indices[0]], faces.positions[indices[1]],
+                     faces.positions[indices[2]], true);
+    std::memcpy(p->cornerNormals, indices + 3, sizeof p->cornerNormals);
     SetBuiltHead(p, group, face, list);
     return p;
 }
@@ -117,6 +117,12 @@ Primitive* BuildTexturedSmoothFace(const CompactFaces& faces, std::uint32_t face
     const FaceList& list = faces.lists[kTexturedSmoothFaces];
     SetCornerCoordinates(p->corners, &list.uv[6 * std::size_t{face}]);
     return p;
+}
+
+void SetFaceBox(const CompactFaces& faces, int group, std::uint32_t face, Primitive* record) {
+    Vector3 v[3];
+    faces.Corners(group, face, v);
+    TriangleExtents(record, v[0], v[1], v[2]);
 }
 
 Primitive* MoveFaceRecord(int group, const Primitive* record, void* room) {
@@ -140,6 +146,7 @@ bool FinishFaces(Scene& scene) {
             void* room = AllocRecordBytes(scene, kFaceRecordSizes[group], 16);
             if (room == nullptr) return false;
             Primitive* record = kFaceBuilders[group](faces, face, room);
+            SetFaceBox(faces, group, face, record);
             // Counted when it was added.
             ListPush(scene.primitives, record);
         }

@@ -28,6 +28,8 @@ bool AddSmoothFace(Scene& scene, Vector3 data[6], const double* uv, const Surfac
 
 // Builds the record of face `face` of a group into `room` (kFaceRecordBytes,
 // aligned to 16) and returns it; its link marks it as built (BuiltFaceKey).
+// Its box is left unset: what a ray decides with it never reads a box
+// (SetFaceBox gives it one).
 using FaceBuilder = Primitive* (*)(const CompactFaces& faces, std::uint32_t face, void* room);
 Primitive* BuildFlatFace(const CompactFaces& faces, std::uint32_t face, void* room);
 Primitive* BuildTexturedFlatFace(const CompactFaces& faces, std::uint32_t face, void* room);
@@ -41,6 +43,8 @@ inline constexpr std::size_t kFaceRecordSizes[kFaceGroupCount] = {
 inline constexpr IntersectFn kFaceIntersects[kFaceGroupCount] = {
     TriangleIntersect, TriangleIntersect, PatchIntersect, PatchIntersect};
 
+// Gives a record built from face `face` of `group` its box.
+void SetFaceBox(const CompactFaces& faces, int group, std::uint32_t face, Primitive* record);
 // Copies a record of `group` built elsewhere into `room`; returns the copy.
 Primitive* MoveFaceRecord(int group, const Primitive* record, void* room);
 

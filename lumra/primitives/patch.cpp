@@ -14,6 +14,7 @@ bool BuildPatch(Scene& scene, Patch* p, const Vector3* data, int type, Coordinat
     const bool finite = UnitCornerNormals(data, normals);
     if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
     SetPatchGeometry(p, data[0], data[2], data[4], finite);
+    TriangleExtents(p, data[0], data[2], data[4]);
     RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
     return true;
 }
@@ -89,10 +90,8 @@ void SetPatchGeometry(Patch* p, const Vector3& v0, const Vector3& v1, const Vect
     // of zero length would give non-numbers: it is never hit.
     bool finite = normalsFinite;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
+        for (int j = 0; j < 3; ++j) finite &= std::isfinite(p->barycentric[i][j]);
     p->usable = finite ? 1 : 0;
-
-    TriangleExtents(p, v0, v1, v2);
 }
 
 namespace {

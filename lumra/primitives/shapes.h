@@ -111,8 +111,9 @@ static_assert(alignof(TexturedTriangle) <= 16 && alignof(TexturedPatch) <= 16);
 
 // What the face constructors compute from the corners, for any record of
 // the kind (on a list or not): the records then hold the same bits however
-// they were made. Set*Geometry fills all but the head's link, kind and
-// surface; a flat face's `edges` point into its own record.
+// they were made. Set*Geometry fills all but the head (link, kind, box and
+// surface; TriangleExtents gives the box); a flat face's `edges` point into
+// its own record.
 void SetTriangleGeometry(Triangle* tr, const Vector3 v[3]);
 void SetTexturedTriangleGeometry(TexturedTriangle* tr, const Vector3 v[3], const double uv[6]);
 // `normalsFinite`: whether every vertex normal is a number once made unit.

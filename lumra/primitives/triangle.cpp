@@ -43,7 +43,6 @@ void SetTriangleGeometry(Triangle* tr, const Vector3 v[3]) {
     ProjectionAxes(tr->faceNormal, tr->axisU, tr->axisV);
     tr->edgeCount = ProjectEdges(v, 3, tr->axisU, tr->axisV, tr->edgeStore);
     tr->edges = tr->edgeStore;
-    FaceExtents(tr, v[0], v[1], v[2]);
 }
 
 void SetTexturedTriangleGeometry(TexturedTriangle* tr, const Vector3 v[3], const double uv[6]) {
@@ -59,6 +58,7 @@ Primitive* NewTriangle(Scene& scene, Vector3* vertices) {
     // On failure the array stays with the caller.
     if (tr == nullptr) return nullptr;
     SetTriangleGeometry(tr, vertices);
+    FaceExtents(tr, vertices[0], vertices[1], vertices[2]);
     std::free(vertices);
     RegisterPrimitive(scene, tr, kTriangle, TriangleIntersect, PolygonNormal, TrianglePrint,
                       FaceCoordinates);
@@ -69,6 +69,7 @@ Primitive* NewTexturedTriangle(Scene& scene, Vector3* vertices, const double uv[
     TexturedTriangle* tr = AllocRecord<TexturedTriangle>(scene);
     if (tr == nullptr) return nullptr;
     SetTexturedTriangleGeometry(tr, vertices, uv);
+    FaceExtents(tr, vertices[0], vertices[1], vertices[2]);
     std::free(vertices);
     RegisterPrimitive(scene, tr, kTexturedTriangle, TriangleIntersect, PolygonNormal, TrianglePrint,
                       TexturedTriangleCoordinates);

@@ -100,8 +100,9 @@ bool CompactFaces::Add(int group, const std::uint32_t corners[3], const std::uin
                        const double* uv, const Surface* surface) {
     FaceList& list = lists[group];
     const std::size_t n = list.count;
-    bool added = n < UINT32_MAX && list.corners.Append(corners, 3) &&
-                 (!IsSmoothGroup(group) || list.normals.Append(normals, 3)) &&
+    const int stride = FaceStride(group);
+    bool added = n < UINT32_MAX && list.indices.Append(corners, 3) &&
+                 (!IsSmoothGroup(group) || list.indices.Append(normals, 3)) &&
                  (!IsTexturedGroup(group) || list.uv.Append(uv, 6));
     if (added && (list.runs.empty() || list.runs.back().surface != surface)) {
         try {
@@ -112,8 +113,7 @@ bool CompactFaces::Add(int group, const std::uint32_t corners[3], const std::uin
     }
     if (!added) {
         // A face half added would shift every face after it.
-        list.corners.Truncate(3 * n);
-        list.normals.Truncate(IsSmoothGroup(group) ? 3 * n : 0);
+        list.indices.Truncate(stride * n);
         list.uv.Truncate(IsTexturedGroup(group) ? 6 * n : 0);
         return false;
     }

@@ -38,12 +38,15 @@ struct SurfaceRun {
     const Surface* surface;
 };
 
+// How many numbers a face of `group` keeps in FaceList::indices.
+inline constexpr int FaceStride(int group) { return IsSmoothGroup(group) ? 6 : 3; }
+
 // One group's faces, in the order they were read.
 struct FaceList {
-    MappedArray<std::uint32_t> corners;  // 3 per face, into CompactFaces::positions
-    // 3 per face of a smooth group: the vertex normals (oriented, unit) in
-    // the scene's shared normals.
-    MappedArray<std::uint32_t> normals;
+    // Per face, side by side so that a ray finds them in one cache line:
+    // its 3 corners in CompactFaces::positions, then for a smooth group its
+    // 3 vertex normals (oriented, unit) in the scene's shared normals.
+    MappedArray<std::uint32_t> indices;
     MappedArray<double> uv;  // 6 per face of a textured group: U0 V0 U1 V1 U2 V2
     std::vector<SurfaceRun> runs;
     std::uint32_t count = 0;
@@ -77,9 +80,13 @@ class CompactFaces {
 
     std::size_t Count() const;
     bool Empty() const { return Count() == 0; }
-    // The corners of face `face` of `list`.
-    void Corners(const FaceList& list, std::uint32_t face, Vector3 corners[3]) const {
-        const std::uint32_t* c = &list.corners[3 * std::size_t{face}];
+    // The numbers face `face` of `group` keeps (FaceList::indices).
+    const std::uint32_t* Indices(int group, std::uint32_t face) const {
+        return &lists[group].indices[FaceStride(group) * std::size_t{face}];
+    }
+    // The corners of face `face` of `group`.
+    void Corners(int group, std::uint32_t face, Vector3 corners[3]) const {
+        const std::uint32_t* c = Indices(group, face);
         corners[0] = positions[c[0]];
         corners[1] = positions[c[1]];
         corners[2] = positions[c[2]];
