@@ -62,36 +62,38 @@ Primitive* NewTexturedPatch(Scene& scene, Vector3* data, const double uv[6]) {
 void SetPatchGeometry(Patch* p, const Vector3& v0, const Vector3& v1, const Vector3& v2,
                       bool normalsFinite) {
     p->corner0 = v0;
-    Vector3 e1 = Sub(v1, v0);
-    Vector3 e2 = Sub(v2, v0);
-    Vector3 n = Cross(e1, e2);
+    const Vector3 a = Sub(v1, v0);
+    const Vector3 b = Sub(v2, v0);
+    Vector3 n = Cross(a, b);
     Normalize(n);
-    // Inverse of the matrix with columns e1, e2, n: the cofactors of the
-    // matrix with rows e1, e2, n over its determinant.
-    const double m[3][3] = {{e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, {n.x, n.y, n.z}};
-    double cofactor[3][3];
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        int r0 = i == 0 ? 1 : 0;
-        int r1 = i == 2 ? 1 : 2;
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j) {
-            int c0 = j == 0 ? 1 : 0;
-            int c1 = j == 2 ? 1 : 2;
-            double minor = m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
-            cofactor[i][j] = (i + j) % 2 == 0 ? minor : -minor;
-        }
-    }
-    double det = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p->barycentric[i][j] = cofactor[i][j] / det;
+    // Inverse of the matrix with columns a, b, n: the cofactors of the
+    // matrix with rows a, b, n over its determinant. Each cofactor is the
+    // minor of the other two rows and columns, negated where the row and
+    // column numbers add up to an odd number; written out, as a ray builds
+    // this for every candidate of a compact face.
+    const double c00 = b.y * n.z - b.z * n.y;
+    const double c01 = -(b.x * n.z - b.z * n.x);
+    const double c02 = b.x * n.y - b.y * n.x;
+    const double c10 = -(a.y * n.z - a.z * n.y);
+    const double c11 = a.x * n.z - a.z * n.x;
+    const double c12 = -(a.x * n.y - a.y * n.x);
+    const double c20 = a.y * b.z - a.z * b.y;
+    const double c21 = -(a.x * b.z - a.z * b.x);
+    const double c22 = a.x * b.y - a.y * b.x;
+    const double det = a.x * c00 + a.y * c01 + a.z * c02;
+    double(*r)[3] = p->barycentric;
+    r[0][0] = c00 / det, r[0][1] = c01 / det, r[0][2] = c02 / det;
+    r[1][0] = c10 / det, r[1][1] = c11 / det, r[1][2] = c12 / det;
+    r[2][0] = c20 / det, r[2][1] = c21 / det, r[2][2] = c22 / det;
 
     // A patch without a plane (corners on one line) or with a vertex normal
-    // of zero length would give non-numbers: it is never hit.
-    bool finite = normalsFinite;
+    // of zero length would give non-numbers: it is never hit. x - x is 0
+    // for every finite x and not a number for the others, so the sum is 0
+    // exactly when every row is finite.
+    double sum = 0;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) finite &= std::isfinite(p->barycentric[i][j]);
-    p->usable = finite ? 1 : 0;
+        for (int j = 0; j < 3; ++j) sum += r[i][j] - r[i][j];
+    p->usable = normalsFinite && sum == 0 ? 1 : 0;
 }
 
 namespace {
