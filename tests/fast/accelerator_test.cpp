@@ -432,6 +432,18 @@ TEST_F(CompactFacesTest, EveryRayMeetsAndShadesTheFaceItsRecordWould) {
         int differing = 0;
         EXPECT_GT(Compare(seed + 50, differing), 500);
         EXPECT_EQ(differing, 0);
+        // Rays Embree cannot take test every compact face in turn.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (const Ray& ray : {Ray{{0, 0, 0}, {nan, nan, nan}}, Ray{{1e19, 0.5, 0.5}, {-1, 0, 0}},
+                               Ray{{0.3, 0.2, -30}, {0, 0, 1e300}}}) {
+            FaceHit want{}, got{};
+            const int expected = brute_.Nearest(ray, 1e10, want, nullptr);
+            ASSERT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), expected) << ray.origin.x;
+            EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), expected);
+            if (expected != 0) {
+                EXPECT_TRUE(SameBits(got.distance, want.distance));
+            }
+        }
     }
 }
 
