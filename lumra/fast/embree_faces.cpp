@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "lumra/fast/face_corners.h"
 #include "lumra/primitives/face_records.h"
@@ -192,8 +191,11 @@ std::size_t EmbreeFaces::Count() const {
 }
 
 const Primitive* EmbreeFaces::OwnRecord(int group, std::uint32_t face) {
-    void* room = own_.Alloc(kFaceRecordSizes[group], 16);
-    if (room == nullptr) throw std::bad_alloc();
+    if (roomsUsed_ == kRoomsPerChunk) {
+        own_.emplace_back(new Room[kRoomsPerChunk]);
+        roomsUsed_ = 0;
+    }
+    void* room = own_.back()[roomsUsed_++].bytes;
     Primitive* record = kFaceBuilders[group](*compact_, face, room);
     SetFaceBox(*compact_, group, face, record);
     // A record like the list's: the pointer is what tells it apart.

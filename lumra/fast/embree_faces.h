@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lumra/fast/embree_query.h"
-#include "lumra/scene/record_arena.h"
 #include "lumra/scene/scene.h"
 
 // The faces of one build: the face records of the scene's list in one
@@ -63,8 +63,15 @@ class EmbreeFaces {
     // 0, 1, 2, ...: every geometry's faces have corners of their own, so one
     // index buffer serves them all.
     std::vector<std::uint32_t> indices_;
-    // The records made here.
-    RecordArena own_;
+    // The records made here, in chunks from the allocator: they are few
+    // but where faces are few, and a mapped block would cost its scene a
+    // huge page.
+    struct alignas(16) Room {
+        unsigned char bytes[kFaceRecordBytes];
+    };
+    static constexpr std::size_t kRoomsPerChunk = 64;
+    std::vector<std::unique_ptr<Room[]>> own_;
+    std::size_t roomsUsed_ = kRoomsPerChunk;
 };
 
 // Face corners Embree can take: every coordinate within floats, by far.
