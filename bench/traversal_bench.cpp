@@ -77,7 +77,7 @@ void RunRays(benchmark::State& state, const Scene& scene, const std::vector<Ray>
     long hits = 0;
     std::size_t next = 0;
     for (auto _ : state) {
-        Hit hit;
+        FaceHit hit;
         hits += hierarchy.Nearest(rays[next], 1e10, hit, nullptr);
         benchmark::DoNotOptimize(hit);
         next = (next + 1) & (kRayCount - 1);

@@ -27,7 +27,7 @@ void WalkGroup(const NodeChildren* group, BoxVisitor& visitor) {
 
 void HierarchyAccelerator::Build(const Scene& scene) { tree_.Build(scene); }
 
-int HierarchyAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
+int HierarchyAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
                                   const Primitive* skip) const {
     return FindNearest(tree_, ray, limit, hit, skip);
 }

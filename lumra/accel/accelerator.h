@@ -28,8 +28,10 @@ class Accelerator {
     virtual void Build(const Scene& scene) = 0;
     // Returns 1 when a primitive other than `skip` is hit at a distance
     // strictly below `limit`, with `hit` filled from the nearest such hit;
-    // 0 otherwise (`hit` may then be anything).
-    virtual int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const = 0;
+    // 0 otherwise (`hit` may then be anything). The hit primitive may be a
+    // record built in the hit's room (a compact face of the fast engine).
+    virtual int Nearest(const Ray& ray, double limit, FaceHit& hit,
+                        const Primitive* skip) const = 0;
     // Returns 1 when any primitive other than `skip` is hit at a distance
     // strictly below `limit` (shadow rays).
     virtual int Any(const Ray& ray, double limit, const Primitive* skip) const = 0;
@@ -50,7 +52,7 @@ class HierarchyAccelerator final : public Accelerator {
   public:
     constexpr HierarchyAccelerator() = default;
     void Build(const Scene& scene) override;
-    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
+    int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
     bool Walk(BoxVisitor& visitor) const override;
 

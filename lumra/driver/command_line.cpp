@@ -177,6 +177,7 @@ void ParseCommandLine(int argc, const char* const* argv, Settings& s, std::FILE*
             for (int e = 0; e < 2; ++e)
                 if (std::strcmp(name, kEngineNames[e]) == 0) s.engine = Engine(e), known = true;
             if (!known) UsageExit("Unknown engine (valid: exact, fast): ", name);
+            s.engine_named = 1;
         } else if (Is(arg, "-inc", "--includes")) {
             const char* limit = value();
             s.maxIncludes = ParseInt(limit);

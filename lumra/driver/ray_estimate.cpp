@@ -124,16 +124,19 @@ double RayBound(const Scene& scene) {
     }
     samples *= LensFactor(scene.camera);
     double branching = 0;
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
-        if (p->surface == nullptr) continue;
-        const Surface& s = *p->surface;
+    auto branch = [&branching](const Surface* surface) {
+        if (surface == nullptr) return;
+        const Surface& s = *surface;
         double rays = 0;
         if (s.reflection > 0)
             rays +=
                 s.reflection_type == ReflectionType::Fuzzy ? std::max(s.reflection_samples, 0) : 1;
         if (s.refraction > 0 && s.refraction_index > 1) rays += 1;
         branching = std::max(branching, rays);
-    }
+    };
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) branch(p->surface);
+    for (const FaceList& list : scene.faces.lists)
+        for (const SurfaceRun& run : list.runs) branch(run.surface);
     double shadowRays = 0;
     for (const Primitive* p = scene.lights; p != nullptr; p = p->next) {
         const Light* light = static_cast<const Light*>(p);

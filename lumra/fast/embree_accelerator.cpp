@@ -3,106 +3,22 @@
 #include <embree3/rtcore.h>
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "lumra/accel/ray_count.h"
-#include "lumra/fast/face_corners.h"
+#include "lumra/fast/embree_faces.h"
+#include "lumra/fast/embree_query.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
 
 namespace {
 
-constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
-
-// What one query carries through Embree to the callbacks. Embree hands back
-// the pointer to `embree`, the first member. Each query lives on its
-// thread's stack: no allocation and nothing shared between threads.
-struct Query {
-    RTCIntersectContext embree;
-    const Ray* ray;
-    const Primitive* skip;
-    // The nearest distance accepted so far, starting at the limit; only
-    // nearer hits count.
-    double best;
-    // Where a nearest-hit query puts its hit; nullptr for an any-hit query,
-    // which stops at the first hit below the limit.
-    Hit* hit;
-    int found;
-    // The shape of the user geometry that ended an any-hit query.
-    const Primitive* occluder;
-};
-
-// Decides a candidate with the primitive's own test: a hit other than `skip`
-// strictly nearer than every hit accepted before. Returns 1 when accepted.
-inline int Accept(Query& query, const Primitive* record) {
-    if (record == query.skip) return 0;
-    Hit local;
-    if (Intersect(record, *query.ray, local) == 0 || !(local.distance < query.best)) return 0;
-    query.found = 1;
-    if (query.hit != nullptr) {
-        *query.hit = local;
-        query.best = local.distance;
-    }
-    return 1;
-}
-
-// The float after `f` towards +infinity and towards -infinity, as
-// std::nextafter gives them, without its library call (one per ray
-// otherwise, and 36 per face in the build).
-inline float NextUp(float f) {
-    if (!(f < kFloatInfinity)) return f;  // +infinity and NaN stay
-    if (f == 0) return std::numeric_limits<float>::denorm_min();
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    bits = f > 0 ? bits + 1 : bits - 1;
-    return std::bit_cast<float>(bits);
-}
-
-inline float NextDown(float f) { return -NextUp(-f); }
-
-// A float at least `value`, so that Embree's single-precision culling never
-// passes over what the double test would still accept. Whether the rounding
-// went down is a coin toss on every ray: for the positive distances of the
-// rays the step up is taken without a branch, which mispredicted half the
-// time and cost a twelfth of the render of the bench's spheres.
-inline float FloatAbove(double value) {
-    const float f = static_cast<float>(value);
-    if (f > 0 && f < kFloatInfinity) {
-        const std::uint32_t up = static_cast<double>(f) < value ? 1 : 0;
-        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + up);
-    }
-    return static_cast<double>(f) >= value ? f : NextUp(f);
-}
-
-inline float FloatBelow(double value) {
-    const float f = static_cast<float>(value);
-    return static_cast<double>(f) <= value ? f : NextDown(f);
-}
-
-inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
-
 inline const Primitive* RecordOf(void* records, unsigned int primID) {
     return static_cast<const Primitive* const*>(records)[primID];
-}
-
-// Embree's triangle test finds the candidates; ours decides them. Queries go
-// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
-// hit of a nearest-hit query sets the ray's end from our distance, not
-// Embree's: no nearer candidate is culled by a float that rounded below it.
-void FilterFace(const RTCFilterFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
-    Query& query = QueryOf(args->context);
-    if (Accept(query, RecordOf(args->geometryUserPtr, primID)) == 0) {
-        args->valid[0] = 0;
-        return;
-    }
-    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
 }
 
 void ShapeBounds(const RTCBoundsFunctionArguments* args) {
@@ -166,68 +82,6 @@ bool FloatBox(const Primitive* record) {
     return true;
 }
 
-// Embree gets each face a little larger than it is, so that it hands over
-// every candidate the double test could accept; the filter then decides
-// with the face's own test. Three reasons: the two tests give an edge shared
-// by two faces to either face by rules of their own; they round differently
-// along it; and the crossing test of flat faces counts a crossing up to
-// kSurfaceTolerance beyond an edge (measured across the projection, which
-// shortens in-plane distances by at most sqrt(3)).
-constexpr double kFaceGrowth = 1e-4;       // of the longest edge
-constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
-
-inline float Outward(double value, double centre) {
-    float f = static_cast<float>(value);
-    const bool up = value >= centre;
-    for (int step = 0; step < 4; ++step) f = up ? NextUp(f) : NextDown(f);
-    return f;
-}
-
-// Moves every edge of the face outward by `margin` within its plane: each
-// corner goes to where its two moved edges meet. A corner sharper than
-// about eight degrees would have to move out of all proportion; such a
-// sliver is left to the user geometry and false returned.
-bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
-    const Vector3 normal =
-        Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
-    double longest = 0;
-    Vector3 outward[3];  // of edge k, from corner k to corner k + 1
-    for (int k = 0; k < 3; ++k) {
-        const Vector3& p = corners[k];
-        const Vector3& q = corners[(k + 1) % 3];
-        const Vector3& r = corners[(k + 2) % 3];
-        longest = std::fmax(longest, Length(Sub(q, p)));
-        Vector3 m = Normalized(Cross(Sub(q, p), normal));
-        if (Dot(m, Sub(r, p)) > 0) m = Negate(m);
-        outward[k] = m;
-    }
-    const double margin = (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest;
-    const Vector3 centre =
-        Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
-    for (int k = 0; k < 3; ++k) {
-        // Corner k joins edges k - 1 and k.
-        const Vector3& a = outward[(k + 2) % 3];
-        const Vector3& b = outward[k];
-        const double spread = 1 + Dot(a, b);
-        if (!(spread >= 0.01)) return false;
-        const Vector3 moved = AddScaled(corners[k], margin / spread, AddScaled(a, 1, b));
-        if (!IsFinite(moved)) return false;
-        grown[3 * k] = Outward(moved.x, centre.x);
-        grown[3 * k + 1] = Outward(moved.y, centre.y);
-        grown[3 * k + 2] = Outward(moved.z, centre.z);
-    }
-    return true;
-}
-
-bool FloatCorners(const Vector3 corners[3]) {
-    for (int k = 0; k < 3; ++k) {
-        const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
-        for (double value : c)
-            if (!(std::fabs(value) < 1e30)) return false;
-    }
-    return true;
-}
-
 // The shapes that ended the calling thread's last shadow rays, newest first.
 // The shadow rays of neighbouring pixels towards a light mostly stop at the
 // same shape, whose own test then answers before Embree is asked: 6 % less
@@ -255,11 +109,13 @@ class EmbreeAccelerator final : public Accelerator {
     }
 
     void Build(const Scene& scene) override;
-    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
+    int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
 
   private:
-    void AddFaces();
+    // Sorts a primitive that is no face Embree holds into the user geometry
+    // or the primitives outside the tree.
+    void AddOther(const Primitive* record);
     void AddShapes();
     void Begin(Query& query, const Ray& ray, double limit, const Primitive* skip) const;
     // Tests every primitive of the tree in turn, for the rays Embree cannot
@@ -268,17 +124,14 @@ class EmbreeAccelerator final : public Accelerator {
 
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
-    // Embree's primID of each geometry indexes these.
-    std::vector<const Primitive*> faces_;
+    EmbreeFaces faces_;
+    // Embree's primID of the user geometry indexes this.
     std::vector<const Primitive*> shapes_;
     std::vector<const Primitive*> outside_;
     // The only primitive of a one-primitive scene, else nullptr.
     const Primitive* lone_ = nullptr;
     // This build's mark on the recent occluders.
     std::uint64_t build_ = 0;
-    // The face corners, three per face, and their index triples.
-    std::vector<float> corners_;
-    std::vector<std::uint32_t> indices_;
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
@@ -307,56 +160,33 @@ void EmbreeAccelerator::Build(const Scene& scene) {
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
 
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
-        Vector3 corners[3];
-        const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
-                          p->type == kPatch || p->type == kTexturedPatch;
-        float grown[9];
-        const bool flat = p->type == kTriangle || p->type == kTexturedTriangle;
-        if (face && FaceCorners(p, corners) && FloatCorners(corners) &&
-            GrowFace(corners, flat, grown)) {
-            corners_.insert(corners_.end(), grown, grown + 9);
-            faces_.push_back(p);
-        } else if (p->type != kPlane && FloatBox(p)) {
-            shapes_.push_back(p);
-        } else {
-            // Infinite planes and whatever is too large for floats: their
-            // own test decides them on every ray.
-            outside_.push_back(p);
-        }
-    }
-    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        if (!faces_.TakeRecord(p)) AddOther(p);
+    std::vector<const Primitive*> left;
+    faces_.TakeCompact(scene.faces, left);
+    for (const Primitive* p : left) AddOther(p);
+    const bool oneRecord = scene.primitives != nullptr && scene.primitives->next == nullptr;
+    if (oneRecord && scene.faces.Empty()) lone_ = scene.primitives;
+    if (scene.primitives == nullptr && scene.faces.Count() == 1) lone_ = faces_.LoneRecord();
     // Each kind of Embree geometry gets a hierarchy of its own and every ray
     // walks each of them. Faces that are no more than the other shapes go
     // with them, decided by their own test: on the bench's 300 triangles
     // among 1,500 other shapes one walk instead of two takes a sixth off the
     // render. A mesh keeps Embree's triangle test.
-    if (!shapes_.empty() && faces_.size() <= shapes_.size()) {
-        shapes_.insert(shapes_.end(), faces_.begin(), faces_.end());
-        faces_.clear();
-        corners_.clear();
-    }
-    AddFaces();
+    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) faces_.Release(shapes_);
+    faces_.Attach(device_, scene_);
     AddShapes();
     rtcCommitScene(scene_);
 }
 
-void EmbreeAccelerator::AddFaces() {
-    if (faces_.empty()) return;
-    const std::size_t count = faces_.size();
-    indices_.resize(3 * count);
-    for (std::size_t i = 0; i < 3 * count; ++i) indices_[i] = static_cast<std::uint32_t>(i);
-    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                               corners_.data(), 0, 3 * sizeof(float), 3 * count);
-    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                               indices_.data(), 0, 3 * sizeof(std::uint32_t), count);
-    rtcSetGeometryUserData(geometry, faces_.data());
-    rtcSetGeometryIntersectFilterFunction(geometry, FilterFace);
-    rtcSetGeometryOccludedFilterFunction(geometry, FilterFace);
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene_, geometry);
-    rtcReleaseGeometry(geometry);
+void EmbreeAccelerator::AddOther(const Primitive* record) {
+    if (record->type != kPlane && FloatBox(record)) {
+        shapes_.push_back(record);
+    } else {
+        // Infinite planes and whatever is too large for floats: their own
+        // test decides them on every ray.
+        outside_.push_back(record);
+    }
 }
 
 void EmbreeAccelerator::AddShapes() {
@@ -377,14 +207,16 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
     rtcInitIntersectContext(&query.embree);
     query.ray = &ray;
     query.skip = skip;
+    query.skipFace = skip != nullptr ? BuiltFaceKey(skip) : kNoFaceKey;
     query.best = limit;
     query.found = 0;
+    query.roomTaken = false;
 }
 
 int EmbreeAccelerator::AcceptEach(Query& query, bool any) const {
-    for (const auto* list : {&faces_, &shapes_})
-        for (const Primitive* record : *list)
-            if (Accept(query, record) != 0 && any) return 1;
+    if (faces_.AcceptEach(query, any) != 0 && any) return 1;
+    for (const Primitive* record : shapes_)
+        if (Accept(query, record) != 0 && any) return 1;
     return query.found;
 }
 
@@ -418,7 +250,7 @@ inline bool EmbreeTakes(const Ray& ray, double limit) {
     return sum <= kLarge && limit == limit;
 }
 
-int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
+int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
                                const Primitive* skip) const {
     CountRay();
     // The hierarchy lets the only primitive of a scene answer alone, past

@@ -21,6 +21,7 @@
 #include "lumra/parser/error_context.h"
 #include "lumra/parser/scene_reader.h"
 #include "lumra/parser/shared_parameters.h"
+#include "lumra/primitives/face_records.h"
 #include "lumra/primitives/primitives.h"
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/texture.h"
@@ -216,19 +217,21 @@ bool AddModelPatches(SceneReader& reader, const Model3ds& model) {
             }
             const Image* picture = FacePicture(model, mesh, face);
             const Texture* texture = nullptr;
-            Primitive* patch;
+            double uv[6];
             if (picture != nullptr) {
                 texture = PictureTexture(scene, *picture, textures);
                 if (texture == nullptr) return false;
-                double uv[6];
                 for (int k = 0; k < 3; ++k) CornerTexCoords(mesh, face, k, &uv[2 * k]);
-                patch = NewTexturedPatch(scene, pairs, uv);
-            } else {
-                patch = NewPatch(scene, pairs);
             }
-            if (patch == nullptr) return false;
-            if (!CopySurface(scene, patch, ModelSurface(model, FaceMaterial(mesh, face), texture)))
-                return false;
+            const Surface surface = ModelSurface(model, FaceMaterial(mesh, face), texture);
+            if (KeepsFacesCompact(scene)) {
+                if (!AddSmoothFace(scene, pairs, picture != nullptr ? uv : nullptr, surface))
+                    return false;
+                continue;
+            }
+            Primitive* patch =
+                picture != nullptr ? NewTexturedPatch(scene, pairs, uv) : NewPatch(scene, pairs);
+            if (patch == nullptr || !CopySurface(scene, patch, surface)) return false;
         }
         if (notFinite > 0) WarnNotFinite(reader.out, mesh, notFinite);
     }
@@ -257,7 +260,7 @@ void BuildModelScene(SceneReader& reader, const char* path, const char* label,
     AddModelLights(reader, model, label, options, view);
     PrintModelFraming(reader.out, model, view, scene.settings.camera_index,
                       options.defaultLights == 1);
-    if (!AddModelPatches(reader, model)) {
+    if (!AddModelPatches(reader, model) || !FinishFaces(scene)) {
         // A patch that cannot be allocated ends the load; the scene would be
         // missing part of the model.
         ExitProgram(-1, " memory allocation failed\n");

@@ -8,6 +8,7 @@
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
 #include "lumra/parser/parameter_table.h"
+#include "lumra/primitives/face_records.h"
 #include "lumra/primitives/primitives.h"
 
 namespace {
@@ -379,6 +380,13 @@ void ParseTriangle(SceneReader& reader, SceneFile& file) {
     TriangleValues values;
     if (values.vertices.data == nullptr) AllocationFailed(reader);
     ReadBlock(reader, file, kTriangleBlock, values);
+    if (KeepsFacesCompact(reader.scene)) {
+        if (!AddFlatFace(reader.scene, values.vertices.data,
+                         values.uv.count == 3 ? values.uv.uv : nullptr, reader.loader.surface))
+            AllocationFailed(reader);
+        ++reader.loader.counts.triangles;
+        return;
+    }
     if (values.uv.count == 3)
         Finish(reader, NewTexturedTriangle(reader.scene, values.vertices.Release(), values.uv.uv),
                reader.loader.counts.triangles);
@@ -390,6 +398,13 @@ void ParseTriangle(SceneReader& reader, SceneFile& file) {
 void ParsePatch(SceneReader& reader, SceneFile& file) {
     PatchValues values;
     ReadBlock(reader, file, kPatchBlock, values);
+    if (KeepsFacesCompact(reader.scene)) {
+        if (!AddSmoothFace(reader.scene, values.pairs,
+                           values.uv.count == 3 ? values.uv.uv : nullptr, reader.loader.surface))
+            AllocationFailed(reader);
+        ++reader.loader.counts.patches;
+        return;
+    }
     if (values.uv.count == 3)
         Finish(reader, NewTexturedPatch(reader.scene, values.pairs, values.uv.uv),
                reader.loader.counts.patches);

@@ -8,6 +8,7 @@
 #include "lumra/parser/blocks.h"
 #include "lumra/parser/error_context.h"
 #include "lumra/parser/scene_reader.h"
+#include "lumra/primitives/face_records.h"
 #include "lumra/scene/fatal.h"
 
 Surface DefaultSurface() {
@@ -238,5 +239,6 @@ Scene LoadScene(const char* name, const Settings& settings, std::FILE* out,
     scene.settings = settings;
     SceneReader reader(scene, out, files);
     ReadSceneFile(reader, name);
+    if (!FinishFaces(scene)) ExitProgram(-1, " memory allocation failed\n");
     return scene;
 }

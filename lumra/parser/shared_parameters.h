@@ -30,9 +30,13 @@ inline constexpr Parameter<Target> kRenderSettingParameters[] = {
      [](Target& t, const Value& v) { t.settings.haze_color = v.color; }},
     {"haze_factor", kKwHazeFactor, ValueKind::Decimal, Presence::Optional,
      [](Target& t, const Value& v) { t.settings.haze_factor = v.decimal; }},
+    // The command line's engine wins (engine_named): the faces read from
+    // here on are loaded for the engine that will render them.
     {"engine", kKwEngine, ValueKind::Enumeration, Presence::Optional,
-     [](Target& t, const Value& v) { t.settings.engine = Engine(v.code); }, nullptr,
-     " invalid engine specified", kEngineWords},
+     [](Target& t, const Value& v) {
+         if (t.settings.engine_named == 0) t.settings.engine = Engine(v.code);
+     },
+     nullptr, " invalid engine specified", kEngineWords},
     {"jpeg_quality", kKwJpegQuality, ValueKind::Integer, Presence::Optional,
      [](Target& t, const Value& v) {
          int& quality = t.settings.jpeg_quality;

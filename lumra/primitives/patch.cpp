@@ -9,10 +9,18 @@ namespace {
 
 // Fills a new patch record of kind `type` from `data` (as NewPatch reads
 // it); false when the shared normals cannot grow.
-bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates);
+bool BuildPatch(Scene& scene, Patch* p, const Vector3* data, int type, CoordinatesFn coordinates) {
+    Vector3 normals[3];
+    const bool finite = UnitCornerNormals(data, normals);
+    if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
+    SetPatchGeometry(p, data[0], data[2], data[4], finite);
+    TriangleExtents(p, data[0], data[2], data[4]);
+    RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
+    return true;
+}
 
-// Turns every vertex normal of `data` to the side the face's own normal
-// points to.
+}  // namespace
+
 void OrientNormals(Vector3* data) {
     const Vector3& v0 = data[0];
     const Vector3& v1 = data[2];
@@ -24,7 +32,15 @@ void OrientNormals(Vector3* data) {
     }
 }
 
-}  // namespace
+bool UnitCornerNormals(const Vector3* data, Vector3 normals[3]) {
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) {
+        normals[k] = data[2 * k + 1];
+        Normalize(normals[k]);
+        finite = finite && IsFinite(normals[k]);
+    }
+    return finite;
+}
 
 Primitive* NewPatch(Scene& scene, Vector3* data) {
     OrientNormals(data);
@@ -38,63 +54,49 @@ Primitive* NewTexturedPatch(Scene& scene, Vector3* data, const double uv[6]) {
     OrientNormals(data);
     TexturedPatch* p = AllocRecord<TexturedPatch>(scene);
     if (p == nullptr) return nullptr;
-    for (int k = 0; k < 3; ++k) {
-        p->corners.uv[k][0] = uv[2 * k];
-        p->corners.uv[k][1] = uv[2 * k + 1];
-    }
+    SetCornerCoordinates(p->corners, uv);
     if (!BuildPatch(scene, p, data, kTexturedPatch, TexturedPatchCoordinates)) return nullptr;
     return p;
 }
 
-namespace {
-
-bool BuildPatch(Scene& scene, Patch* p, Vector3* data, int type, CoordinatesFn coordinates) {
-    const Vector3& v0 = data[0];
-    const Vector3& v1 = data[2];
-    const Vector3& v2 = data[4];
+void SetPatchGeometry(Patch* p, const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                      bool normalsFinite) {
     p->corner0 = v0;
-    Vector3 normals[3] = {data[1], data[3], data[5]};
-    bool finite = true;
-    for (Vector3& nk : normals) {
-        Normalize(nk);
-        finite = finite && IsFinite(nk);
-    }
-    if (!ShareNormals(scene, normals, 3, p->cornerNormals)) return false;
-
-    Vector3 e1 = Sub(v1, v0);
-    Vector3 e2 = Sub(v2, v0);
-    Vector3 n = Cross(e1, e2);
+    const Vector3 a = Sub(v1, v0);
+    const Vector3 b = Sub(v2, v0);
+    Vector3 n = Cross(a, b);
     Normalize(n);
-    // Inverse of the matrix with columns e1, e2, n: the cofactors of the
-    // matrix with rows e1, e2, n over its determinant.
-    const double m[3][3] = {{e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, {n.x, n.y, n.z}};
-    double cofactor[3][3];
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        int r0 = i == 0 ? 1 : 0;
-        int r1 = i == 2 ? 1 : 2;
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j) {
-            int c0 = j == 0 ? 1 : 0;
-            int c1 = j == 2 ? 1 : 2;
-            double minor = m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
-            cofactor[i][j] = (i + j) % 2 == 0 ? minor : -minor;
-        }
-    }
-    double det = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p->barycentric[i][j] = cofactor[i][j] / det;
+    // Inverse of the matrix with columns a, b, n: the cofactors of the
+    // matrix with rows a, b, n over its determinant. Each cofactor is the
+    // minor of the other two rows and columns, negated where the row and
+    // column numbers add up to an odd number; written out, as a ray builds
+    // this for every candidate of a compact face.
+    const double c00 = b.y * n.z - b.z * n.y;
+    const double c01 = -(b.x * n.z - b.z * n.x);
+    const double c02 = b.x * n.y - b.y * n.x;
+    const double c10 = -(a.y * n.z - a.z * n.y);
+    const double c11 = a.x * n.z - a.z * n.x;
+    const double c12 = -(a.x * n.y - a.y * n.x);
+    const double c20 = a.y * b.z - a.z * b.y;
+    const double c21 = -(a.x * b.z - a.z * b.x);
+    const double c22 = a.x * b.y - a.y * b.x;
+    const double det = a.x * c00 + a.y * c01 + a.z * c02;
+    double(*r)[3] = p->barycentric;
+    r[0][0] = c00 / det, r[0][1] = c01 / det, r[0][2] = c02 / det;
+    r[1][0] = c10 / det, r[1][1] = c11 / det, r[1][2] = c12 / det;
+    r[2][0] = c20 / det, r[2][1] = c21 / det, r[2][2] = c22 / det;
 
     // A patch without a plane (corners on one line) or with a vertex normal
-    // of zero length would give non-numbers: it is never hit.
+    // of zero length would give non-numbers: it is never hit. x - x is 0
+    // for every finite x and not a number for the others, so the sum is 0
+    // exactly when every row is finite.
+    double sum = 0;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(p->barycentric[i][j]);
-    p->usable = finite ? 1 : 0;
-
-    TriangleExtents(p, v0, v1, v2);
-    RegisterPrimitive(scene, p, type, PatchIntersect, PatchNormal, PatchPrint, coordinates);
-    return true;
+        for (int j = 0; j < 3; ++j) sum += r[i][j] - r[i][j];
+    p->usable = normalsFinite && sum == 0 ? 1 : 0;
 }
+
+namespace {
 
 // The point's weights of V1 and V2 (the rows of `barycentric`).
 void PatchWeights(const Patch* p, const Vector3& point, double& w1, double& w2) {

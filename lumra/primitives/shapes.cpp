@@ -20,6 +20,13 @@ void PlanarCoordinates(const Vector3& normal, const Vector3& point, double& u, d
     v = alongY ? point.z : point.y;
 }
 
+void SetCornerCoordinates(CornerCoordinates& corners, const double uv[6]) {
+    for (int k = 0; k < 3; ++k) {
+        corners.uv[k][0] = uv[2 * k];
+        corners.uv[k][1] = uv[2 * k + 1];
+    }
+}
+
 void InterpolateCorners(const CornerCoordinates& corners, double w1, double w2, double& u,
                         double& v) {
     const double w0 = 1 - w1 - w2;

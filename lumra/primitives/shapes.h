@@ -104,6 +104,29 @@ struct TexturedPatch : Patch {
     CornerCoordinates corners;
 };
 
+// A hit's room holds any face record (FaceHit).
+static_assert(sizeof(TexturedTriangle) <= kFaceRecordBytes &&
+              sizeof(TexturedPatch) <= kFaceRecordBytes);
+static_assert(alignof(TexturedTriangle) <= 16 && alignof(TexturedPatch) <= 16);
+
+// What the face constructors compute from the corners, for any record of
+// the kind (on a list or not): the records then hold the same bits however
+// they were made. Set*Geometry fills all but the head (link, kind, box and
+// surface; TriangleExtents gives the box); a flat face's `edges` point into
+// its own record.
+void SetTriangleGeometry(Triangle* tr, const Vector3 v[3]);
+void SetTexturedTriangleGeometry(TexturedTriangle* tr, const Vector3 v[3], const double uv[6]);
+// `normalsFinite`: whether every vertex normal is a number once made unit.
+void SetPatchGeometry(Patch* p, const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                      bool normalsFinite);
+// uv holds U0 V0 U1 V1 U2 V2.
+void SetCornerCoordinates(CornerCoordinates& corners, const double uv[6]);
+// Turns every vertex normal of `data` (V0, N0, V1, N1, V2, N2) to the side
+// of the face normal (V0 - V1) x (V0 - V2).
+void OrientNormals(Vector3* data);
+// The vertex normals of `data` made unit; false when one is no number then.
+bool UnitCornerNormals(const Vector3* data, Vector3 normals[3]);
+
 // The default mappings of the shapes without texture coordinates of their own.
 void SphereCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);
 void PlaneCoordinates(const Primitive* primitive, const Vector3& point, double& u, double& v);

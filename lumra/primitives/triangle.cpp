@@ -36,43 +36,43 @@ void TriangleExtents(Primitive* record, const Vector3& v0, const Vector3& v1, co
     FaceExtents(record, v0, v1, v2);
 }
 
-namespace {
-// Fills a new triangle record of kind `type` from `vertices` and frees them.
-void BuildTriangle(Scene& scene, Triangle* tr, Vector3* vertices, int type,
-                   CoordinatesFn coordinates) {
-    const Vector3* v = vertices;
+void SetTriangleGeometry(Triangle* tr, const Vector3 v[3]) {
     tr->faceNormal = Cross(Sub(v[0], v[1]), Sub(v[2], v[1]));
     Normalize(tr->faceNormal);
     tr->planeOffset = -Dot(tr->faceNormal, v[0]);
     ProjectionAxes(tr->faceNormal, tr->axisU, tr->axisV);
     tr->edgeCount = ProjectEdges(v, 3, tr->axisU, tr->axisV, tr->edgeStore);
     tr->edges = tr->edgeStore;
-    FaceExtents(tr, v[0], v[1], v[2]);
-    std::free(vertices);
-    RegisterPrimitive(scene, tr, type, TriangleIntersect, PolygonNormal, TrianglePrint,
-                      coordinates);
 }
-}  // namespace
+
+void SetTexturedTriangleGeometry(TexturedTriangle* tr, const Vector3 v[3], const double uv[6]) {
+    tr->corner0 = v[0];
+    tr->edge1 = Sub(v[1], v[0]);
+    tr->edge2 = Sub(v[2], v[0]);
+    SetCornerCoordinates(tr->corners, uv);
+    SetTriangleGeometry(tr, v);
+}
 
 Primitive* NewTriangle(Scene& scene, Vector3* vertices) {
     Triangle* tr = AllocRecord<Triangle>(scene);
     // On failure the array stays with the caller.
     if (tr == nullptr) return nullptr;
-    BuildTriangle(scene, tr, vertices, kTriangle, FaceCoordinates);
+    SetTriangleGeometry(tr, vertices);
+    FaceExtents(tr, vertices[0], vertices[1], vertices[2]);
+    std::free(vertices);
+    RegisterPrimitive(scene, tr, kTriangle, TriangleIntersect, PolygonNormal, TrianglePrint,
+                      FaceCoordinates);
     return tr;
 }
 
 Primitive* NewTexturedTriangle(Scene& scene, Vector3* vertices, const double uv[6]) {
     TexturedTriangle* tr = AllocRecord<TexturedTriangle>(scene);
     if (tr == nullptr) return nullptr;
-    tr->corner0 = vertices[0];
-    tr->edge1 = Sub(vertices[1], vertices[0]);
-    tr->edge2 = Sub(vertices[2], vertices[0]);
-    for (int k = 0; k < 3; ++k) {
-        tr->corners.uv[k][0] = uv[2 * k];
-        tr->corners.uv[k][1] = uv[2 * k + 1];
-    }
-    BuildTriangle(scene, tr, vertices, kTexturedTriangle, TexturedTriangleCoordinates);
+    SetTexturedTriangleGeometry(tr, vertices, uv);
+    FaceExtents(tr, vertices[0], vertices[1], vertices[2]);
+    std::free(vertices);
+    RegisterPrimitive(scene, tr, kTexturedTriangle, TriangleIntersect, PolygonNormal, TrianglePrint,
+                      TexturedTriangleCoordinates);
     return tr;
 }
 

@@ -45,3 +45,13 @@ void* MapBlock(std::size_t bytes, bool huge) {
 void UnmapBlock(void* block, std::size_t bytes, bool huge) {
     if (block != nullptr) munmap(block, MappedLength(bytes, huge));
 }
+
+void* ResizeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
+    if (block == nullptr) return MapBlock(newBytes, false);
+    if (newBytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+    // The page tables move, not the pages: a growing table never holds two
+    // copies of itself.
+    void* moved =
+        mremap(block, MappedLength(bytes, false), MappedLength(newBytes, false), MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}

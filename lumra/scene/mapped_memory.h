@@ -15,3 +15,8 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* MapBlock(std::size_t bytes, bool huge);
 // Returns a block of MapBlock, given as it was asked for.
 void UnmapBlock(void* block, std::size_t bytes, bool huge);
+// Gives a block of MapBlock(bytes, false) (or nullptr, for none yet) the
+// size `newBytes`, in place or moved without copying a page; new bytes are
+// zero. Returns the block, or nullptr when the system has no room (the old
+// block then stays as it was).
+void* ResizeBlock(void* block, std::size_t bytes, std::size_t newBytes);

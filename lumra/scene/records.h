@@ -2,6 +2,7 @@
 // head of every shape and light, with the plain lists that hold them.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,26 @@ struct Hit {
     double distance;  // point = origin + distance * direction
     int entering;     // set by each kind's Intersect, read by shading
     const Primitive* primitive;
+};
+
+// Bytes enough for the record of any kind of face (the shapes check it).
+inline constexpr std::size_t kFaceRecordBytes = 400;
+
+// A nearest hit with room for the record of a face the scene keeps without
+// one (its compact faces): `primitive` then points into `room`, so that the
+// hit holds all that shading reads for as long as it lives. Never copied:
+// the copy's primitive would still point into this one's room.
+struct FaceHit : Hit {
+    alignas(16) unsigned char room[kFaceRecordBytes];
+
+    FaceHit() = default;
+    FaceHit(const FaceHit&) = delete;
+    FaceHit& operator=(const FaceHit&) = delete;
+    // A hit on a primitive with a record of its own.
+    FaceHit& operator=(const Hit& hit) {
+        static_cast<Hit&>(*this) = hit;
+        return *this;
+    }
 };
 
 struct Texture;

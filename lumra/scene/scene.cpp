@@ -20,6 +20,7 @@ Scene& Scene::operator=(Scene&& other) noexcept {
     primitives = std::exchange(other.primitives, nullptr);
     lights = std::exchange(other.lights, nullptr);
     primitiveCount = std::exchange(other.primitiveCount, 0);
+    faces = std::move(other.faces);
     for (int i = 0; i < 3; ++i) SlabNormals[i] = other.SlabNormals[i];
     leafSize = other.leafSize;
     camera = other.camera;
@@ -75,14 +76,20 @@ bool NewLight(Scene& scene, const Vector3& position, const Color& color, LightTy
 
 // Records read in a row with the same surface share one copy: a mesh of
 // many triangles keeps a single surface instead of one per triangle.
-bool CopySurface(Scene& scene, Primitive* primitive, const Surface& surface) {
+const Surface* ShareSurface(Scene& scene, const Surface& surface) {
     const Surface*& last = scene.storage.lastSurface;
     if (last == nullptr || std::memcmp(last, &surface, sizeof surface) != 0) {
         auto* copy = static_cast<Surface*>(AllocRecordBytes(scene, sizeof(Surface)));
-        if (copy == nullptr) return false;
+        if (copy == nullptr) return nullptr;
         *copy = surface;
         last = copy;
     }
-    primitive->surface = last;
+    return last;
+}
+
+bool CopySurface(Scene& scene, Primitive* primitive, const Surface& surface) {
+    const Surface* shared = ShareSurface(scene, surface);
+    if (shared == nullptr) return false;
+    primitive->surface = shared;
     return true;
 }

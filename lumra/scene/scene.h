@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumra/scene/camera.h"
+#include "lumra/scene/compact_faces.h"
 #include "lumra/scene/record_arena.h"
 #include "lumra/scene/records.h"
 #include "lumra/scene/settings.h"
@@ -37,7 +38,10 @@ struct SceneStorage {
 struct Scene {
     Primitive* primitives = nullptr;
     Primitive* lights = nullptr;
+    // The records on `primitives` and the compact faces.
     int primitiveCount = 0;
+    // The faces loaded for the fast engine without records (compact_faces.h).
+    CompactFaces faces;
     Vector3 SlabNormals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     int leafSize = 4;
     Camera camera{};
@@ -74,6 +78,9 @@ bool NewLight(Scene& scene, const Vector3& position, const Color& color, LightTy
 // Gives a primitive of the scene its surface; returns false when memory is
 // exhausted.
 bool CopySurface(Scene& scene, Primitive* primitive, const Surface& surface);
+// The scene's copy of `surface`, shared as CopySurface shares it; nullptr
+// when memory is exhausted.
+const Surface* ShareSurface(Scene& scene, const Surface& surface);
 
 // The all-zero surface a shape has until CopySurface gives it one.
 const Surface* BlankSurface();

@@ -56,6 +56,10 @@ struct Settings {
     int strip_first;
     int strip_end;
     Engine engine;
+    // 1 when the command line named the engine: it wins, and the scene's
+    // settings then leave `engine` as it is, so that a load sees the engine
+    // the render will use.
+    int engine_named;
 };
 
 // The settings a run starts from, before the command line and the scene

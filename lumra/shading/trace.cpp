@@ -50,7 +50,7 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) 
     color = {0, 0, 0};
     if (depth > kMaxTraceDepth) return 0;
 
-    Hit hit;
+    FaceHit hit;
     if (!tracer.accelerator.Nearest(ray, kMissDistance, hit, nullptr)) {
         const Settings& s = tracer.scene.settings;
         color = s.haze_factor > 0 ? s.haze_color : s.background;

@@ -45,7 +45,11 @@ class AccelTest : public testing::Test {
     // Builds the hierarchy over the scene and queries it.
     void Build() { hierarchy_.Build(scene); }
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const {
-        return hierarchy_.Nearest(ray, limit, hit, skip);
+        FaceHit found;
+        found = hit;
+        const int answer = hierarchy_.Nearest(ray, limit, found, skip);
+        hit = found;
+        return answer;
     }
     ChildRef Root() const { return hierarchy_.Tree().Root(); }
 

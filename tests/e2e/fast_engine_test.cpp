@@ -17,22 +17,26 @@
 
 namespace {
 
-// Renders `scene` (a file in `dir`) with `engine` to a PPM and reads it back.
+// Renders `scene` (a file in `dir`) with `engine` to a PPM and reads it back;
+// an empty `engine` leaves the choice to the scene.
 TestImage RenderWith(const std::string& dir, const std::string& scene, const std::string& engine) {
     const std::string out = MakeTempDir();
-    RunResult r = RunCommand(ProgramPath("lumra") + " -i " + scene + " -ppm -t 2 -engine " +
-                                 engine + " -o " + out + "/picture",
-                             dir);
+    RunResult r =
+        RunCommand(ProgramPath("lumra") + " -i " + scene + " -ppm -t 2" +
+                       (engine.empty() ? "" : " -engine " + engine) + " -o " + out + "/picture",
+                   dir);
     EXPECT_EQ(r.status, 0) << r.output << r.errors;
     TestImage image = ReadImage(out + "/picture.ppm");
     std::filesystem::remove_all(out);
     return image;
 }
 
-// Renders in both engines and returns how many pixels differ.
-int DifferingPixels(const std::string& dir, const std::string& scene, int& total) {
+// Renders in both engines (the fast one named by `fast`: "fast", or "" when
+// the scene chooses it) and returns how many pixels differ.
+int DifferingPixels(const std::string& dir, const std::string& scene, int& total,
+                    const std::string& fast_engine = "fast") {
     const TestImage exact = RenderWith(dir, scene, "exact");
-    const TestImage fast = RenderWith(dir, scene, "fast");
+    const TestImage fast = RenderWith(dir, scene, fast_engine);
     EXPECT_FALSE(exact.Empty());
     EXPECT_EQ(exact.width, fast.width);
     EXPECT_EQ(exact.height, fast.height);
@@ -48,9 +52,10 @@ int DifferingPixels(const std::string& dir, const std::string& scene, int& total
     return differing;
 }
 
-void ExpectSamePicture(const std::string& dir, const std::string& scene) {
+void ExpectSamePicture(const std::string& dir, const std::string& scene,
+                       const std::string& fast_engine = "fast") {
     int total = 0;
-    const int differing = DifferingPixels(dir, scene, total);
+    const int differing = DifferingPixels(dir, scene, total, fast_engine);
     std::printf("%s: %d of %d pixels differ\n", scene.c_str(), differing, total);
     EXPECT_LE(differing * 2000.0, total) << scene << ": " << differing << " of " << total;
 }
@@ -125,10 +130,12 @@ std::string ShapesScene() {
 }
 
 // A heightfield of smooth triangles sharing their corners, as the bench's
-// mesh is.
-std::string MeshScene() {
+// mesh is; `textured` gives every corner texture coordinates, a texture
+// (grid.ppm) and makes every third face flat.
+std::string MeshScene(bool textured = false) {
     std::ostringstream s;
-    s << Header(320, 240) << "surface { color 0.6 0.7 0.9 ambient 0.1 diffuse 0.8 specular 0.3 }\n";
+    s << Header(320, 240) << "surface { color 0.6 0.7 0.9 ambient 0.1 diffuse 0.8 specular 0.3"
+      << (textured ? " texture \"grid.ppm\" texture_scale 0.5" : "") << " }\n";
     const int n = 30;
     auto z = [](double x, double y) { return 1.5 + 0.8 * std::sin(x) * std::cos(y * 1.3); };
     auto normal = [](double x, double y) {
@@ -138,20 +145,57 @@ std::string MeshScene() {
         n << "<" << -dx << " " << -dy << " 1>";
         return n.str();
     };
-    auto corner = [&](double x, double y) {
+    auto corner = [&](double x, double y, bool smooth) {
         std::ostringstream c;
-        c << "vertex <" << x << " " << y << " " << z(x, y) << "> normal " << normal(x, y) << " ";
+        c << "vertex <" << x << " " << y << " " << z(x, y) << "> ";
+        if (smooth) c << "normal " << normal(x, y) << " ";
+        if (textured) c << "uv " << x / 3 << " " << y / 2 << " ";
         return c.str();
     };
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const double x0 = -6 + 12.0 * i / n, x1 = -6 + 12.0 * (i + 1) / n;
             const double y0 = -3 + 8.0 * j / n, y1 = -3 + 8.0 * (j + 1) / n;
-            s << "smooth_triangle { " << corner(x0, y0) << corner(x1, y0) << corner(x1, y1) << "}\n"
-              << "smooth_triangle { " << corner(x0, y0) << corner(x1, y1) << corner(x0, y1)
-              << "}\n";
+            for (int half = 0; half < 2; ++half) {
+                const bool smooth = !textured || (2 * (j * n + i) + half) % 3 != 0;
+                s << (smooth ? "smooth_triangle { " : "triangle { ") << corner(x0, y0, smooth)
+                  << (half == 0 ? corner(x1, y0, smooth) + corner(x1, y1, smooth)
+                                : corner(x1, y1, smooth) + corner(x0, y1, smooth))
+                  << "}\n";
+            }
         }
     return s.str();
+}
+
+// A 4 x 4 picture of coloured squares, as a binary PPM.
+std::string GridPicture() {
+    std::string data = "P6 4 4 255\n";
+    for (int k = 0; k < 16; ++k) {
+        data += char(60 * (k % 4) + 50);
+        data += char(60 * (k / 4) + 30);
+        data += char(k % 2 == 0 ? 220 : 40);
+    }
+    return data;
+}
+
+// The faces the fast engine keeps compact draw as their records: textured
+// smooth and flat faces, and a scene whose settings choose the engine (the
+// loader then keeps its faces compact) or choose it and then the exact one
+// again (its faces then become records).
+TEST(FastEngine, CompactFacesDrawAsTheirRecords) {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/grid.ppm", GridPicture());
+    WriteFile(dir + "/textured.lms", MeshScene(true));
+    ExpectSamePicture(dir, "textured.lms");
+    const std::string mesh = MeshScene();
+    const std::size_t faces = mesh.find("smooth_triangle");
+    WriteFile(dir + "/chosen.lms", "settings { engine \"fast\" }\n" + mesh);
+    ExpectSamePicture(dir, "chosen.lms", "");
+    WriteFile(dir + "/switched.lms", "settings { engine \"fast\" }\n" + mesh.substr(0, faces) +
+                                         "settings { engine \"exact\" }\n" + mesh.substr(faces));
+    int total = 0;
+    EXPECT_EQ(DifferingPixels(dir, "switched.lms", total, ""), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FastEngine, BenchLikeScenesMatchTheExactEngine) {

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -18,7 +20,9 @@
 #include "accel/structure_checks.h"
 #include "lumra/fast/embree_accelerator.h"
 #include "lumra/fast/face_corners.h"
+#include "lumra/primitives/face_records.h"
 #include "lumra/primitives/primitives.h"
+#include "lumra/scene/texture.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ namespace {
 class BruteForce final : public Accelerator {
   public:
     void Build(const Scene& scene) override { all_ = ListRecords(scene); }
-    int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override {
+    int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override {
         double best = limit;
         int found = 0;
         for (const Primitive* p : all_) {
@@ -39,7 +43,7 @@ class BruteForce final : public Accelerator {
         return found;
     }
     int Any(const Ray& ray, double limit, const Primitive* skip) const override {
-        Hit hit;
+        FaceHit hit;
         return Nearest(ray, limit, hit, skip);
     }
 
@@ -134,7 +138,7 @@ class AcceleratorTest : public testing::Test {
 // disagree beyond a tie (the same distance reached on two primitives).
 bool Agrees(const Accelerator& reference, const Accelerator& other, const Ray& ray, double limit,
             const Primitive* skip) {
-    Hit expected{}, got{};
+    FaceHit expected{}, got{};
     const int want = reference.Nearest(ray, limit, expected, skip);
     const int found = other.Nearest(ray, limit, got, skip);
     if (want != found || other.Any(ray, limit, skip) != want) return false;
@@ -155,7 +159,7 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
             Ray ray{{place(random), place(random), place(random)},
                     Normalized(Vector3{turn(random), turn(random), turn(random)})};
             const double limit = i % 3 == 0 ? 1e10 : 1 + std::fabs(place(random));
-            Hit first{};
+            FaceHit first{};
             const Primitive* skip = nullptr;
             // Every other ray leaves the surface the previous one hit, as a
             // shadow ray does, skipping that primitive.
@@ -164,7 +168,7 @@ TEST_F(AcceleratorTest, EveryStructureAgreesWithBruteForceOnRandomRays) {
                 ray.direction = Normalized(Vector3{turn(random), turn(random), turn(random)});
                 skip = first.primitive;
             }
-            Hit hit{};
+            FaceHit hit{};
             hits += brute_.Nearest(ray, limit, hit, skip);
             ++rays;
             EXPECT_TRUE(Agrees(brute_, hierarchy_, ray, limit, skip)) << "ray " << i;
@@ -188,7 +192,7 @@ TEST_F(AcceleratorTest, RaysBeyondFloatsAreAnsweredWithoutTheKernel) {
         {{0, 0, -5}, {0, 0, 1e300}},
     };
     for (const Ray& ray : rays) {
-        Hit expected{}, got{};
+        FaceHit expected{}, got{};
         const int want = hierarchy_.Nearest(ray, 1e10, expected, nullptr);
         EXPECT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), want) << ray.origin.x;
         EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), want) << ray.origin.x;
@@ -240,7 +244,7 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
             const Vector3 on = AddScaled(a, s, Sub(b, a));
             const Ray sliver{{on.x + off, on.y - off, 10}, {0, 0, -1}};
             for (const Ray& ray : {across, sliver}) {
-                Hit hit{};
+                FaceHit hit{};
                 hits += brute_.Nearest(ray, 1e10, hit, nullptr);
                 if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
             }
@@ -291,6 +295,217 @@ TEST_F(AcceleratorTest, ShadowRaysAnswerAloneWhateverStoppedTheRaysBefore) {
     EXPECT_EQ(fast_->Any(up, 12, nullptr), 0);
 }
 
+// The faces of a scene loaded for the fast engine, kept compact, against the
+// same faces as records: every ray meets the same face at the same distance,
+// and shading reads the same point, normal and texture coordinates, bit for
+// bit; a shadow ray leaving a compact face skips that face and no other.
+class CompactFacesTest : public AcceleratorTest {
+  protected:
+    // One scene of each way, the same faces in the same order.
+    Scene records;
+    Scene compact;
+    int faceCount = 0;
+
+    // The face V0 V1 V2 with `normals` (a smooth face) and `uv` when given,
+    // in both scenes, with the same surface.
+    void AddFace(const Vector3 (&v)[3], const Vector3* normals, const double* uv,
+                 const Surface& surface) {
+        ++faceCount;
+        if (normals == nullptr) {
+            Primitive* r = uv != nullptr
+                               ? NewTexturedTriangle(records, Corners(v[0], v[1], v[2]), uv)
+                               : NewTriangle(records, Corners(v[0], v[1], v[2]));
+            ASSERT_TRUE(r != nullptr && CopySurface(records, r, surface));
+            ASSERT_TRUE(AddFlatFace(compact, v, uv, surface));
+            return;
+        }
+        Vector3 data[6], copy[6];
+        for (int k = 0; k < 3; ++k) data[2 * k] = v[k], data[2 * k + 1] = normals[k];
+        std::copy(data, data + 6, copy);
+        Primitive* r =
+            uv != nullptr ? NewTexturedPatch(records, data, uv) : NewPatch(records, data);
+        ASSERT_TRUE(r != nullptr && CopySurface(records, r, surface));
+        ASSERT_TRUE(AddSmoothFace(compact, copy, uv, surface));
+    }
+
+    // Random faces of every kind, some of them strips sharing their edges,
+    // with one surface for every eight faces (textured ones with a texture).
+    void AddRandomFaces(unsigned seed, int count) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> place(-8, 8), size(0.3, 2.5), turn(-1, 1);
+        Surface surface{};
+        for (int i = 0; i < count; ++i) {
+            if (i % 8 == 0) {
+                surface.color = {place(random), 0.5, 0.5};
+                surface.texture = i % 16 == 0 ? NewTexture(compact) : nullptr;
+            }
+            const Vector3 a{place(random), place(random), place(random)};
+            Vector3 v[3] = {a,
+                            {a.x + size(random), a.y, a.z + turn(random)},
+                            {a.x + turn(random), a.y + size(random), a.z - size(random)}};
+            const Vector3 normals[3] = {{turn(random), turn(random), 1},
+                                        {turn(random), 1, turn(random)},
+                                        {1, turn(random), turn(random)}};
+            const double uv[6] = {turn(random), 0, 1, turn(random), 0.5, 1};
+            const bool textured = surface.texture != nullptr;
+            for (int k = 0; k < (i % 5 == 0 ? 6 : 1); ++k) {
+                AddFace(v, i % 2 == 0 ? normals : nullptr, textured ? uv : nullptr, surface);
+                v[0] = v[1], v[1] = v[2];
+                v[2] = {v[0].x + size(random), v[0].y + turn(random), v[0].z + size(random)};
+            }
+        }
+    }
+
+    // Sends random rays, each with a shadow ray from its hit skipping the
+    // face it leaves; returns how many hit, counting disagreements. The
+    // hierarchy is the reference for a lone face, which both answer alone.
+    int Compare(unsigned seed, int& differing) {
+        fast_ = MakeEmbreeAccelerator();
+        fast_->Build(compact);
+        brute_.Build(records);
+        hierarchy_.Build(records);
+        const bool lone = records.primitiveCount == 1;
+        const Accelerator& reference = lone ? static_cast<const Accelerator&>(hierarchy_) : brute_;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> place(-12, 12);
+        std::normal_distribution<double> turn(0, 1);
+        int hits = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const Ray ray{{place(random), place(random), place(random)},
+                          Normalized(Vector3{turn(random), turn(random), turn(random)})};
+            FaceHit want{}, got{};
+            const int expected = reference.Nearest(ray, 1e10, want, nullptr);
+            if (fast_->Nearest(ray, 1e10, got, nullptr) != expected) {
+                ++differing;
+                continue;
+            }
+            if (expected == 0) continue;
+            ++hits;
+            SurfacePoint a{}, b{};
+            SurfaceAt(ray, want, a, records);
+            SurfaceAt(ray, got, b, compact);
+            const Surface& sa = *want.primitive->surface;
+            const Surface& sb = *got.primitive->surface;
+            if (!SameBits(got.distance, want.distance) || !SameBits(a.normal, b.normal) ||
+                !SameBits(a.u, b.u) || !SameBits(a.v, b.v) || got.entering != want.entering ||
+                !SameBits(sa.color, sb.color) || (sa.texture == nullptr) != (sb.texture == nullptr))
+                ++differing;
+            // The same ray past the face it met, skipping it.
+            FaceHit wantPast{}, gotPast{};
+            const int past = reference.Nearest(ray, 1e10, wantPast, want.primitive);
+            if (fast_->Nearest(ray, 1e10, gotPast, got.primitive) != past ||
+                (past != 0 && !SameBits(gotPast.distance, wantPast.distance)) ||
+                fast_->Any(ray, 1e10, got.primitive) != past)
+                ++differing;
+            // Towards a random light, from the face just hit.
+            const Ray shadow{a.point,
+                             Normalized(Vector3{turn(random), turn(random), turn(random)})};
+            const double limit = 1 + std::fabs(place(random));
+            if (fast_->Any(shadow, limit, got.primitive) !=
+                reference.Any(shadow, limit, want.primitive))
+                ++differing;
+            FaceHit wantNext{}, gotNext{};
+            const int next = reference.Nearest(shadow, limit, wantNext, want.primitive);
+            if (fast_->Nearest(shadow, limit, gotNext, got.primitive) != next ||
+                (next != 0 && !SameBits(gotNext.distance, wantNext.distance)))
+                ++differing;
+        }
+        return hits;
+    }
+
+    template <class T>
+    static bool SameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+};
+
+TEST_F(CompactFacesTest, EveryRayMeetsAndShadesTheFaceItsRecordWould) {
+    for (unsigned seed : {11u, 12u}) {
+        SCOPED_TRACE(seed);
+        records = Scene();
+        compact = Scene();
+        faceCount = 0;
+        AddRandomFaces(seed, 150);
+        EXPECT_EQ(compact.primitives, nullptr);
+        EXPECT_EQ(compact.faces.Count(), static_cast<std::size_t>(faceCount));
+        EXPECT_EQ(compact.primitiveCount, records.primitiveCount);
+        int differing = 0;
+        EXPECT_GT(Compare(seed + 50, differing), 500);
+        EXPECT_EQ(differing, 0);
+        // Rays Embree cannot take test every compact face in turn.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (const Ray& ray : {Ray{{0, 0, 0}, {nan, nan, nan}}, Ray{{1e19, 0.5, 0.5}, {-1, 0, 0}},
+                               Ray{{0.3, 0.2, -30}, {0, 0, 1e300}}}) {
+            FaceHit want{}, got{};
+            const int expected = brute_.Nearest(ray, 1e10, want, nullptr);
+            ASSERT_EQ(fast_->Nearest(ray, 1e10, got, nullptr), expected) << ray.origin.x;
+            EXPECT_EQ(fast_->Any(ray, 1e10, nullptr), expected);
+            if (expected != 0) {
+                EXPECT_TRUE(SameBits(got.distance, want.distance));
+            }
+        }
+    }
+}
+
+// Where compact faces need records of the kernel's own: among more shapes
+// than faces (decided with the shapes), a face alone (which answers past the
+// limit and the face to skip, as the hierarchy's lone primitive does), a
+// sliver Embree cannot grow and corners beyond floats.
+TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
+    const Surface surface{};
+    struct Case {
+        const char* name;
+        int spheres;
+        std::vector<std::array<Vector3, 3>> faces;
+    };
+    const Case cases[] = {
+        {"few faces",
+         40,
+         {{{{-1, 3, 0}, {1, 3, 0}, {0, 4, 2.5}}}, {{{2, 2, 2}, {3, 2, 2}, {2, 5, 3}}}}},
+        {"lone face", 0, {{{{-3, -2, 0}, {4, -1, 0.5}, {0, 5, 2}}}}},
+        {"sliver",
+         0,
+         {{{{-15.9527, -11.6931, 0.805446},
+            {-15.4292, -11.3977, 1.26069},
+            {-16.0876, -11.7691, 0.721483}}},
+          {{{-2, -2, -2}, {2, -2, -2}, {0, 2, -1}}}}},
+        {"beyond floats",
+         0,
+         {{{{-1e31, 0, 0}, {1e31, 0, 1}, {0, 1e31, 2}}}, {{{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        records = Scene();
+        compact = Scene();
+        for (int i = 0; i < c.spheres; ++i)
+            for (Scene* scene : {&records, &compact}) {
+                const Vector3 at{-9.0 + (i % 8) * 2.5, -9.0 + (i / 8) * 4, 6};
+                ASSERT_TRUE(CopySurface(*scene, NewSphere(*scene, at, 0.8), surface));
+            }
+        for (const auto& f : c.faces) {
+            const Vector3 v[3] = {f[0], f[1], f[2]};
+            const Vector3 normals[3] = {{0, 0.2, 1}, {0.1, 0, 1}, {0, 0, 1}};
+            AddFace(v, (&f - c.faces.data()) % 2 == 0 ? nullptr : normals, nullptr, surface);
+        }
+        int differing = 0;
+        Compare(7, differing);
+        // Straight down through the faces, and along them.
+        for (int i = -40; i <= 40; ++i) {
+            const Ray rays[] = {{{i * 0.1, 3.2, 10}, {0, 0, -1}},
+                                {{-16.0 + i * 0.001, -11.6, 10}, {0, 0, -1}},
+                                {{i * 0.1, -10, 1}, {0, 1, 0}}};
+            for (const Ray& ray : rays) {
+                FaceHit want{}, got{};
+                const int expected = brute_.Nearest(ray, 1e10, want, nullptr);
+                if (fast_->Nearest(ray, 1e10, got, nullptr) != expected ||
+                    (expected != 0 && !SameBits(got.distance, want.distance)))
+                    ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The corners worked back from the records are the corners they were built
 // from.
 TEST_F(AcceleratorTest, FaceCornersComeBackFromTheRecords) {
@@ -332,7 +547,7 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
     const Ray out{{0, 0, -2}, {0, 0, 1}};
     for (const Accelerator* a : {static_cast<const Accelerator*>(&hierarchy_),
                                  static_cast<const Accelerator*>(fast_.get())}) {
-        Hit hit{};
+        FaceHit hit{};
         ASSERT_EQ(a->Nearest(out, 1, hit, sphere), 1);
         EXPECT_DOUBLE_EQ(hit.distance, 4);
         EXPECT_EQ(a->Any(out, 1, sphere), 1);

@@ -1,0 +1,246 @@
+#include "lumra/fast/embree_faces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lumra/fast/face_corners.h"
+#include "lumra/primitives/face_records.h"
+
+namespace {
+
+inline const Primitive* RecordOf(void* records, unsigned int primID) {
+    return static_cast<const Primitive* const*>(records)[primID];
+}
+
+// Embree's triangle test finds the candidates; ours decides them. Queries go
+// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
+// hit of a nearest-hit query sets the ray's end from our distance, not
+// Embree's: no nearer candidate is culled by a float that rounded below it.
+void FilterFace(const RTCFilterFunctionNArguments* args) {
+    if (args->valid[0] == 0) return;
+    const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
+    Query& query = QueryOf(args->context);
+    if (Accept(query, RecordOf(args->geometryUserPtr, primID)) == 0) {
+        args->valid[0] = 0;
+        return;
+    }
+    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
+}
+
+// Decides compact face `face` of `Group` with its record built for the
+// candidate, as Accept decides a record. The first candidate of a
+// nearest-hit query is built straight into the hit's room, where an
+// accepted one must end up; a later one beside it, so that a candidate
+// turned down leaves the one accepted before standing.
+template <int Group>
+int AcceptCompact(Query& query, const CompactFaces& faces, std::uint32_t face) {
+    if (CompactFaceKey(Group, face) == query.skipFace) return 0;
+    alignas(16) unsigned char scratch[kFaceRecordBytes];
+    void* room = query.hit != nullptr && !query.roomTaken ? query.hit->room : scratch;
+    const Primitive* record = kFaceBuilders[Group](faces, face, room);
+    Hit local;
+    if (kFaceIntersects[Group](record, *query.ray, local) == 0 || !(local.distance < query.best))
+        return 0;
+    query.found = 1;
+    if (query.hit != nullptr) {
+        *query.hit = local;
+        if (room == scratch) record = MoveFaceRecord(Group, record, query.hit->room);
+        query.hit->primitive = record;
+        query.roomTaken = true;
+        query.best = local.distance;
+    }
+    return 1;
+}
+
+template <int Group>
+void FilterCompactFace(const RTCFilterFunctionNArguments* args) {
+    if (args->valid[0] == 0) return;
+    const unsigned face = RTCHitN_primID(args->hit, args->N, 0);
+    Query& query = QueryOf(args->context);
+    const auto& faces = *static_cast<const CompactFaces*>(args->geometryUserPtr);
+    if (AcceptCompact<Group>(query, faces, face) == 0) {
+        args->valid[0] = 0;
+        return;
+    }
+    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
+}
+
+constexpr RTCFilterFunctionN kCompactFilters[kFaceGroupCount] = {
+    FilterCompactFace<0>, FilterCompactFace<1>, FilterCompactFace<2>, FilterCompactFace<3>};
+using CompactAccept = int (*)(Query&, const CompactFaces&, std::uint32_t);
+constexpr CompactAccept kCompactAccepts[kFaceGroupCount] = {AcceptCompact<0>, AcceptCompact<1>,
+                                                            AcceptCompact<2>, AcceptCompact<3>};
+
+// Embree gets each face a little larger than it is, so that it hands over
+// every candidate the double test could accept; the filter then decides
+// with the face's own test. Three reasons: the two tests give an edge shared
+// by two faces to either face by rules of their own; they round differently
+// along it; and the crossing test of flat faces counts a crossing up to
+// kSurfaceTolerance beyond an edge (measured across the projection, which
+// shortens in-plane distances by at most sqrt(3)).
+constexpr double kFaceGrowth = 1e-4;       // of the longest edge
+constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
+
+inline float Outward(double value, double centre) {
+    float f = static_cast<float>(value);
+    const bool up = value >= centre;
+    for (int step = 0; step < 4; ++step) f = up ? NextUp(f) : NextDown(f);
+    return f;
+}
+
+void AttachTriangles(RTCDevice device, RTCScene scene, const std::vector<float>& corners,
+                     const std::vector<std::uint32_t>& indices, void* user,
+                     RTCFilterFunctionN filter) {
+    const std::size_t count = corners.size() / 9;
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                               corners.data(), 0, 3 * sizeof(float), 3 * count);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, indices.data(),
+                               0, 3 * sizeof(std::uint32_t), count);
+    rtcSetGeometryUserData(geometry, user);
+    rtcSetGeometryIntersectFilterFunction(geometry, filter);
+    rtcSetGeometryOccludedFilterFunction(geometry, filter);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+}
+
+}  // namespace
+
+// Moves every edge of the face outward by `margin` within its plane: each
+// corner goes to where its two moved edges meet. A corner sharper than
+// about eight degrees would have to move out of all proportion; such a
+// sliver is left to the user geometry and false returned.
+bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
+    const Vector3 normal =
+        Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
+    double longest = 0;
+    Vector3 outward[3];  // of edge k, from corner k to corner k + 1
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % 3];
+        const Vector3& r = corners[(k + 2) % 3];
+        longest = std::fmax(longest, Length(Sub(q, p)));
+        Vector3 m = Normalized(Cross(Sub(q, p), normal));
+        if (Dot(m, Sub(r, p)) > 0) m = Negate(m);
+        outward[k] = m;
+    }
+    const double margin = (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest;
+    const Vector3 centre =
+        Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
+    for (int k = 0; k < 3; ++k) {
+        // Corner k joins edges k - 1 and k.
+        const Vector3& a = outward[(k + 2) % 3];
+        const Vector3& b = outward[k];
+        const double spread = 1 + Dot(a, b);
+        if (!(spread >= 0.01)) return false;
+        const Vector3 moved = AddScaled(corners[k], margin / spread, AddScaled(a, 1, b));
+        if (!IsFinite(moved)) return false;
+        grown[3 * k] = Outward(moved.x, centre.x);
+        grown[3 * k + 1] = Outward(moved.y, centre.y);
+        grown[3 * k + 2] = Outward(moved.z, centre.z);
+    }
+    return true;
+}
+
+bool FloatCorners(const Vector3 corners[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
+        for (double value : c)
+            if (!(std::fabs(value) < 1e30)) return false;
+    }
+    return true;
+}
+
+bool EmbreeFaces::TakeRecord(const Primitive* record) {
+    const int type = record->type;
+    if (type != kTriangle && type != kTexturedTriangle && type != kPatch && type != kTexturedPatch)
+        return false;
+    Vector3 corners[3];
+    float grown[9];
+    const bool flat = type == kTriangle || type == kTexturedTriangle;
+    if (!FaceCorners(record, corners) || !FloatCorners(corners) || !GrowFace(corners, flat, grown))
+        return false;
+    recordCorners_.insert(recordCorners_.end(), grown, grown + 9);
+    records_.push_back(record);
+    return true;
+}
+
+void EmbreeFaces::TakeCompact(const CompactFaces& faces, std::vector<const Primitive*>& left) {
+    compact_ = &faces;
+    for (int group = 0; group < kFaceGroupCount; ++group) {
+        const FaceList& list = faces.lists[group];
+        std::vector<float>& corners = corners_[group];
+        corners.assign(9 * std::size_t{list.count}, 0);
+        for (std::uint32_t face = 0; face < list.count; ++face) {
+            Vector3 v[3];
+            faces.Corners(group, face, v);
+            float* grown = &corners[9 * std::size_t{face}];
+            if (FloatCorners(v) && GrowFace(v, !IsSmoothGroup(group), grown)) continue;
+            for (int k = 0; k < 9; ++k) grown[k] = std::numeric_limits<float>::quiet_NaN();
+            left.push_back(OwnRecord(group, face));
+        }
+    }
+}
+
+std::size_t EmbreeFaces::Count() const {
+    std::size_t count = records_.size();
+    if (compact_ != nullptr) count += compact_->Count();
+    return count;
+}
+
+const Primitive* EmbreeFaces::OwnRecord(int group, std::uint32_t face) {
+    if (roomsUsed_ == kRoomsPerChunk) {
+        own_.emplace_back(new Room[kRoomsPerChunk]);
+        roomsUsed_ = 0;
+    }
+    void* room = own_.back()[roomsUsed_++].bytes;
+    Primitive* record = kFaceBuilders[group](*compact_, face, room);
+    SetFaceBox(*compact_, group, face, record);
+    // A record like the list's: the pointer is what tells it apart.
+    record->next = nullptr;
+    return record;
+}
+
+void EmbreeFaces::Release(std::vector<const Primitive*>& shapes) {
+    shapes.insert(shapes.end(), records_.begin(), records_.end());
+    if (compact_ != nullptr)
+        for (int group = kFaceGroupCount - 1; group >= 0; --group)
+            for (std::uint32_t face = compact_->lists[group].count; face-- > 0;)
+                if (Held(group, face)) shapes.push_back(OwnRecord(group, face));
+    records_.clear();
+    recordCorners_.clear();
+    for (std::vector<float>& corners : corners_) corners.clear();
+    compact_ = nullptr;
+}
+
+const Primitive* EmbreeFaces::LoneRecord() {
+    for (int group = 0; group < kFaceGroupCount; ++group)
+        if (compact_ != nullptr && compact_->lists[group].count == 1) return OwnRecord(group, 0);
+    return nullptr;
+}
+
+void EmbreeFaces::Attach(RTCDevice device, RTCScene scene) {
+    std::size_t most = records_.size();
+    for (const std::vector<float>& corners : corners_) most = std::max(most, corners.size() / 9);
+    if (most == 0) return;
+    indices_.resize(3 * most);
+    for (std::size_t i = 0; i < indices_.size(); ++i) indices_[i] = static_cast<std::uint32_t>(i);
+    if (!records_.empty())
+        AttachTriangles(device, scene, recordCorners_, indices_, records_.data(), FilterFace);
+    for (int group = 0; group < kFaceGroupCount; ++group)
+        if (!corners_[group].empty())
+            AttachTriangles(device, scene, corners_[group], indices_,
+                            const_cast<CompactFaces*>(compact_), kCompactFilters[group]);
+}
+
+int EmbreeFaces::AcceptEach(Query& query, bool any) const {
+    for (const Primitive* record : records_)
+        if (Accept(query, record) != 0 && any) return 1;
+    for (int group = 0; group < kFaceGroupCount; ++group)
+        for (std::uint32_t face = 0; face < corners_[group].size() / 9; ++face)
+            if (Held(group, face) && kCompactAccepts[group](query, *compact_, face) != 0 && any)
+                return 1;
+    return query.found;
+}
