@@ -8,17 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "lumra/accel/ray_count.h"
 #include "lumra/fast/face_corners.h"
+#include "lumra/fast/float_bounds.h"
+#include "lumra/fast/shape_tree.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
 
 namespace {
-
-constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
 
 // What one query carries through Embree to the callbacks. Embree hands back
 // the pointer to `embree`, the first member. Each query lives on its
@@ -34,8 +35,6 @@ struct Query {
     // which stops at the first hit below the limit.
     Hit* hit;
     int found;
-    // The shape of the user geometry that ended an any-hit query.
-    const Primitive* occluder;
 };
 
 // Decides a candidate with the primitive's own test: a hit other than `skip`
@@ -50,38 +49,6 @@ inline int Accept(Query& query, const Primitive* record) {
         query.best = local.distance;
     }
     return 1;
-}
-
-// The float after `f` towards +infinity and towards -infinity, as
-// std::nextafter gives them, without its library call (one per ray
-// otherwise, and 36 per face in the build).
-inline float NextUp(float f) {
-    if (!(f < kFloatInfinity)) return f;  // +infinity and NaN stay
-    if (f == 0) return std::numeric_limits<float>::denorm_min();
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    bits = f > 0 ? bits + 1 : bits - 1;
-    return std::bit_cast<float>(bits);
-}
-
-inline float NextDown(float f) { return -NextUp(-f); }
-
-// A float at least `value`, so that Embree's single-precision culling never
-// passes over what the double test would still accept. Whether the rounding
-// went down is a coin toss on every ray: for the positive distances of the
-// rays the step up is taken without a branch, which mispredicted half the
-// time and cost a twelfth of the render of the bench's spheres.
-inline float FloatAbove(double value) {
-    const float f = static_cast<float>(value);
-    if (f > 0 && f < kFloatInfinity) {
-        const std::uint32_t up = static_cast<double>(f) < value ? 1 : 0;
-        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + up);
-    }
-    return static_cast<double>(f) >= value ? f : NextUp(f);
-}
-
-inline float FloatBelow(double value) {
-    const float f = static_cast<float>(value);
-    return static_cast<double>(f) <= value ? f : NextDown(f);
 }
 
 inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
@@ -105,37 +72,6 @@ void FilterFace(const RTCFilterFunctionNArguments* args) {
     if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
 }
 
-void ShapeBounds(const RTCBoundsFunctionArguments* args) {
-    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
-    RTCBounds* bounds = args->bounds_o;
-    bounds->lower_x = FloatBelow(record->slabMin[0]);
-    bounds->lower_y = FloatBelow(record->slabMin[1]);
-    bounds->lower_z = FloatBelow(record->slabMin[2]);
-    bounds->upper_x = FloatAbove(record->slabMax[0]);
-    bounds->upper_y = FloatAbove(record->slabMax[1]);
-    bounds->upper_z = FloatAbove(record->slabMax[2]);
-}
-
-void IntersectShape(const RTCIntersectFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    Query& query = QueryOf(args->context);
-    if (Accept(query, RecordOf(args->geometryUserPtr, args->primID)) == 0) return;
-    RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
-    RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
-    RTCRayN_tfar(ray, args->N, 0) = FloatAbove(query.best);
-    RTCHitN_geomID(hit, args->N, 0) = args->geomID;
-    RTCHitN_primID(hit, args->N, 0) = args->primID;
-}
-
-void OccludeShape(const RTCOccludedFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    Query& query = QueryOf(args->context);
-    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
-    if (Accept(query, record) == 0) return;
-    query.occluder = record;
-    RTCRayN_tfar(args->ray, args->N, 0) = -kFloatInfinity;
-}
-
 [[noreturn]] void EngineFailure(const char* what) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n\n LUMRA's fast engine failed: %s...\n", what);
@@ -154,8 +90,9 @@ void ReportDeviceError(void*, RTCError code, const char* message) {
     EngineFailure(message != nullptr && *message != 0 ? message : "Embree reported an error");
 }
 
-// Primitives with a box Embree can hold; the rest (infinite planes, boxes
-// beyond the float range) are tested on every ray outside the tree.
+// Primitives with a box the shapes' tree can hold (finite, within
+// kUnbounded and so within floats); the rest (infinite planes, boxes beyond
+// that) are tested on every ray outside the tree.
 bool FloatBox(const Primitive* record) {
     for (int axis = 0; axis < 3; ++axis) {
         const double low = record->slabMin[axis];
@@ -186,7 +123,7 @@ inline float Outward(double value, double centre) {
 // Moves every edge of the face outward by `margin` within its plane: each
 // corner goes to where its two moved edges meet. A corner sharper than
 // about eight degrees would have to move out of all proportion; such a
-// sliver is left to the user geometry and false returned.
+// sliver is left to the shapes' tree and false returned.
 bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
     const Vector3 normal =
         Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
@@ -230,12 +167,11 @@ bool FloatCorners(const Vector3 corners[3]) {
 
 // The shapes that ended the calling thread's last shadow rays, newest first.
 // The shadow rays of neighbouring pixels towards a light mostly stop at the
-// same shape, whose own test then answers before Embree is asked: 6 % less
-// render time on the bench's 20,000 spheres, 1 to 2 % on spheres and mixed. Only
-// shapes of the user geometry are kept: in a mesh the occluding face changes
-// from pixel to pixel and testing it first cost more than it saved. Each
-// entry carries the build it came from, so that no record of another
-// accelerator is ever tested.
+// same shape, whose own test then answers before the tree is walked. Only
+// shapes of the tree are kept: in a mesh the occluding face changes from
+// pixel to pixel and testing it first cost more than it saved. Each entry
+// carries the build it came from, so that no record of another accelerator
+// is ever tested.
 struct RecentOccluder {
     std::uint64_t build;
     const Primitive* record;
@@ -257,20 +193,29 @@ class EmbreeAccelerator final : public Accelerator {
     void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, Hit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
+    bool Walk(BoxVisitor& visitor) const override;
 
   private:
+    // Puts each primitive on the list it is decided from: faces_, shapes_
+    // or outside_.
+    void Sort(const Scene& scene);
+    void StartEmbree(const Scene& scene);
     void AddFaces();
-    void AddShapes();
+    // The faces' part of the queries, through Embree, after the tree's.
+    [[gnu::noinline]] int NearestFace(const Ray& ray, double best, Hit& hit, const Primitive* skip,
+                                      int found) const;
+    [[gnu::noinline]] int AnyFace(const Ray& ray, double limit, const Primitive* skip) const;
     void Begin(Query& query, const Ray& ray, double limit, const Primitive* skip) const;
-    // Tests every primitive of the tree in turn, for the rays Embree cannot
-    // take; `any` stops at the first hit.
+    // Tests every face in turn, for the rays Embree cannot take; `any`
+    // stops at the first hit.
     int AcceptEach(Query& query, bool any) const;
 
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
-    // Embree's primID of each geometry indexes these.
+    // Embree's primID indexes the faces.
     std::vector<const Primitive*> faces_;
     std::vector<const Primitive*> shapes_;
+    ShapeTree tree_;
     std::vector<const Primitive*> outside_;
     // The only primitive of a one-primitive scene, else nullptr.
     const Primitive* lone_ = nullptr;
@@ -283,6 +228,47 @@ class EmbreeAccelerator final : public Accelerator {
 
 void EmbreeAccelerator::Build(const Scene& scene) {
     build_ = ++buildCount;
+    // The lists and the tree are the build's own allocations.
+    try {
+        Sort(scene);
+        tree_.Build(shapes_);
+    } catch (const std::bad_alloc&) {
+        EngineOutOfMemory();
+    }
+    if (!faces_.empty()) StartEmbree(scene);
+}
+
+void EmbreeAccelerator::Sort(const Scene& scene) {
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
+        Vector3 corners[3];
+        const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
+                          p->type == kPatch || p->type == kTexturedPatch;
+        float grown[9];
+        const bool flat = p->type == kTriangle || p->type == kTexturedTriangle;
+        if (face && FaceCorners(p, corners) && FloatCorners(corners) &&
+            GrowFace(corners, flat, grown)) {
+            corners_.insert(corners_.end(), grown, grown + 9);
+            faces_.push_back(p);
+        } else if (p->type != kPlane && FloatBox(p)) {
+            shapes_.push_back(p);
+        } else {
+            // Infinite planes and whatever is too large for floats: their
+            // own test decides them on every ray.
+            outside_.push_back(p);
+        }
+    }
+    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
+    // Faces that are no more than the other shapes go into the shapes' tree,
+    // decided by their own test: one walk instead of two. A mesh keeps
+    // Embree's triangle test.
+    if (!shapes_.empty() && faces_.size() <= shapes_.size()) {
+        shapes_.insert(shapes_.end(), faces_.begin(), faces_.end());
+        faces_.clear();
+        corners_.clear();
+    }
+}
+
+void EmbreeAccelerator::StartEmbree(const Scene& scene) {
     // Embree builds on as many threads as the render may use (-t), so that
     // a run sharing a machine keeps to its share. Its kernels go no wider
     // than AVX2: single rays walk nodes of eight boxes either way, and on
@@ -306,38 +292,7 @@ void EmbreeAccelerator::Build(const Scene& scene) {
     // The medium build (no spatial splits) takes a third less time on a
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
-
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next) {
-        Vector3 corners[3];
-        const bool face = p->type == kTriangle || p->type == kTexturedTriangle ||
-                          p->type == kPatch || p->type == kTexturedPatch;
-        float grown[9];
-        const bool flat = p->type == kTriangle || p->type == kTexturedTriangle;
-        if (face && FaceCorners(p, corners) && FloatCorners(corners) &&
-            GrowFace(corners, flat, grown)) {
-            corners_.insert(corners_.end(), grown, grown + 9);
-            faces_.push_back(p);
-        } else if (p->type != kPlane && FloatBox(p)) {
-            shapes_.push_back(p);
-        } else {
-            // Infinite planes and whatever is too large for floats: their
-            // own test decides them on every ray.
-            outside_.push_back(p);
-        }
-    }
-    if (scene.primitives != nullptr && scene.primitives->next == nullptr) lone_ = scene.primitives;
-    // Each kind of Embree geometry gets a hierarchy of its own and every ray
-    // walks each of them. Faces that are no more than the other shapes go
-    // with them, decided by their own test: on the bench's 300 triangles
-    // among 1,500 other shapes one walk instead of two takes a sixth off the
-    // render. A mesh keeps Embree's triangle test.
-    if (!shapes_.empty() && faces_.size() <= shapes_.size()) {
-        shapes_.insert(shapes_.end(), faces_.begin(), faces_.end());
-        faces_.clear();
-        corners_.clear();
-    }
     AddFaces();
-    AddShapes();
     rtcCommitScene(scene_);
 }
 
@@ -359,19 +314,6 @@ void EmbreeAccelerator::AddFaces() {
     rtcReleaseGeometry(geometry);
 }
 
-void EmbreeAccelerator::AddShapes() {
-    if (shapes_.empty()) return;
-    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_USER);
-    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(shapes_.size()));
-    rtcSetGeometryUserData(geometry, shapes_.data());
-    rtcSetGeometryBoundsFunction(geometry, ShapeBounds, nullptr);
-    rtcSetGeometryIntersectFunction(geometry, IntersectShape);
-    rtcSetGeometryOccludedFunction(geometry, OccludeShape);
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene_, geometry);
-    rtcReleaseGeometry(geometry);
-}
-
 void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
                               const Primitive* skip) const {
     rtcInitIntersectContext(&query.embree);
@@ -382,9 +324,8 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
 }
 
 int EmbreeAccelerator::AcceptEach(Query& query, bool any) const {
-    for (const auto* list : {&faces_, &shapes_})
-        for (const Primitive* record : *list)
-            if (Accept(query, record) != 0 && any) return 1;
+    for (const Primitive* record : faces_)
+        if (Accept(query, record) != 0 && any) return 1;
     return query.found;
 }
 
@@ -424,13 +365,30 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
     // The hierarchy lets the only primitive of a scene answer alone, past
     // the limit and the primitive to skip; the pictures stay the same.
     if (lone_ != nullptr) return Intersect(lone_, ray, hit);
+    double best = limit;
+    int found = 0;
+    for (const Primitive* record : outside_) {
+        Hit local;
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < best) {
+            hit = local;
+            best = local.distance;
+            found = 1;
+        }
+    }
+    found |= tree_.Nearest(ray, best, hit, skip);
+    if (scene_ == nullptr) return found;
+    return NearestFace(ray, best, hit, skip, found);
+}
+
+int EmbreeAccelerator::NearestFace(const Ray& ray, double best, Hit& hit, const Primitive* skip,
+                                   int found) const {
     Query query;
-    Begin(query, ray, limit, skip);
+    Begin(query, ray, best, skip);
     query.hit = &hit;
-    for (const Primitive* record : outside_) Accept(query, record);
-    if (!EmbreeTakes(ray, limit)) return AcceptEach(query, false);
+    query.found = found;
+    if (!EmbreeTakes(ray, best)) return AcceptEach(query, false);
     RTCRayHit rayHit;
-    EmbreeRay(ray, query.best, rayHit.ray);
+    EmbreeRay(ray, best, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene_, &query.embree, &rayHit);
     return query.found;
@@ -438,31 +396,48 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, Hit& hit,
 
 int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) const {
     CountRay();
-    if (lone_ != nullptr) {
-        Hit hit;
-        return Intersect(lone_, ray, hit);
-    }
-    Query query;
-    Begin(query, ray, limit, skip);
-    query.hit = nullptr;
+    Hit local;
+    if (lone_ != nullptr) return Intersect(lone_, ray, local);
     for (const Primitive* record : outside_)
-        if (Accept(query, record) != 0) return 1;
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
+            return 1;
     RecentOccluder* recent = recentOccluders;
-    for (int k = 0; k < 2; ++k)
-        if (recent[k].build == build_ && Accept(query, recent[k].record) != 0) {
+    for (int k = 0; k < 2; ++k) {
+        const Primitive* record = recent[k].record;
+        if (recent[k].build == build_ && record != skip && Intersect(record, ray, local) != 0 &&
+            local.distance < limit) {
             if (k == 1) std::swap(recent[0], recent[1]);
             return 1;
         }
+    }
+    const Primitive* occluder = tree_.Any(ray, limit, skip);
+    if (occluder != nullptr) {
+        recent[1] = recent[0];
+        recent[0] = {build_, occluder};
+        return 1;
+    }
+    if (scene_ == nullptr) return 0;
+    return AnyFace(ray, limit, skip);
+}
+
+int EmbreeAccelerator::AnyFace(const Ray& ray, double limit, const Primitive* skip) const {
+    Query query;
+    Begin(query, ray, limit, skip);
+    query.hit = nullptr;
     if (!EmbreeTakes(ray, limit)) return AcceptEach(query, true);
     RTCRay shadow;
     EmbreeRay(ray, limit, shadow);
-    query.occluder = nullptr;
     rtcOccluded1(scene_, &query.embree, &shadow);
-    if (query.occluder != nullptr) {
-        recent[1] = recent[0];
-        recent[0] = {build_, query.occluder};
-    }
     return query.found;
+}
+
+bool EmbreeAccelerator::Walk(BoxVisitor& visitor) const {
+    // Embree keeps its boxes to itself.
+    if (scene_ != nullptr) return false;
+    for (const Primitive* record : outside_)
+        visitor.Reach(record, record->slabMin, record->slabMax);
+    tree_.Walk(visitor);
+    return true;
 }
 
 }  // namespace

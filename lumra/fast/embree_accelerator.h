@@ -1,7 +1,9 @@
-// The fast engine's ray kernel: Embree 3 holds the hierarchy and walks it;
-// every candidate it finds is decided by the shapes' own double-precision
-// tests, so the hit that shading sees is the one the exact engine computes
-// for that primitive.
+// The fast engine's ray kernel: the shapes (and the faces of a scene with no
+// more faces than other shapes) in a tree of its own (shape_tree.h), the
+// faces of a mesh in Embree 3's hierarchy, infinite planes tested on every
+// ray. Every candidate is decided by the shapes' own double-precision tests,
+// so the hit that shading sees is the one the exact engine computes for
+// that primitive.
 #pragma once
 
 #include <memory>

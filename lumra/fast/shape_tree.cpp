@@ -1,0 +1,505 @@
+#include "lumra/fast/shape_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMRA_TREE_EIGHTS 1
+#endif
+
+#include "lumra/accel/traversal.h"
+#include "lumra/fast/float_bounds.h"
+#include "lumra/scene/constants.h"
+
+namespace {
+
+// From this depth on the binary build halves by count, which keeps the
+// tree (and so the walks' stacks) within bounds whatever the boxes: fewer
+// than 2^31 records take at most 31 halvings more.
+constexpr int kHalvingDepth = 40;
+constexpr int kMaxDepth = kHalvingDepth + 32;
+// Each node opened leaves at most seven more kept than before.
+constexpr int kStackSize = (kTreeLanes - 1) * kMaxDepth + kTreeLanes;
+
+// The widening of the slab test's crossings (shape_walk.inc).
+constexpr float kWiden = 1 + 0x1p-20f;
+// Below kSurfaceTolerance, which no shape's hit comes nearer than.
+constexpr float kTreeTolerance = 0.000999f;
+static_assert(kTreeTolerance < kSurfaceTolerance);
+
+// The float bound a walk tests crossings against: at least `distance`
+// widened as the crossings are. The conversion rounds by at most 2^-24 and
+// the product by as much; 2^-19 leaves more than 2^-20. (No hit is nearer
+// than kSurfaceTolerance, so that a distance too small for a float may
+// become 0.)
+inline float WalkBound(double distance) { return static_cast<float>(distance) * (1 + 0x1p-19f); }
+
+// Rays whose coordinates all lie within this are walked; beyond it the
+// floats could overflow.
+constexpr double kWalkable = 1e30;
+
+// Where in a node the planes of each axis lie, for each way the ray may go
+// along the axes (bit k set when it goes down axis k): the offsets of the
+// three planes it enters by, then of the three it leaves by. Going up an
+// axis it enters by the low bound.
+struct PlaneOffsets {
+    int near[3];
+    int far[3];
+};
+
+constexpr PlaneOffsets MakePlaneOffsets(int downward) {
+    constexpr int kRow = kTreeLanes * static_cast<int>(sizeof(float));
+    PlaneOffsets offsets{};
+    for (int axis = 0; axis < 3; ++axis) {
+        const int down = (downward >> axis) & 1;
+        offsets.near[axis] = axis * kRow + down * 3 * kRow;
+        offsets.far[axis] = axis * kRow + (1 - down) * 3 * kRow;
+    }
+    return offsets;
+}
+
+constexpr PlaneOffsets kPlaneOffsets[8] = {
+    MakePlaneOffsets(0), MakePlaneOffsets(1), MakePlaneOffsets(2), MakePlaneOffsets(3),
+    MakePlaneOffsets(4), MakePlaneOffsets(5), MakePlaneOffsets(6), MakePlaneOffsets(7)};
+
+// The ray as the slab test needs it (shape_walk.inc): the points each
+// axis's planes are measured from, the inverse direction and where the
+// planes lie.
+struct TreeRay {
+    alignas(16) float nearOrigin[4];
+    alignas(16) float farOrigin[4];
+    alignas(16) float inverse[4];
+    const PlaneOffsets* offsets;
+};
+
+// Makes the tree ray of `ray`; returns false, making nothing, for a ray the
+// floats cannot take: a coordinate beyond kWalkable or not a number.
+//
+// Each origin coordinate is rounded to a float f and moved out by a margin
+// of |f| * 2^-22 (at least two float steps; f is within half a step of the
+// coordinate) plus 2^-100 (for coordinates that round to zero): `low` at
+// most, `high` at least the coordinate. The near plane of a ray going up an
+// axis is its low bound, measured from `high`; the far one the high bound,
+// measured from `low`; going down, the other way round. The sign bit
+// decides, so that a direction of -0 (an inverse of -infinity) enters by
+// the high plane.
+inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
+    const __m128d originXY = _mm_loadu_pd(&ray.origin.x);
+    const __m128d originZ = _mm_load_sd(&ray.origin.z);
+    const __m128d directionXY = _mm_loadu_pd(&ray.direction.x);
+    const __m128d directionZ = _mm_load_sd(&ray.direction.z);
+    // Bounding the sums bounds each coordinate; a NaN or an infinity
+    // anywhere fails the comparison.
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d sum =
+        _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, originXY), _mm_andnot_pd(sign, directionXY)),
+                   _mm_add_pd(_mm_andnot_pd(sign, originZ), _mm_andnot_pd(sign, directionZ)));
+    if (_mm_movemask_pd(_mm_cmple_pd(sum, _mm_set1_pd(kWalkable))) != 3) return false;
+
+    const __m128 origin = _mm_movelh_ps(_mm_cvtpd_ps(originXY), _mm_cvtpd_ps(originZ));
+    const __m128d one = _mm_set1_pd(1);
+    const __m128 inverse = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(one, directionXY)),
+                                         _mm_cvtpd_ps(_mm_div_sd(one, directionZ)));
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), origin);
+    const __m128 margin =
+        _mm_add_ps(_mm_mul_ps(magnitude, _mm_set1_ps(0x1p-22f)), _mm_set1_ps(0x1p-100f));
+    const __m128 low = _mm_sub_ps(origin, margin);
+    const __m128 high = _mm_add_ps(origin, margin);
+    // All ones in the lanes of the axes the ray goes down.
+    const __m128 down = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(inverse), 31));
+    _mm_store_ps(slab.nearOrigin, _mm_or_ps(_mm_and_ps(down, low), _mm_andnot_ps(down, high)));
+    _mm_store_ps(slab.farOrigin, _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low)));
+    _mm_store_ps(slab.inverse, inverse);
+    slab.offsets = &kPlaneOffsets[_mm_movemask_ps(inverse) & 7];
+    return true;
+}
+
+// The answers for the rays MakeTreeRay refuses: every record tested.
+[[gnu::noinline]] int NearestOfEach(const ShapeTree& tree, const Ray& ray, double& best, Hit& hit,
+                                    const Primitive* skip) {
+    int found = 0;
+    for (const Primitive* record : tree.Records()) {
+        Hit local;
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < best) {
+            hit = local;
+            best = local.distance;
+            found = 1;
+        }
+    }
+    return found;
+}
+
+[[gnu::noinline]] const Primitive* AnyOfEach(const ShapeTree& tree, const Ray& ray, double limit,
+                                             const Primitive* skip) {
+    for (const Primitive* record : tree.Records()) {
+        Hit local;
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
+            return record;
+    }
+    return nullptr;
+}
+
+// What the nearest-hit walk keeps of a crossed node to open later.
+struct Pending {
+    const ShapeNode* node;
+    float tNear;
+};
+
+// The SSE and AVX min/max instructions compute a < b ? a : b and
+// a > b ? a : b, operand order included: a not-a-number in the first operand
+// gives the second.
+namespace fours {
+using Lanes = __m128;
+inline Lanes Splat(float value) { return _mm_set1_ps(value); }
+inline Lanes LoadLanes(const float* values) { return _mm_load_ps(values); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+inline Lanes Min(Lanes a, Lanes b) { return _mm_min_ps(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm_max_ps(a, b); }
+// Bit k set when lane k is crossed.
+inline int Crossed(Lanes tNear, Lanes tFar) { return _mm_movemask_ps(_mm_cmple_ps(tNear, tFar)); }
+inline void Store(float* to, Lanes v) { _mm_store_ps(to, v); }
+constexpr int kLaneCount = 4;
+#include "lumra/fast/shape_walk.inc"
+}  // namespace fours
+
+#if defined(LUMRA_TREE_EIGHTS)
+// Compiled for AVX2, not FMA: every product stays rounded on its own.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace eights {
+using Lanes = __m256;
+inline Lanes Splat(float value) { return _mm256_set1_ps(value); }
+inline Lanes LoadLanes(const float* values) { return _mm256_load_ps(values); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm256_sub_ps(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm256_mul_ps(a, b); }
+inline Lanes Min(Lanes a, Lanes b) { return _mm256_min_ps(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm256_max_ps(a, b); }
+inline int Crossed(Lanes tNear, Lanes tFar) {
+    return _mm256_movemask_ps(_mm256_cmp_ps(tNear, tFar, _CMP_LE_OQ));
+}
+inline void Store(float* to, Lanes v) { _mm256_store_ps(to, v); }
+constexpr int kLaneCount = 8;
+#include "lumra/fast/shape_walk.inc"
+}  // namespace eights
+#pragma GCC pop_options
+#endif
+
+// ---- Building ---------------------------------------------------------------
+
+struct Box {
+    double low[3];
+    double high[3];
+};
+
+inline void Grow(Box& box, const Box& other) {
+    for (int a = 0; a < 3; ++a) {
+        box.low[a] = std::min(box.low[a], other.low[a]);
+        box.high[a] = std::max(box.high[a], other.high[a]);
+    }
+}
+
+constexpr double kHuge = 1e300;
+
+inline Box EmptyBox() { return {{kHuge, kHuge, kHuge}, {-kHuge, -kHuge, -kHuge}}; }
+
+inline double HalfArea(const Box& box) {
+    const double x = box.high[0] - box.low[0];
+    const double y = box.high[1] - box.low[1];
+    const double z = box.high[2] - box.low[2];
+    return x * y + y * z + z * x;
+}
+
+// A binary tree first: a node of two children, or a leaf of one record.
+struct BinaryNode {
+    Box box;
+    int left;  // -1 for a leaf
+    int right;
+    int record;
+};
+
+struct Item {
+    Box box;
+    double centre[3];
+    int record;
+};
+
+constexpr int kBins = 16;
+
+class BinaryBuilder {
+  public:
+    explicit BinaryBuilder(const std::vector<const Primitive*>& records) {
+        items_.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const Primitive* p = records[i];
+            Item item;
+            for (int a = 0; a < 3; ++a) {
+                item.box.low[a] = p->slabMin[a];
+                item.box.high[a] = p->slabMax[a];
+                item.centre[a] = 0.5 * p->slabMin[a] + 0.5 * p->slabMax[a];
+            }
+            item.record = static_cast<int>(i);
+            items_.push_back(item);
+        }
+        nodes_.reserve(2 * records.size());
+    }
+
+    int Build(int first, int end, int depth) {
+        const int index = static_cast<int>(nodes_.size());
+        nodes_.push_back({});
+        Box box = EmptyBox();
+        Box centres = EmptyBox();
+        for (int i = first; i < end; ++i) {
+            const Item& item = items_[i];
+            Grow(box, item.box);
+            Grow(centres, {{item.centre[0], item.centre[1], item.centre[2]},
+                           {item.centre[0], item.centre[1], item.centre[2]}});
+        }
+        nodes_[index].box = box;
+        if (end - first == 1) {
+            nodes_[index].left = nodes_[index].right = -1;
+            nodes_[index].record = items_[first].record;
+            return index;
+        }
+        const int middle = Split(first, end, depth, centres);
+        const int left = Build(first, middle, depth + 1);
+        const int right = Build(middle, end, depth + 1);
+        nodes_[index].left = left;
+        nodes_[index].right = right;
+        nodes_[index].record = -1;
+        return index;
+    }
+
+    const std::vector<BinaryNode>& Nodes() const { return nodes_; }
+
+  private:
+    // Where [first, end) splits, the items partitioned around it: the
+    // cheapest of the binned planes by the surface area heuristic, or the
+    // middle by count when the centres do not spread or the tree grows deep.
+    int Split(int first, int end, int depth, const Box& centres) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (centres.high[a] - centres.low[a] > centres.high[axis] - centres.low[axis]) axis = a;
+        if (!(centres.high[axis] > centres.low[axis]) || depth >= kHalvingDepth || end - first <= 2)
+            return Halve(first, end, axis);
+
+        double bestCost = 0;
+        int bestAxis = -1, bestBin = 0;
+        for (int a = 0; a < 3; ++a) {
+            const double low = centres.low[a];
+            const double width = centres.high[a] - low;
+            if (!(width > 0)) continue;
+            const double scale = kBins / width;
+            Box bins[kBins];
+            int counts[kBins] = {};
+            for (Box& b : bins) b = EmptyBox();
+            for (int i = first; i < end; ++i) {
+                const int bin = BinOf(items_[i].centre[a], low, scale);
+                Grow(bins[bin], items_[i].box);
+                ++counts[bin];
+            }
+            // Areas from the right, then a sweep from the left.
+            double rightArea[kBins];
+            int rightCount[kBins];
+            Box sweep = EmptyBox();
+            int n = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                Grow(sweep, bins[b]);
+                n += counts[b];
+                rightArea[b] = n > 0 ? HalfArea(sweep) : 0;
+                rightCount[b] = n;
+            }
+            sweep = EmptyBox();
+            n = 0;
+            for (int b = 0; b < kBins - 1; ++b) {
+                Grow(sweep, bins[b]);
+                n += counts[b];
+                if (n == 0 || rightCount[b + 1] == 0) continue;
+                const double cost = HalfArea(sweep) * n + rightArea[b + 1] * rightCount[b + 1];
+                if (bestAxis < 0 || cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = a;
+                    bestBin = b;
+                }
+            }
+        }
+        if (bestAxis < 0) return Halve(first, end, axis);
+        const double low = centres.low[bestAxis];
+        const double scale = kBins / (centres.high[bestAxis] - low);
+        const auto middle = std::partition(
+            items_.begin() + first, items_.begin() + end,
+            [&](const Item& item) { return BinOf(item.centre[bestAxis], low, scale) <= bestBin; });
+        const int at = static_cast<int>(middle - items_.begin());
+        if (at == first || at == end) return Halve(first, end, axis);
+        return at;
+    }
+
+    static int BinOf(double centre, double low, double scale) {
+        const int bin = static_cast<int>((centre - low) * scale);
+        return bin < 0 ? 0 : (bin >= kBins ? kBins - 1 : bin);
+    }
+
+    int Halve(int first, int end, int axis) {
+        const int middle = first + (end - first) / 2;
+        std::nth_element(items_.begin() + first, items_.begin() + middle, items_.begin() + end,
+                         [axis](const Item& a, const Item& b) {
+                             return a.centre[axis] < b.centre[axis] ||
+                                    (a.centre[axis] == b.centre[axis] && a.record < b.record);
+                         });
+        return middle;
+    }
+
+    std::vector<Item> items_;
+    std::vector<BinaryNode> nodes_;
+};
+
+// Gathers up to eight children of binary node `index`: its two, then the
+// largest inner one opened in its place until there are eight.
+int Gather(const std::vector<BinaryNode>& binary, int index, int children[kTreeLanes]) {
+    int count = 2;
+    children[0] = binary[index].left;
+    children[1] = binary[index].right;
+    while (count < kTreeLanes) {
+        int widest = -1;
+        double area = -1;
+        for (int k = 0; k < count; ++k) {
+            const BinaryNode& child = binary[children[k]];
+            if (child.left < 0) continue;
+            const double a = HalfArea(child.box);
+            if (a > area) {
+                area = a;
+                widest = k;
+            }
+        }
+        if (widest < 0) break;
+        const BinaryNode& open = binary[children[widest]];
+        children[widest] = open.left;
+        children[count++] = open.right;
+    }
+    return count;
+}
+
+// Makes the wide nodes from the binary tree, depth first, each node's
+// children right after it.
+struct WideBuilder {
+    const std::vector<BinaryNode>& binary;
+    const std::vector<const Primitive*>& records;
+    std::vector<ShapeNode>& nodes;
+
+    // Makes the node holding `children` (and those under them); returns its
+    // place.
+    std::size_t Make(const int* children, int count) {
+        const std::size_t at = nodes.size();
+        nodes.emplace_back();
+        std::size_t made[kTreeLanes] = {};
+        for (int k = 0; k < count; ++k) {
+            if (binary[children[k]].left < 0) continue;
+            int grand[kTreeLanes];
+            const int n = Gather(binary, children[k], grand);
+            made[k] = Make(grand, n);
+        }
+        ShapeNode& node = nodes[at];
+        for (int k = 0; k < kTreeLanes; ++k) {
+            for (int a = 0; a < 3; ++a) {
+                node.bounds[0][a][k] =
+                    k < count ? FloatBelow(binary[children[k]].box.low[a]) : kFloatInfinity;
+                node.bounds[1][a][k] =
+                    k < count ? FloatAbove(binary[children[k]].box.high[a]) : -kFloatInfinity;
+            }
+            node.refs[k] = 0;
+            if (k >= count) continue;
+            const BinaryNode& child = binary[children[k]];
+            if (child.left < 0) {
+                node.refs[k] = reinterpret_cast<std::uintptr_t>(records[child.record]);
+            } else {
+                // The place for now; made an address once every node is.
+                node.refs[k] = (made[k] << 1) | 1;
+            }
+        }
+        return at;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+int NoNearest(const ShapeTree&, const Ray&, double&, Hit&, const Primitive*) { return 0; }
+const Primitive* NoAny(const ShapeTree&, const Ray&, double, const Primitive*) { return nullptr; }
+
+}  // namespace
+
+ShapeTree::ShapeTree() : nearest_(NoNearest), any_(NoAny) {}
+
+void ShapeTree::Build(const std::vector<const Primitive*>& records) {
+    nodes_.clear();
+    records_ = records;
+    nearest_ = NoNearest;
+    any_ = NoAny;
+    if (records.empty()) return;
+    BinaryBuilder builder(records);
+    builder.Build(0, static_cast<int>(records.size()), 0);
+    const std::vector<BinaryNode>& binary = builder.Nodes();
+    for (int a = 0; a < 3; ++a) {
+        rootMin_[a] = FloatBelow(binary[0].box.low[a]);
+        rootMax_[a] = FloatAbove(binary[0].box.high[a]);
+    }
+    WideBuilder wide{binary, records, nodes_};
+    if (binary[0].left < 0) {
+        const int only = 0;
+        wide.Make(&only, 1);
+    } else {
+        int children[kTreeLanes];
+        const int count = Gather(binary, 0, children);
+        wide.Make(children, count);
+    }
+    for (ShapeNode& node : nodes_)
+        for (std::uintptr_t& ref : node.refs)
+            if (ref & 1) ref = reinterpret_cast<std::uintptr_t>(&nodes_[ref >> 1]) | 1;
+    KeepToFours();
+#if defined(LUMRA_TREE_EIGHTS)
+    if (QuadSlabTestAvailable()) {
+        nearest_ = eights::Nearest;
+        any_ = eights::Any;
+    }
+#endif
+}
+
+void ShapeTree::KeepToFours() {
+    if (nodes_.empty()) return;
+    nearest_ = fours::Nearest;
+    any_ = fours::Any;
+}
+
+namespace {
+
+void WalkNode(const ShapeNode& node, BoxVisitor& visitor) {
+    for (int k = 0; k < kTreeLanes; ++k) {
+        const std::uintptr_t ref = node.refs[k];
+        if (ref == 0) continue;
+        const double low[3] = {node.bounds[0][0][k], node.bounds[0][1][k], node.bounds[0][2][k]};
+        const double high[3] = {node.bounds[1][0][k], node.bounds[1][1][k], node.bounds[1][2][k]};
+        if ((ref & 1) == 0) {
+            visitor.Reach(reinterpret_cast<const Primitive*>(ref), low, high);
+        } else {
+            visitor.Enter(low, high);
+            WalkNode(*reinterpret_cast<const ShapeNode*>(ref - 1), visitor);
+            visitor.Leave();
+        }
+    }
+}
+
+}  // namespace
+
+void ShapeTree::Walk(BoxVisitor& visitor) const {
+    if (nodes_.empty()) return;
+    visitor.Enter(rootMin_, rootMax_);
+    WalkNode(nodes_[0], visitor);
+    visitor.Leave();
+}
