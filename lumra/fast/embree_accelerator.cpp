@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <limits>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "lumra/accel/ray_count.h"
@@ -165,20 +164,22 @@ bool FloatCorners(const Vector3 corners[3]) {
     return true;
 }
 
-// The shapes that ended the calling thread's last shadow rays, newest first.
-// The shadow rays of neighbouring pixels towards a light mostly stop at the
-// same shape, whose own test then answers before the tree is walked. Only
-// shapes of the tree are kept: in a mesh the occluding face changes from
-// pixel to pixel and testing it first cost more than it saved. Each entry
-// carries the build it came from, so that no record of another accelerator
-// is ever tested.
+// The shape that ended the calling thread's last shadow ray through the
+// tree. The shadow rays of neighbouring pixels towards a light often stop at
+// the same shape, whose own test then answers before the tree is walked.
+// One shape, not the last two: each costs a test on every shadow ray that
+// gets this far, and the second saved less than it cost (spheres -2.6 %,
+// mixed -1.5 %, deep -0.5 % instructions with one). Only shapes of the tree
+// are kept: in a mesh the occluding face changes from pixel to pixel and
+// testing it first cost more than it saved. The entry carries the build it
+// came from, so that no record of another accelerator is ever tested.
 struct RecentOccluder {
     std::uint64_t build;
     const Primitive* record;
 };
-// Per thread, as the ray counters: the cache outlives each query and is read
-// and written on every shadow ray without a lock.
-thread_local RecentOccluder recentOccluders[2];
+// Per thread, as the ray counters: it outlives each query and is read and
+// written on every shadow ray without a lock.
+thread_local RecentOccluder recentOccluder;
 // Process-wide, so that an accelerator built at a freed one's address never
 // takes that one's entries for its own.
 std::atomic<std::uint64_t> buildCount{0};
@@ -219,7 +220,7 @@ class EmbreeAccelerator final : public Accelerator {
     std::vector<const Primitive*> outside_;
     // The only primitive of a one-primitive scene, else nullptr.
     const Primitive* lone_ = nullptr;
-    // This build's mark on the recent occluders.
+    // This build's mark on the recent occluder.
     std::uint64_t build_ = 0;
     // The face corners, three per face, and their index triples.
     std::vector<float> corners_;
@@ -401,19 +402,13 @@ int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) 
     for (const Primitive* record : outside_)
         if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
             return 1;
-    RecentOccluder* recent = recentOccluders;
-    for (int k = 0; k < 2; ++k) {
-        const Primitive* record = recent[k].record;
-        if (recent[k].build == build_ && record != skip && Intersect(record, ray, local) != 0 &&
-            local.distance < limit) {
-            if (k == 1) std::swap(recent[0], recent[1]);
-            return 1;
-        }
-    }
+    RecentOccluder& recent = recentOccluder;
+    if (recent.build == build_ && recent.record != skip &&
+        Intersect(recent.record, ray, local) != 0 && local.distance < limit)
+        return 1;
     const Primitive* occluder = tree_.Any(ray, limit, skip);
     if (occluder != nullptr) {
-        recent[1] = recent[0];
-        recent[0] = {build_, occluder};
+        recent = {build_, occluder};
         return 1;
     }
     if (scene_ == nullptr) return 0;

@@ -75,6 +75,7 @@ struct TreeRay {
     alignas(16) float nearOrigin[4];
     alignas(16) float farOrigin[4];
     alignas(16) float inverse[4];
+    alignas(16) float farInverse[4];  // the inverse widened by kWiden
     const PlaneOffsets* offsets;
 };
 
@@ -116,6 +117,7 @@ inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
     _mm_store_ps(slab.nearOrigin, _mm_or_ps(_mm_and_ps(down, low), _mm_andnot_ps(down, high)));
     _mm_store_ps(slab.farOrigin, _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low)));
     _mm_store_ps(slab.inverse, inverse);
+    _mm_store_ps(slab.farInverse, _mm_mul_ps(inverse, _mm_set1_ps(kWiden)));
     slab.offsets = &kPlaneOffsets[_mm_movemask_ps(inverse) & 7];
     return true;
 }
