@@ -112,13 +112,16 @@ inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
         _mm_add_ps(_mm_mul_ps(magnitude, _mm_set1_ps(0x1p-22f)), _mm_set1_ps(0x1p-100f));
     const __m128 low = _mm_sub_ps(origin, margin);
     const __m128 high = _mm_add_ps(origin, margin);
-    // All ones in the lanes of the axes the ray goes down.
-    const __m128 down = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(inverse), 31));
+    // All ones in the lanes of the axes the ray goes down, from the direction
+    // (whose signs the inverse keeps) rather than the inverse: where the
+    // planes lie is then known before the divisions end.
+    const __m128 direction = _mm_movelh_ps(_mm_cvtpd_ps(directionXY), _mm_cvtpd_ps(directionZ));
+    const __m128 down = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(direction), 31));
     _mm_store_ps(slab.nearOrigin, _mm_or_ps(_mm_and_ps(down, low), _mm_andnot_ps(down, high)));
     _mm_store_ps(slab.farOrigin, _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low)));
     _mm_store_ps(slab.inverse, inverse);
     _mm_store_ps(slab.farInverse, _mm_mul_ps(inverse, _mm_set1_ps(kWiden)));
-    slab.offsets = &kPlaneOffsets[_mm_movemask_ps(inverse) & 7];
+    slab.offsets = &kPlaneOffsets[_mm_movemask_pd(directionXY) | _mm_movemask_pd(directionZ) << 2];
     return true;
 }
 
