@@ -104,9 +104,9 @@ inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
     if (_mm_movemask_pd(_mm_cmple_pd(sum, _mm_set1_pd(kWalkable))) != 3) return false;
 
     const __m128 origin = _mm_movelh_ps(_mm_cvtpd_ps(originXY), _mm_cvtpd_ps(originZ));
-    const __m128d one = _mm_set1_pd(1);
-    const __m128 inverse = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(one, directionXY)),
-                                         _mm_cvtpd_ps(_mm_div_sd(one, directionZ)));
+    const __m128 direction = _mm_movelh_ps(_mm_cvtpd_ps(directionXY), _mm_cvtpd_ps(directionZ));
+    // In floats: one division, and a shorter wait than the double's.
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1), direction);
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), origin);
     const __m128 margin =
         _mm_add_ps(_mm_mul_ps(magnitude, _mm_set1_ps(0x1p-22f)), _mm_set1_ps(0x1p-100f));
@@ -115,7 +115,6 @@ inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
     // All ones in the lanes of the axes the ray goes down, from the direction
     // (whose signs the inverse keeps) rather than the inverse: where the
     // planes lie is then known before the divisions end.
-    const __m128 direction = _mm_movelh_ps(_mm_cvtpd_ps(directionXY), _mm_cvtpd_ps(directionZ));
     const __m128 down = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(direction), 31));
     _mm_store_ps(slab.nearOrigin, _mm_or_ps(_mm_and_ps(down, low), _mm_andnot_ps(down, high)));
     _mm_store_ps(slab.farOrigin, _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low)));
