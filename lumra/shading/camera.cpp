@@ -65,16 +65,13 @@ void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray) {
     ray.direction = dir;
 }
 
-void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+namespace {
+
+// Depth of field: every lens sample aims at the point of the primary ray at
+// the focal distance. The lens is a square of side 2 * aperture. Kept apart
+// from the pinhole's path, which then saves nothing on the stack.
+[[gnu::noinline]] void SampleLens(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
     const Camera& camera = tracer.scene.camera;
-    // A lens with no samples (never accepted from a scene) behaves as a
-    // pinhole rather than averaging over nothing.
-    if (!(camera.aperture > 0) || camera.camera_samples < 1) {
-        TraceRay(tracer, ray, color, depth);
-        return;
-    }
-    // Depth of field: every lens sample aims at the point of the primary ray
-    // at the focal distance. The lens is a square of side 2 * aperture.
     const Vector3& O = ray.origin;
     const Vector3 F = AddScaled(O, camera.focal_length, ray.direction);
     const Vector3& lu = tracer.camera.lens_u;
@@ -97,4 +94,17 @@ void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth
     }
     const int n = camera.camera_samples;
     color = sum / n;
+}
+
+}  // namespace
+
+void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+    const Camera& camera = tracer.scene.camera;
+    // A lens with no samples (never accepted from a scene) behaves as a
+    // pinhole rather than averaging over nothing.
+    if (!(camera.aperture > 0) || camera.camera_samples < 1) {
+        TraceRay(tracer, ray, color, depth);
+        return;
+    }
+    SampleLens(tracer, ray, color, depth);
 }

@@ -36,7 +36,7 @@ double Random01() { return NextRandom() / 32767.0; }
 // A thread that cannot get its buffers renders nothing; the other bands go on.
 void ReportNoMemory(const RowIo& io) { std::fputs("Memory alloction failed.\n", io.messages); }
 
-void StoreBytes(unsigned char* to, const Color& c) {
+inline void StoreBytes(unsigned char* to, const Color& c) {
     to[0] = ColorByte(c.red);
     to[1] = ColorByte(c.green);
     to[2] = ColorByte(c.blue);
