@@ -363,51 +363,113 @@ class BinaryBuilder {
     std::vector<BinaryNode> nodes_;
 };
 
-// Gathers up to eight children of binary node `index`: its two, then the
-// largest inner one opened in its place until there are eight.
-int Gather(const std::vector<BinaryNode>& binary, int index, int children[kTreeLanes]) {
-    int count = 2;
-    children[0] = binary[index].left;
-    children[1] = binary[index].right;
-    while (count < kTreeLanes) {
-        int widest = -1;
-        double area = -1;
-        for (int k = 0; k < count; ++k) {
-            const BinaryNode& child = binary[children[k]];
-            if (child.left < 0) continue;
-            const double a = HalfArea(child.box);
-            if (a > area) {
-                area = a;
-                widest = k;
+// How the binary tree becomes the tree of eight lanes: the layout of least
+// expected cost, worked out bottom up (the collapse of Ylitie, Karras and
+// Laine, 2017). A ray reaches a box with a chance that goes with its area;
+// a node it reaches costs a slab test, a record it reaches its own test,
+// about as much. For each binary node and each number of lanes j up to
+// eight: the least cost of holding its subtree in j lanes of the node
+// above it, either as one child node of its own or split between its two
+// children. Without it, opening the widest child until there are eight
+// left most nodes at the bottom with two records (spheres: 240 of 329).
+constexpr double kNodeCost = 1;
+constexpr double kRecordCost = 1;
+
+struct LanePlan {
+    // cost[j]: the least cost in at most j lanes; split[j]: the lanes the
+    // left child takes of them, 0 for a child node of its own.
+    double cost[kTreeLanes + 1];
+    std::uint8_t split[kTreeLanes + 1];
+    // The left child's share of the lanes of this node's own node.
+    std::uint8_t ownSplit;
+};
+
+std::vector<LanePlan> PlanLanes(const std::vector<BinaryNode>& binary) {
+    std::vector<LanePlan> plans(binary.size());
+    // The chances relative to the root's area; a box of no area still
+    // costs a little.
+    const double floor = HalfArea(binary[0].box) * 1e-9 + 1e-300;
+    // Children are made after their parents: from the end, every child is
+    // planned before its parent.
+    for (std::size_t n = binary.size(); n-- > 0;) {
+        const BinaryNode& node = binary[n];
+        LanePlan& plan = plans[n];
+        const double area = HalfArea(node.box) + floor;
+        if (node.left < 0) {
+            for (int j = 0; j <= kTreeLanes; ++j) {
+                plan.cost[j] = kRecordCost * area;
+                plan.split[j] = 0;
+            }
+            plan.ownSplit = 0;
+            continue;
+        }
+        const LanePlan& left = plans[node.left];
+        const LanePlan& right = plans[node.right];
+        double shared[kTreeLanes + 1];
+        std::uint8_t sharedSplit[kTreeLanes + 1] = {};
+        for (int j = 2; j <= kTreeLanes; ++j) {
+            shared[j] = left.cost[1] + right.cost[j - 1];
+            sharedSplit[j] = 1;
+            for (int i = 2; i < j; ++i) {
+                const double cost = left.cost[i] + right.cost[j - i];
+                if (cost < shared[j]) {
+                    shared[j] = cost;
+                    sharedSplit[j] = static_cast<std::uint8_t>(i);
+                }
             }
         }
-        if (widest < 0) break;
-        const BinaryNode& open = binary[children[widest]];
-        children[widest] = open.left;
-        children[count++] = open.right;
+        const double own = kNodeCost * area + shared[kTreeLanes];
+        plan.ownSplit = sharedSplit[kTreeLanes];
+        plan.cost[0] = own;
+        plan.cost[1] = own;
+        plan.split[0] = plan.split[1] = 0;
+        for (int j = 2; j <= kTreeLanes; ++j) {
+            const bool apart = shared[j] < own;
+            plan.cost[j] = apart ? shared[j] : own;
+            plan.split[j] = apart ? sharedSplit[j] : 0;
+        }
     }
-    return count;
+    return plans;
 }
 
-// Makes the wide nodes from the binary tree, depth first, each node's
-// children right after it.
+// Makes the nodes of the plan, depth first, each node's children right
+// after it.
 struct WideBuilder {
     const std::vector<BinaryNode>& binary;
+    const std::vector<LanePlan>& plans;
     const std::vector<const Primitive*>& records;
     std::vector<ShapeNode>& nodes;
 
-    // Makes the node holding `children` (and those under them); returns its
-    // place.
+    // The lanes binary node `index` fills when it takes `lanes` of them.
+    void Lanes(int index, int lanes, int* out, int& count) const {
+        const BinaryNode& node = binary[index];
+        const int split = plans[index].split[lanes];
+        if (node.left < 0 || split == 0) {
+            out[count++] = index;
+            return;
+        }
+        Lanes(node.left, split, out, count);
+        Lanes(node.right, lanes - split, out, count);
+    }
+
+    // Makes the node of binary node `index` (an inner one) and those under
+    // it; returns its place.
+    std::size_t Make(int index) {
+        int children[kTreeLanes];
+        int count = 0;
+        const int split = plans[index].ownSplit;
+        Lanes(binary[index].left, split, children, count);
+        Lanes(binary[index].right, kTreeLanes - split, children, count);
+        return Make(children, count);
+    }
+
+    // Makes the node holding `children` (and those under them).
     std::size_t Make(const int* children, int count) {
         const std::size_t at = nodes.size();
         nodes.emplace_back();
         std::size_t made[kTreeLanes] = {};
-        for (int k = 0; k < count; ++k) {
-            if (binary[children[k]].left < 0) continue;
-            int grand[kTreeLanes];
-            const int n = Gather(binary, children[k], grand);
-            made[k] = Make(grand, n);
-        }
+        for (int k = 0; k < count; ++k)
+            if (binary[children[k]].left >= 0) made[k] = Make(children[k]);
         ShapeNode& node = nodes[at];
         for (int k = 0; k < kTreeLanes; ++k) {
             for (int a = 0; a < 3; ++a) {
@@ -454,14 +516,13 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
         rootMin_[a] = FloatBelow(binary[0].box.low[a]);
         rootMax_[a] = FloatAbove(binary[0].box.high[a]);
     }
-    WideBuilder wide{binary, records, nodes_};
+    const std::vector<LanePlan> plans = PlanLanes(binary);
+    WideBuilder wide{binary, plans, records, nodes_};
     if (binary[0].left < 0) {
         const int only = 0;
         wide.Make(&only, 1);
     } else {
-        int children[kTreeLanes];
-        const int count = Gather(binary, 0, children);
-        wide.Make(children, count);
+        wide.Make(0);
     }
     for (ShapeNode& node : nodes_)
         for (std::uintptr_t& ref : node.refs)
