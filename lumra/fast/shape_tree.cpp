@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -203,10 +204,12 @@ struct Box {
 };
 
 inline void Grow(Box& box, const Box& other) {
-    for (int a = 0; a < 3; ++a) {
-        box.low[a] = std::min(box.low[a], other.low[a]);
-        box.high[a] = std::max(box.high[a], other.high[a]);
-    }
+    box.low[0] = other.low[0] < box.low[0] ? other.low[0] : box.low[0];
+    box.low[1] = other.low[1] < box.low[1] ? other.low[1] : box.low[1];
+    box.low[2] = other.low[2] < box.low[2] ? other.low[2] : box.low[2];
+    box.high[0] = other.high[0] > box.high[0] ? other.high[0] : box.high[0];
+    box.high[1] = other.high[1] > box.high[1] ? other.high[1] : box.high[1];
+    box.high[2] = other.high[2] > box.high[2] ? other.high[2] : box.high[2];
 }
 
 constexpr double kHuge = 1e300;
@@ -221,8 +224,32 @@ inline double HalfArea(const Box& box) {
 }
 
 // A binary tree first: a node of two children, or a leaf of one record.
+// The box of a binary node, rounded outward to floats: what the wide
+// nodes keep of it.
+struct FloatBox {
+    float low[3];
+    float high[3];
+};
+
+inline FloatBox Outward(const Box& box) {
+    FloatBox out;
+    for (int a = 0; a < 3; ++a) {
+        out.low[a] = FloatBelow(box.low[a]);
+        out.high[a] = FloatAbove(box.high[a]);
+    }
+    return out;
+}
+
+inline double HalfArea(const FloatBox& box) {
+    const double x = static_cast<double>(box.high[0]) - box.low[0];
+    const double y = static_cast<double>(box.high[1]) - box.low[1];
+    const double z = static_cast<double>(box.high[2]) - box.low[2];
+    return x * y + y * z + z * x;
+}
+
+// A binary tree first: a node of two children, or a leaf of one record.
 struct BinaryNode {
-    Box box;
+    FloatBox box;
     int left;  // -1 for a leaf
     int right;
     int record;
@@ -265,7 +292,7 @@ class BinaryBuilder {
             Grow(centres, {{item.centre[0], item.centre[1], item.centre[2]},
                            {item.centre[0], item.centre[1], item.centre[2]}});
         }
-        nodes_[index].box = box;
+        nodes_[index].box = Outward(box);
         if (end - first == 1) {
             nodes_[index].left = nodes_[index].right = -1;
             nodes_[index].record = items_[first].record;
@@ -280,7 +307,8 @@ class BinaryBuilder {
         return index;
     }
 
-    const std::vector<BinaryNode>& Nodes() const { return nodes_; }
+    // The tree built, taken out of the builder (whose items can then go).
+    std::vector<BinaryNode> TakeNodes() { return std::move(nodes_); }
 
   private:
     // Where [first, end) splits, the items partitioned around it: the
@@ -290,12 +318,12 @@ class BinaryBuilder {
         int axis = 0;
         for (int a = 1; a < 3; ++a)
             if (centres.high[a] - centres.low[a] > centres.high[axis] - centres.low[axis]) axis = a;
-        if (!(centres.high[axis] > centres.low[axis]) || depth >= kHalvingDepth || end - first <= 2)
+        if (!(centres.high[axis] > centres.low[axis]) || depth >= kHalvingDepth || end - first <= 8)
             return Halve(first, end, axis);
 
         double bestCost = 0;
         int bestAxis = -1, bestBin = 0;
-        for (int a = 0; a < 3; ++a) {
+        for (int a = axis; a == axis; ++a) {
             const double low = centres.low[a];
             const double width = centres.high[a] - low;
             if (!(width > 0)) continue;
@@ -378,7 +406,7 @@ constexpr double kRecordCost = 1;
 struct LanePlan {
     // cost[j]: the least cost in at most j lanes; split[j]: the lanes the
     // left child takes of them, 0 for a child node of its own.
-    double cost[kTreeLanes + 1];
+    float cost[kTreeLanes + 1];
     std::uint8_t split[kTreeLanes + 1];
     // The left child's share of the lanes of this node's own node.
     std::uint8_t ownSplit;
@@ -389,15 +417,16 @@ std::vector<LanePlan> PlanLanes(const std::vector<BinaryNode>& binary) {
     // The chances relative to the root's area; a box of no area still
     // costs a little.
     const double floor = HalfArea(binary[0].box) * 1e-9 + 1e-300;
+    const double whole = HalfArea(binary[0].box) + floor;
     // Children are made after their parents: from the end, every child is
     // planned before its parent.
     for (std::size_t n = binary.size(); n-- > 0;) {
         const BinaryNode& node = binary[n];
         LanePlan& plan = plans[n];
-        const double area = HalfArea(node.box) + floor;
+        const double area = (HalfArea(node.box) + floor) / whole;
         if (node.left < 0) {
             for (int j = 0; j <= kTreeLanes; ++j) {
-                plan.cost[j] = kRecordCost * area;
+                plan.cost[j] = static_cast<float>(kRecordCost * area);
                 plan.split[j] = 0;
             }
             plan.ownSplit = 0;
@@ -405,20 +434,20 @@ std::vector<LanePlan> PlanLanes(const std::vector<BinaryNode>& binary) {
         }
         const LanePlan& left = plans[node.left];
         const LanePlan& right = plans[node.right];
-        double shared[kTreeLanes + 1];
+        float shared[kTreeLanes + 1];
         std::uint8_t sharedSplit[kTreeLanes + 1] = {};
         for (int j = 2; j <= kTreeLanes; ++j) {
             shared[j] = left.cost[1] + right.cost[j - 1];
             sharedSplit[j] = 1;
             for (int i = 2; i < j; ++i) {
-                const double cost = left.cost[i] + right.cost[j - i];
+                const float cost = left.cost[i] + right.cost[j - i];
                 if (cost < shared[j]) {
                     shared[j] = cost;
                     sharedSplit[j] = static_cast<std::uint8_t>(i);
                 }
             }
         }
-        const double own = kNodeCost * area + shared[kTreeLanes];
+        const float own = static_cast<float>(kNodeCost * area) + shared[kTreeLanes];
         plan.ownSplit = sharedSplit[kTreeLanes];
         plan.cost[0] = own;
         plan.cost[1] = own;
@@ -473,10 +502,9 @@ struct WideBuilder {
         ShapeNode& node = nodes[at];
         for (int k = 0; k < kTreeLanes; ++k) {
             for (int a = 0; a < 3; ++a) {
-                node.bounds[0][a][k] =
-                    k < count ? FloatBelow(binary[children[k]].box.low[a]) : kFloatInfinity;
+                node.bounds[0][a][k] = k < count ? binary[children[k]].box.low[a] : kFloatInfinity;
                 node.bounds[1][a][k] =
-                    k < count ? FloatAbove(binary[children[k]].box.high[a]) : -kFloatInfinity;
+                    k < count ? binary[children[k]].box.high[a] : -kFloatInfinity;
             }
             node.refs[k] = 0;
             if (k >= count) continue;
@@ -509,12 +537,15 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     nearest_ = NoNearest;
     any_ = NoAny;
     if (records.empty()) return;
-    BinaryBuilder builder(records);
-    builder.Build(0, static_cast<int>(records.size()), 0);
-    const std::vector<BinaryNode>& binary = builder.Nodes();
+    std::vector<BinaryNode> binary;
+    {
+        BinaryBuilder builder(records);
+        builder.Build(0, static_cast<int>(records.size()), 0);
+        binary = builder.TakeNodes();
+    }
     for (int a = 0; a < 3; ++a) {
-        rootMin_[a] = FloatBelow(binary[0].box.low[a]);
-        rootMax_[a] = FloatAbove(binary[0].box.high[a]);
+        rootMin_[a] = binary[0].box.low[a];
+        rootMax_[a] = binary[0].box.high[a];
     }
     const std::vector<LanePlan> plans = PlanLanes(binary);
     WideBuilder wide{binary, plans, records, nodes_};
