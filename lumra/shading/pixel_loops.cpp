@@ -52,10 +52,7 @@ void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray
     const bool jitter = io.jitter;
     if (aims != nullptr && !jitter && io.camera != nullptr) {
         const Tracer& tracer = *io.camera;
-        for (int j = 0; j < count; ++j) {
-            PrimaryRay(tracer, j + 0.5, y + 0.5, ray);
-            aims[j] = ray.direction;
-        }
+        PrimaryRow(tracer, y + 0.5, count, aims);
         for (int j = 0; j < count && !StopRequested(); ++j) {
             KeyRandom(j, y, 1);
             ray.direction = aims[j];

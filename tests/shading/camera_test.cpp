@@ -191,16 +191,18 @@ class RowKeeper final : public RowSink {
 
 // A camera render's rows without jitter aim all their primary rays first
 // (RowIo::camera); they come out as the rows sampled one point at a time,
-// for the plain and the quick renderer, and with a lens the camera's draws
-// stay in their order.
+// for the plain and the quick renderer, both projections, and with a lens
+// the camera's draws stay in their order.
 TEST_F(CameraTest, RowsAimedAheadAreTheRowsSampledPointByPoint) {
     AddPlane(lumra::Normalized({0.2, -0.3, -1}), -8, MatteSurface({0.9, 0.6, 0.3}, 0.2, 0.8));
     AddPlane({0, -1, 0}, 2.5, MatteSurface({0.3, 0.7, 0.9}, 0.3, 0.7));
     AddPointLight({4, 6, -2}, {1, 1, 1});
     scene.settings.width = 37;
-    for (double aperture : {0.0, 0.3}) {
+    for (double aperture : {0.0, 0.3, -1.0}) {
         SCOPED_TRACE(aperture);
-        scene.camera.aperture = aperture;
+        // -1: the fisheye, through a pinhole.
+        scene.camera.projection_type = aperture < 0 ? 1 : 0;
+        scene.camera.aperture = aperture < 0 ? 0 : aperture;
         scene.camera.camera_samples = 3;
         scene.camera.focal_length = 9;
         const Tracer tracer = MakeTracer();
