@@ -50,8 +50,8 @@ namespace {
 
 // The color at the hit of a traced ray. Kept apart from TraceRay, whose rays
 // that hit nothing then save and set up less.
-[[gnu::noinline]] void ShadeHit(const Tracer& tracer, const Ray& ray, const Hit& hit,
-                                Color& color, int& depth) {
+[[gnu::noinline]] void ShadeHit(const Tracer& tracer, const Ray& ray, const Hit& hit, Color& color,
+                                int& depth) {
     SurfacePoint at;
     SurfaceAt(ray, hit, at, tracer.scene);
     ShadePoint(tracer, ray, at, color, depth, hit);
