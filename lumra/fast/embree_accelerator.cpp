@@ -3,11 +3,9 @@
 #include <embree3/rtcore.h>
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <new>
 #include <vector>
 
