@@ -6,51 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
+#include <new>
 #include <vector>
 
 #include "lumra/accel/ray_count.h"
 #include "lumra/fast/embree_faces.h"
 #include "lumra/fast/embree_query.h"
+#include "lumra/fast/shape_tree.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
 
 namespace {
-
-inline const Primitive* RecordOf(void* records, unsigned int primID) {
-    return static_cast<const Primitive* const*>(records)[primID];
-}
-
-void ShapeBounds(const RTCBoundsFunctionArguments* args) {
-    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
-    RTCBounds* bounds = args->bounds_o;
-    bounds->lower_x = FloatBelow(record->slabMin[0]);
-    bounds->lower_y = FloatBelow(record->slabMin[1]);
-    bounds->lower_z = FloatBelow(record->slabMin[2]);
-    bounds->upper_x = FloatAbove(record->slabMax[0]);
-    bounds->upper_y = FloatAbove(record->slabMax[1]);
-    bounds->upper_z = FloatAbove(record->slabMax[2]);
-}
-
-void IntersectShape(const RTCIntersectFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    Query& query = QueryOf(args->context);
-    if (Accept(query, RecordOf(args->geometryUserPtr, args->primID)) == 0) return;
-    RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
-    RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
-    RTCRayN_tfar(ray, args->N, 0) = FloatAbove(query.best);
-    RTCHitN_geomID(hit, args->N, 0) = args->geomID;
-    RTCHitN_primID(hit, args->N, 0) = args->primID;
-}
-
-void OccludeShape(const RTCOccludedFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    Query& query = QueryOf(args->context);
-    const Primitive* record = RecordOf(args->geometryUserPtr, args->primID);
-    if (Accept(query, record) == 0) return;
-    query.occluder = record;
-    RTCRayN_tfar(args->ray, args->N, 0) = -kFloatInfinity;
-}
 
 [[noreturn]] void EngineFailure(const char* what) {
     std::fflush(stdout);
@@ -70,8 +36,9 @@ void ReportDeviceError(void*, RTCError code, const char* message) {
     EngineFailure(message != nullptr && *message != 0 ? message : "Embree reported an error");
 }
 
-// Primitives with a box Embree can hold; the rest (infinite planes, boxes
-// beyond the float range) are tested on every ray outside the tree.
+// Primitives with a box the shapes' tree can hold (finite, within
+// kUnbounded and so within floats); the rest (infinite planes, boxes beyond
+// that) are tested on every ray outside the tree.
 bool FloatBox(const Primitive* record) {
     for (int axis = 0; axis < 3; ++axis) {
         const double low = record->slabMin[axis];
@@ -82,21 +49,22 @@ bool FloatBox(const Primitive* record) {
     return true;
 }
 
-// The shapes that ended the calling thread's last shadow rays, newest first.
-// The shadow rays of neighbouring pixels towards a light mostly stop at the
-// same shape, whose own test then answers before Embree is asked: 6 % less
-// render time on the bench's 20,000 spheres, 1 to 2 % on spheres and mixed. Only
-// shapes of the user geometry are kept: in a mesh the occluding face changes
-// from pixel to pixel and testing it first cost more than it saved. Each
-// entry carries the build it came from, so that no record of another
-// accelerator is ever tested.
+// The shape that ended the calling thread's last shadow ray through the
+// tree. The shadow rays of neighbouring pixels towards a light often stop at
+// the same shape, whose own test then answers before the tree is walked.
+// One shape, not the last two: each costs a test on every shadow ray that
+// gets this far, and the second saved less than it cost (spheres -2.6 %,
+// mixed -1.5 %, deep -0.5 % instructions with one). Only shapes of the tree
+// are kept: in a mesh the occluding face changes from pixel to pixel and
+// testing it first cost more than it saved. The entry carries the build it
+// came from, so that no record of another accelerator is ever tested.
 struct RecentOccluder {
     std::uint64_t build;
     const Primitive* record;
 };
-// Per thread, as the ray counters: the cache outlives each query and is read
-// and written on every shadow ray without a lock.
-thread_local RecentOccluder recentOccluders[2];
+// Per thread, as the ray counters: it outlives each query and is read and
+// written on every shadow ray without a lock.
+thread_local RecentOccluder recentOccluder;
 // Process-wide, so that an accelerator built at a freed one's address never
 // takes that one's entries for its own.
 std::atomic<std::uint64_t> buildCount{0};
@@ -111,31 +79,75 @@ class EmbreeAccelerator final : public Accelerator {
     void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
+    bool Walk(BoxVisitor& visitor) const override;
 
   private:
-    // Sorts a primitive that is no face Embree holds into the user geometry
-    // or the primitives outside the tree.
+    // Puts each primitive where it is decided from: faces_, shapes_ or
+    // outside_.
+    void Sort(const Scene& scene);
+    // Sorts a primitive that is no face Embree holds into the shapes' tree
+    // or the primitives outside it.
     void AddOther(const Primitive* record);
-    void AddShapes();
+    void StartEmbree(const Scene& scene);
+    // The faces' part of the queries, through Embree, after the tree's.
+    [[gnu::noinline]] int NearestFace(const Ray& ray, double best, FaceHit& hit,
+                                      const Primitive* skip, int found) const;
+    [[gnu::noinline]] int AnyFace(const Ray& ray, double limit, const Primitive* skip) const;
     void Begin(Query& query, const Ray& ray, double limit, const Primitive* skip) const;
-    // Tests every primitive of the tree in turn, for the rays Embree cannot
-    // take; `any` stops at the first hit.
-    int AcceptEach(Query& query, bool any) const;
 
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
     EmbreeFaces faces_;
-    // Embree's primID of the user geometry indexes this.
+    // What the tree is built over: the shapes, and the faces' records when
+    // faces are too few for Embree (or Embree cannot hold them).
     std::vector<const Primitive*> shapes_;
+    ShapeTree tree_;
     std::vector<const Primitive*> outside_;
     // The only primitive of a one-primitive scene, else nullptr.
     const Primitive* lone_ = nullptr;
-    // This build's mark on the recent occluders.
+    // This build's mark on the recent occluder.
     std::uint64_t build_ = 0;
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
     build_ = ++buildCount;
+    // The lists, the kernel's own face records and the tree are the build's
+    // own allocations.
+    try {
+        Sort(scene);
+        tree_.Build(shapes_);
+    } catch (const std::bad_alloc&) {
+        EngineOutOfMemory();
+    }
+    if (faces_.Count() > 0) StartEmbree(scene);
+}
+
+void EmbreeAccelerator::Sort(const Scene& scene) {
+    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
+        if (!faces_.TakeRecord(p)) AddOther(p);
+    std::vector<const Primitive*> left;
+    faces_.TakeCompact(scene.faces, left);
+    for (const Primitive* p : left) AddOther(p);
+    const bool oneRecord = scene.primitives != nullptr && scene.primitives->next == nullptr;
+    if (oneRecord && scene.faces.Empty()) lone_ = scene.primitives;
+    if (scene.primitives == nullptr && scene.faces.Count() == 1) lone_ = faces_.LoneRecord();
+    // Faces that are no more than the other shapes go into the shapes' tree
+    // as records, decided by their own test: one walk instead of two. A mesh
+    // keeps Embree's triangle test.
+    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) faces_.Release(shapes_);
+}
+
+void EmbreeAccelerator::AddOther(const Primitive* record) {
+    if (record->type != kPlane && FloatBox(record)) {
+        shapes_.push_back(record);
+    } else {
+        // Infinite planes and whatever is too large for floats: their own
+        // test decides them on every ray.
+        outside_.push_back(record);
+    }
+}
+
+void EmbreeAccelerator::StartEmbree(const Scene& scene) {
     // Embree builds on as many threads as the render may use (-t), so that
     // a run sharing a machine keeps to its share. Its kernels go no wider
     // than AVX2: single rays walk nodes of eight boxes either way, and on
@@ -159,47 +171,8 @@ void EmbreeAccelerator::Build(const Scene& scene) {
     // The medium build (no spatial splits) takes a third less time on a
     // large mesh and traces as fast here.
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
-
-    for (const Primitive* p = scene.primitives; p != nullptr; p = p->next)
-        if (!faces_.TakeRecord(p)) AddOther(p);
-    std::vector<const Primitive*> left;
-    faces_.TakeCompact(scene.faces, left);
-    for (const Primitive* p : left) AddOther(p);
-    const bool oneRecord = scene.primitives != nullptr && scene.primitives->next == nullptr;
-    if (oneRecord && scene.faces.Empty()) lone_ = scene.primitives;
-    if (scene.primitives == nullptr && scene.faces.Count() == 1) lone_ = faces_.LoneRecord();
-    // Each kind of Embree geometry gets a hierarchy of its own and every ray
-    // walks each of them. Faces that are no more than the other shapes go
-    // with them, decided by their own test: on the bench's 300 triangles
-    // among 1,500 other shapes one walk instead of two takes a sixth off the
-    // render. A mesh keeps Embree's triangle test.
-    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) faces_.Release(shapes_);
     faces_.Attach(device_, scene_);
-    AddShapes();
     rtcCommitScene(scene_);
-}
-
-void EmbreeAccelerator::AddOther(const Primitive* record) {
-    if (record->type != kPlane && FloatBox(record)) {
-        shapes_.push_back(record);
-    } else {
-        // Infinite planes and whatever is too large for floats: their own
-        // test decides them on every ray.
-        outside_.push_back(record);
-    }
-}
-
-void EmbreeAccelerator::AddShapes() {
-    if (shapes_.empty()) return;
-    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_USER);
-    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(shapes_.size()));
-    rtcSetGeometryUserData(geometry, shapes_.data());
-    rtcSetGeometryBoundsFunction(geometry, ShapeBounds, nullptr);
-    rtcSetGeometryIntersectFunction(geometry, IntersectShape);
-    rtcSetGeometryOccludedFunction(geometry, OccludeShape);
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene_, geometry);
-    rtcReleaseGeometry(geometry);
 }
 
 void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
@@ -211,13 +184,6 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
     query.best = limit;
     query.found = 0;
     query.roomTaken = false;
-}
-
-int EmbreeAccelerator::AcceptEach(Query& query, bool any) const {
-    if (faces_.AcceptEach(query, any) != 0 && any) return 1;
-    for (const Primitive* record : shapes_)
-        if (Accept(query, record) != 0 && any) return 1;
-    return query.found;
 }
 
 // Fills Embree's single-precision ray from ours, up to `limit`.
@@ -238,7 +204,7 @@ void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
 
 // Embree takes only rays whose coordinates lie within about 1.8e18 and
 // whose distances are numbers; any other ray (a direction gone to NaN, a
-// point far out) is answered by testing every primitive in turn.
+// point far out) is answered by testing every face in turn.
 inline bool EmbreeTakes(const Ray& ray, double limit) {
     constexpr double kLarge = 1.8e18;
     const Vector3& o = ray.origin;
@@ -256,13 +222,31 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
     // The hierarchy lets the only primitive of a scene answer alone, past
     // the limit and the primitive to skip; the pictures stay the same.
     if (lone_ != nullptr) return Intersect(lone_, ray, hit);
+    double best = limit;
+    int found = 0;
+    for (const Primitive* record : outside_) {
+        Hit local;
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < best) {
+            hit = local;
+            best = local.distance;
+            found = 1;
+        }
+    }
+    found |= tree_.Nearest(ray, best, hit, skip);
+    if (scene_ == nullptr) return found;
+    return NearestFace(ray, best, hit, skip, found);
+}
+
+int EmbreeAccelerator::NearestFace(const Ray& ray, double best, FaceHit& hit, const Primitive* skip,
+                                   int found) const {
     Query query;
-    Begin(query, ray, limit, skip);
+    Begin(query, ray, best, skip);
+    // A hit found so far is on a record of its own: the room is free.
     query.hit = &hit;
-    for (const Primitive* record : outside_) Accept(query, record);
-    if (!EmbreeTakes(ray, limit)) return AcceptEach(query, false);
+    query.found = found;
+    if (!EmbreeTakes(ray, best)) return faces_.AcceptEach(query, false);
     RTCRayHit rayHit;
-    EmbreeRay(ray, query.best, rayHit.ray);
+    EmbreeRay(ray, best, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene_, &query.embree, &rayHit);
     return query.found;
@@ -270,31 +254,42 @@ int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
 
 int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) const {
     CountRay();
-    if (lone_ != nullptr) {
-        Hit hit;
-        return Intersect(lone_, ray, hit);
+    Hit local;
+    if (lone_ != nullptr) return Intersect(lone_, ray, local);
+    for (const Primitive* record : outside_)
+        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
+            return 1;
+    RecentOccluder& recent = recentOccluder;
+    if (recent.build == build_ && recent.record != skip &&
+        Intersect(recent.record, ray, local) != 0 && local.distance < limit)
+        return 1;
+    const Primitive* occluder = tree_.Any(ray, limit, skip);
+    if (occluder != nullptr) {
+        recent = {build_, occluder};
+        return 1;
     }
+    if (scene_ == nullptr) return 0;
+    return AnyFace(ray, limit, skip);
+}
+
+int EmbreeAccelerator::AnyFace(const Ray& ray, double limit, const Primitive* skip) const {
     Query query;
     Begin(query, ray, limit, skip);
     query.hit = nullptr;
-    for (const Primitive* record : outside_)
-        if (Accept(query, record) != 0) return 1;
-    RecentOccluder* recent = recentOccluders;
-    for (int k = 0; k < 2; ++k)
-        if (recent[k].build == build_ && Accept(query, recent[k].record) != 0) {
-            if (k == 1) std::swap(recent[0], recent[1]);
-            return 1;
-        }
-    if (!EmbreeTakes(ray, limit)) return AcceptEach(query, true);
+    if (!EmbreeTakes(ray, limit)) return faces_.AcceptEach(query, true);
     RTCRay shadow;
     EmbreeRay(ray, limit, shadow);
-    query.occluder = nullptr;
     rtcOccluded1(scene_, &query.embree, &shadow);
-    if (query.occluder != nullptr) {
-        recent[1] = recent[0];
-        recent[0] = {build_, query.occluder};
-    }
     return query.found;
+}
+
+bool EmbreeAccelerator::Walk(BoxVisitor& visitor) const {
+    // Embree keeps its boxes to itself.
+    if (scene_ != nullptr) return false;
+    for (const Primitive* record : outside_)
+        visitor.Reach(record, record->slabMin, record->slabMax);
+    tree_.Walk(visitor);
+    return true;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ void AttachTriangles(RTCDevice device, RTCScene scene, const std::vector<float>&
 // Moves every edge of the face outward by `margin` within its plane: each
 // corner goes to where its two moved edges meet. A corner sharper than
 // about eight degrees would have to move out of all proportion; such a
-// sliver is left to the user geometry and false returned.
+// sliver is left to the shapes' tree and false returned.
 bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
     const Vector3 normal =
         Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
@@ -169,6 +169,7 @@ bool EmbreeFaces::TakeRecord(const Primitive* record) {
 
 void EmbreeFaces::TakeCompact(const CompactFaces& faces, std::vector<const Primitive*>& left) {
     compact_ = &faces;
+    held_ = 0;
     for (int group = 0; group < kFaceGroupCount; ++group) {
         const FaceList& list = faces.lists[group];
         std::vector<float>& corners = corners_[group];
@@ -177,18 +178,17 @@ void EmbreeFaces::TakeCompact(const CompactFaces& faces, std::vector<const Primi
             Vector3 v[3];
             faces.Corners(group, face, v);
             float* grown = &corners[9 * std::size_t{face}];
-            if (FloatCorners(v) && GrowFace(v, !IsSmoothGroup(group), grown)) continue;
+            if (FloatCorners(v) && GrowFace(v, !IsSmoothGroup(group), grown)) {
+                ++held_;
+                continue;
+            }
             for (int k = 0; k < 9; ++k) grown[k] = std::numeric_limits<float>::quiet_NaN();
             left.push_back(OwnRecord(group, face));
         }
     }
 }
 
-std::size_t EmbreeFaces::Count() const {
-    std::size_t count = records_.size();
-    if (compact_ != nullptr) count += compact_->Count();
-    return count;
-}
+std::size_t EmbreeFaces::Count() const { return records_.size() + held_; }
 
 const Primitive* EmbreeFaces::OwnRecord(int group, std::uint32_t face) {
     if (roomsUsed_ == kRoomsPerChunk) {
@@ -209,10 +209,12 @@ void EmbreeFaces::Release(std::vector<const Primitive*>& shapes) {
         for (int group = kFaceGroupCount - 1; group >= 0; --group)
             for (std::uint32_t face = compact_->lists[group].count; face-- > 0;)
                 if (Held(group, face)) shapes.push_back(OwnRecord(group, face));
-    records_.clear();
-    recordCorners_.clear();
-    for (std::vector<float>& corners : corners_) corners.clear();
+    // Their buffers are not needed any more.
+    std::vector<const Primitive*>().swap(records_);
+    std::vector<float>().swap(recordCorners_);
+    for (std::vector<float>& corners : corners_) std::vector<float>().swap(corners);
     compact_ = nullptr;
+    held_ = 0;
 }
 
 const Primitive* EmbreeFaces::LoneRecord() {

@@ -28,7 +28,7 @@ class EmbreeFaces {
     EmbreeFaces& operator=(const EmbreeFaces&) = delete;
 
     // Takes `record` when it is a face Embree can hold; false leaves it to
-    // the caller's other geometries.
+    // the caller's other shapes.
     bool TakeRecord(const Primitive* record);
     // Takes the compact faces; those Embree cannot hold come back in `left`
     // as records, for the caller to test with its other shapes.
@@ -57,6 +57,8 @@ class EmbreeFaces {
     std::vector<const Primitive*> records_;
     std::vector<float> recordCorners_;
     const CompactFaces* compact_ = nullptr;
+    // How many compact faces Embree holds.
+    std::size_t held_ = 0;
     // Each group's grown corners, 9 per face; NaN for a face Embree cannot
     // hold, which it then passes over.
     std::vector<float> corners_[kFaceGroupCount];
@@ -77,5 +79,5 @@ class EmbreeFaces {
 // Face corners Embree can take: every coordinate within floats, by far.
 bool FloatCorners(const Vector3 corners[3]);
 // Moves every edge of the face outward within its plane, into `grown` (9
-// floats); false for a sliver, which is left to the user geometry.
+// floats); false for a sliver, which is left to the shapes' tree.
 bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]);

@@ -26,6 +26,11 @@ CameraFrame MakeCameraFrame(const Camera& camera);
 // the tracer's camera; the origin is left as it is.
 void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray);
 
+// The directions PrimaryRay gives at the pixel centres (j + 0.5, y) of a row,
+// 0 <= j < count, into directions[j]: the row's part of them worked out
+// once.
+void PrimaryRow(const Tracer& tracer, double y, int count, Vector3* directions);
+
 // Fills `color` with the light arriving along the primary ray (averaging lens
 // samples when the camera has an aperture).
 void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth);

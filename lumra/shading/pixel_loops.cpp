@@ -15,7 +15,7 @@ void CameraSampler::Sample(double x, double y, Ray& ray, Color& color, int& dept
     SampleCamera(tracer_, ray, color, depth);
 }
 
-RowIo CameraRowIo(const Tracer& tracer, const RowSampler& sampler, RowSink& sink,
+RowIo CameraRowIo(const Tracer& tracer, const CameraSampler& sampler, RowSink& sink,
                   std::FILE* messages) {
     const Settings& settings = tracer.scene.settings;
     return {settings.width > 0 ? settings.width : 0,
@@ -24,7 +24,8 @@ RowIo CameraRowIo(const Tracer& tracer, const RowSampler& sampler, RowSink& sink
             tracer.camera.templateRay,
             &sampler,
             &sink,
-            messages};
+            messages,
+            &sampler.Through()};
 }
 
 namespace {
@@ -35,7 +36,7 @@ double Random01() { return NextRandom() / 32767.0; }
 // A thread that cannot get its buffers renders nothing; the other bands go on.
 void ReportNoMemory(const RowIo& io) { std::fputs("Memory alloction failed.\n", io.messages); }
 
-void StoreBytes(unsigned char* to, const Color& c) {
+inline void StoreBytes(unsigned char* to, const Color& c) {
     to[0] = ColorByte(c.red);
     to[1] = ColorByte(c.green);
     to[2] = ColorByte(c.blue);
@@ -44,10 +45,22 @@ void StoreBytes(unsigned char* to, const Color& c) {
 // One sample per pixel centre (or a jittered point of the pixel) for the
 // pixels 0..count-1 of row y, stored as bytes. Each sample is keyed by its
 // point, so a point sampled again (the row above a band or run) draws the
-// same numbers in the fast engine.
+// same numbers in the fast engine. `aims` (room for count directions, or
+// nullptr) takes the row's primary rays aimed ahead (RowIo::camera).
 void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray, Color& color,
-               int& depth) {
+               int& depth, Vector3* aims) {
     const bool jitter = io.jitter;
+    if (aims != nullptr && !jitter && io.camera != nullptr) {
+        const Tracer& tracer = *io.camera;
+        PrimaryRow(tracer, y + 0.5, count, aims);
+        for (int j = 0; j < count && !StopRequested(); ++j) {
+            KeyRandom(j, y, 1);
+            ray.direction = aims[j];
+            SampleCamera(tracer, ray, color, depth);
+            StoreBytes(bytes + 3 * j, color);
+        }
+        return;
+    }
     for (int j = 0; j < count && !StopRequested(); ++j) {
         KeyRandom(j, y, 1);
         double sx = j + 0.5, sy = y + 0.5;
@@ -71,14 +84,18 @@ void RenderRowsPlain(int first, int end, const RowIo& io) {
         ReportNoMemory(io);
         return;
     }
+    // Without room to aim ahead the rows are sampled one point at a time.
+    auto* aims =
+        static_cast<Vector3*>(std::malloc(sizeof(Vector3) * (static_cast<size_t>(width) + 1)));
     Ray ray = io.start;
     Color color{0, 0, 0};
     int depth = 0;
     for (int y = first; y < end; ++y) {
-        SampleRow(row, width, y, io, ray, color, depth);
+        SampleRow(row, width, y, io, ray, color, depth, aims);
         if (StopRequested()) break;
         io.sink->Deliver(row, y);
     }
+    std::free(aims);
     std::free(row);
 }
 
@@ -101,13 +118,15 @@ void RenderRowsQuick(int first, int end, const RowIo& io) {
         std::free(output);
         return;
     }
+    auto* aims =
+        static_cast<Vector3*>(std::malloc(sizeof(Vector3) * (static_cast<size_t>(width) + 1)));
     Ray ray = io.start;
     Color color{0, 0, 0};
     int depth = 0;
-    if (first < end) SampleRow(previous, width + 1, first - 1, io, ray, color, depth);
+    if (first < end) SampleRow(previous, width + 1, first - 1, io, ray, color, depth, aims);
     for (int y = first; y < end; ++y) {
         // width + 1 samples: the last lies half a pixel beyond the right edge.
-        SampleRow(current, width + 1, y, io, ray, color, depth);
+        SampleRow(current, width + 1, y, io, ray, color, depth, aims);
         for (int k = 0; k < 3 * width; ++k) {
             int sum = previous[k] + previous[k + 3] + current[k] + current[k + 3];
             output[k] = static_cast<unsigned char>(sum / 4);
@@ -116,6 +135,7 @@ void RenderRowsQuick(int first, int end, const RowIo& io) {
         io.sink->Deliver(output, y);
         std::swap(previous, current);
     }
+    std::free(aims);
     std::free(previous);
     std::free(current);
     std::free(output);

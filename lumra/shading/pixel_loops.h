@@ -49,6 +49,7 @@ class CameraSampler final : public RowSampler {
   public:
     explicit CameraSampler(const Tracer& tracer) : tracer_(tracer) {}
     void Sample(double x, double y, Ray& ray, Color& color, int& depth) const override;
+    const Tracer& Through() const { return tracer_; }
 
   private:
     const Tracer& tracer_;
@@ -65,11 +66,16 @@ struct RowIo {
     const RowSampler* sampler;
     RowSink* sink;
     std::FILE* messages;  // where a thread without memory for its rows says so
+    // The tracer when the sampler is its CameraSampler, else nullptr. A row
+    // of pixel centres then aims all its primary rays before it traces the
+    // first: the square roots and divisions of one ray no longer wait for
+    // the trace of the one before (the samples stay as they were).
+    const Tracer* camera;
 };
 
 // The io of a render through the tracer's camera: its scene's settings and
 // the camera's template ray.
-RowIo CameraRowIo(const Tracer& tracer, const RowSampler& sampler, RowSink& sink,
+RowIo CameraRowIo(const Tracer& tracer, const CameraSampler& sampler, RowSink& sink,
                   std::FILE* messages);
 
 // The row renderers over the band of rows first <= y < end, with the given io.

@@ -46,6 +46,24 @@ Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
 
 }  // namespace
 
+namespace {
+
+// The color at the hit of a traced ray. Kept apart from TraceRay, whose rays
+// that hit nothing then save and set up less.
+[[gnu::noinline]] void ShadeHit(const Tracer& tracer, const Ray& ray, const Hit& hit, Color& color,
+                                int& depth) {
+    SurfacePoint at;
+    SurfaceAt(ray, hit, at, tracer.scene);
+    ShadePoint(tracer, ray, at, color, depth, hit);
+
+    // The only clamp: nothing above 1, no lower bound.
+    if (color.red > 1) color.red = 1;
+    if (color.green > 1) color.green = 1;
+    if (color.blue > 1) color.blue = 1;
+}
+
+}  // namespace
+
 double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
     color = {0, 0, 0};
     if (depth > kMaxTraceDepth) return 0;
@@ -56,15 +74,7 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) 
         color = s.haze_factor > 0 ? s.haze_color : s.background;
         return kMissDistance;
     }
-
-    SurfacePoint at;
-    SurfaceAt(ray, hit, at, tracer.scene);
-    ShadePoint(tracer, ray, at, color, depth, hit);
-
-    // The only clamp: nothing above 1, no lower bound.
-    if (color.red > 1) color.red = 1;
-    if (color.green > 1) color.green = 1;
-    if (color.blue > 1) color.blue = 1;
+    ShadeHit(tracer, ray, hit, color, depth);
     return hit.distance;
 }
 

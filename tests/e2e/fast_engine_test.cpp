@@ -212,7 +212,9 @@ TEST(FastEngine, BenchLikeScenesMatchTheExactEngine) {
 
 // Whatever room the address space leaves (Embree's task threads reserve a
 // good deal of it), a fast run renders or ends with a message and status 1
-// (255 when the scene could not even be read): never a crash.
+// (255 when the scene could not even be read): never a crash. A scene
+// without faces for Embree gets as far as the render threads, which may be
+// the first to find no room.
 TEST(FastEngine, OutOfMemoryEndsWithAMessage) {
     if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
     const std::string dir = MakeTempDir();
@@ -227,7 +229,9 @@ TEST(FastEngine, OutOfMemoryEndsWithAMessage) {
         EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 255) << r.status << r.errors;
         if (r.status == 1) {
             ++ended;
-            EXPECT_NE(r.errors.find("LUMRA is out of memory"), std::string::npos) << r.errors;
+            EXPECT_TRUE(r.errors.find("LUMRA is out of memory") != std::string::npos ||
+                        r.output.find("CreateThread() failed.") != std::string::npos)
+                << r.errors << r.output;
         }
     }
     std::printf("%d of 9 limits ended for want of memory\n", ended);

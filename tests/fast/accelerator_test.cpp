@@ -66,7 +66,7 @@ class AcceleratorTest : public testing::Test {
     // without texture coordinates) and a floor plane, scattered in a 20-unit
     // cube; meshes of triangles that share their edges among them.
     // With `fewFaces` only one face in eight, fewer than the other shapes:
-    // the kernel then decides the faces in its user geometry with the rest.
+    // the kernel then decides the faces in its shapes' tree with the rest.
     void AddRandomShapes(unsigned seed, int count, bool fewFaces = false) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> place(-10, 10);
@@ -231,7 +231,7 @@ TEST_F(AcceleratorTest, FlatFacesKeepTheirToleranceAtTheEdges) {
     NewTriangle(scene, Corners({-15.9527, -11.6931, 0.805446}, {-15.4292, -11.3977, 1.26069},
                                {-16.0876, -11.7691, 0.721483}));
     // Out of the way, so that the faces outnumber the sliver (left to the
-    // user geometry) and keep Embree's triangle test.
+    // shapes' tree) and keep Embree's triangle test.
     NewTriangle(scene, Corners({30, 30, 30}, {31, 30, 30}, {30, 31, 30}));
     BuildAll();
     int hits = 0, misses = 0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
+#include "lumra/shading/pixel_loops.h"
 #include "maths/vector.h"
 #include "shading_fixture.h"
 
@@ -174,6 +176,51 @@ TEST_F(CameraTest, LensSamplesAllPassThroughTheFocalPointFromASquareLens) {
     ResetRandom();
     SampleCamera(tracer, ray, color, depth);
     EXPECT_EQ(NextRandom(), next);
+}
+
+// Keeps every row it is given.
+class RowKeeper final : public RowSink {
+  public:
+    explicit RowKeeper(int width) : width_(width) {}
+    void Deliver(unsigned char* row, int y) override { rows[y].assign(row, row + 3 * width_); }
+    std::map<int, std::vector<unsigned char>> rows;
+
+  private:
+    int width_;
+};
+
+// A camera render's rows without jitter aim all their primary rays first
+// (RowIo::camera); they come out as the rows sampled one point at a time,
+// for the plain and the quick renderer, both projections, and with a lens
+// the camera's draws stay in their order.
+TEST_F(CameraTest, RowsAimedAheadAreTheRowsSampledPointByPoint) {
+    AddPlane(lumra::Normalized({0.2, -0.3, -1}), -8, MatteSurface({0.9, 0.6, 0.3}, 0.2, 0.8));
+    AddPlane({0, -1, 0}, 2.5, MatteSurface({0.3, 0.7, 0.9}, 0.3, 0.7));
+    AddPointLight({4, 6, -2}, {1, 1, 1});
+    scene.settings.width = 37;
+    for (double aperture : {0.0, 0.3, -1.0}) {
+        SCOPED_TRACE(aperture);
+        // -1: the fisheye, through a pinhole.
+        scene.camera.projection_type = aperture < 0 ? 1 : 0;
+        scene.camera.aperture = aperture < 0 ? 0 : aperture;
+        scene.camera.camera_samples = 3;
+        scene.camera.focal_length = 9;
+        const Tracer tracer = MakeTracer();
+        const CameraSampler sampler(tracer);
+        for (auto render : {RenderRowsPlain, RenderRowsQuick}) {
+            RowKeeper aimed(37), pointwise(37);
+            RowIo io = CameraRowIo(tracer, sampler, aimed, stdout);
+            ASSERT_EQ(io.camera, &tracer);
+            ResetRandom();
+            render(100, 112, io);
+            io.camera = nullptr;
+            io.sink = &pointwise;
+            ResetRandom();
+            render(100, 112, io);
+            ASSERT_EQ(aimed.rows.size(), 12u);
+            EXPECT_TRUE(aimed.rows == pointwise.rows);
+        }
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class PixelLoops : public testing::Test {
 
     Record record;
     FakeIo fake_;
-    RowIo io_{0, false, 20, Ray{}, &fake_, &fake_, stdout};
+    RowIo io_{0, false, 20, Ray{}, &fake_, &fake_, stdout, nullptr};
 };
 
 TEST(ColorByte, TruncatesAndSaturates) {
