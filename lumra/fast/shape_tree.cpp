@@ -77,6 +77,7 @@ struct TreeRay {
     alignas(16) float farOrigin[4];
     alignas(16) float inverse[4];
     alignas(16) float farInverse[4];  // the inverse widened by kWiden
+    alignas(16) float down[4];        // all ones on the axes the ray goes down
     const PlaneOffsets* offsets;
 };
 
@@ -121,8 +122,33 @@ inline bool MakeTreeRay(const Ray& ray, TreeRay& slab) {
     _mm_store_ps(slab.farOrigin, _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low)));
     _mm_store_ps(slab.inverse, inverse);
     _mm_store_ps(slab.farInverse, _mm_mul_ps(inverse, _mm_set1_ps(kWiden)));
+    _mm_store_ps(slab.down, down);
     slab.offsets = &kPlaneOffsets[_mm_movemask_pd(directionXY) | _mm_movemask_pd(directionZ) << 2];
     return true;
+}
+
+// Whether the ray crosses the root's box below `bound`: the lanes' slab
+// test with one axis a lane (the fourth enters at -infinity and leaves at
+// +infinity). The root's box holds every box below it, so that a ray it
+// refuses would cross none of them either: such a ray ends before the walk
+// sets up its stack and the values of its node tests.
+inline bool CrossRoot(const ShapeTree& tree, const TreeRay& slab, float bound) {
+    const __m128 low = _mm_load_ps(tree.RootLow());
+    const __m128 high = _mm_load_ps(tree.RootHigh());
+    const __m128 down = _mm_load_ps(slab.down);
+    const __m128 nearPlane = _mm_or_ps(_mm_and_ps(down, high), _mm_andnot_ps(down, low));
+    const __m128 farPlane = _mm_or_ps(_mm_and_ps(down, low), _mm_andnot_ps(down, high));
+    const __m128 enter =
+        _mm_mul_ps(_mm_sub_ps(nearPlane, _mm_load_ps(slab.nearOrigin)), _mm_load_ps(slab.inverse));
+    const __m128 leave =
+        _mm_mul_ps(_mm_sub_ps(farPlane, _mm_load_ps(slab.farOrigin)), _mm_load_ps(slab.farInverse));
+    __m128 nearBound = _mm_max_ps(enter, _mm_shuffle_ps(enter, enter, _MM_SHUFFLE(2, 3, 0, 1)));
+    nearBound = _mm_max_ps(nearBound, _mm_movehl_ps(nearBound, nearBound));
+    __m128 farBound = _mm_min_ps(leave, _mm_shuffle_ps(leave, leave, _MM_SHUFFLE(2, 3, 0, 1)));
+    farBound = _mm_min_ps(farBound, _mm_movehl_ps(farBound, farBound));
+    nearBound = _mm_max_ss(nearBound, _mm_set_ss(kTreeTolerance));
+    farBound = _mm_min_ss(farBound, _mm_set_ss(bound));
+    return _mm_comile_ss(nearBound, farBound);
 }
 
 // The answers for the rays MakeTreeRay refuses: every record tested.
@@ -555,6 +581,15 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     } else {
         wide.Make(0);
     }
+    // The union of the root's lanes: every box below lies within it.
+    for (int a = 0; a < 3; ++a) {
+        const float* low = nodes_[0].bounds[0][a];
+        const float* high = nodes_[0].bounds[1][a];
+        rootLow_[a] = *std::min_element(low, low + kTreeLanes);
+        rootHigh_[a] = *std::max_element(high, high + kTreeLanes);
+    }
+    rootLow_[3] = -kFloatInfinity;
+    rootHigh_[3] = kFloatInfinity;
     for (ShapeNode& node : nodes_)
         for (std::uintptr_t& ref : node.refs)
             if (ref & 1) ref = reinterpret_cast<std::uintptr_t>(&nodes_[ref >> 1]) | 1;

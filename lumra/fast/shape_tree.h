@@ -69,12 +69,18 @@ class ShapeTree {
     // What the walks read.
     const ShapeNode* Root() const { return nodes_.data(); }
     const std::vector<const Primitive*>& Records() const { return records_; }
+    // The root node's box as floats: x, y, z and a fourth lane no ray
+    // leaves (-infinity to +infinity).
+    const float* RootLow() const { return rootLow_; }
+    const float* RootHigh() const { return rootHigh_; }
 
   private:
     std::vector<ShapeNode> nodes_;  // the root first
     std::vector<const Primitive*> records_;
     double rootMin_[3] = {0, 0, 0};
     double rootMax_[3] = {0, 0, 0};
+    alignas(16) float rootLow_[4] = {0, 0, 0, 0};
+    alignas(16) float rootHigh_[4] = {0, 0, 0, 0};
     NearestWalkFn nearest_ = nullptr;
     AnyWalkFn any_ = nullptr;
 };

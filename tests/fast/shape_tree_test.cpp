@@ -183,26 +183,32 @@ TEST_F(ShapeTreeTest, RaysAlongTheFacesOfBoxesAreAnsweredAsEveryRecordAnswers) {
 // Rays from the origin to points just inside the edges of a flat box (a
 // polygon in a plane of the axes): entry and exit lie within a float step
 // of each other, and the rounding of the walk's products decides unless it
-// widens its crossings.
+// widens its crossings. Alone, the polygon's box is the root's, which the
+// walk tests before any node.
 TEST_F(ShapeTreeTest, RaysThroughTheEdgesOfAFlatBoxAreHandedOver) {
     NewPolygon(scene, Points({{0.5, 0.5, 1.25}, {3, 0.5, 1.25}, {3, 3, 1.25}, {0.5, 3, 1.25}}), 4);
+    const std::vector<const Primitive*> alone = ListRecords(scene);
     NewSphere(scene, {-30, -30, -30}, 1);
-    records = ListRecords(scene);
-    ShapeTree tree;
-    tree.Build(records);
-    int hits = 0, misses = 0;
-    for (int k = 0; k < 400; ++k) {
-        const double along = 0.6 + k * 0.006;
-        const double inside = 3 * (1 - 1e-12);
-        for (const Vector3& target : {Vector3{inside, along, 1.25}, Vector3{along, inside, 1.25}}) {
-            const Ray ray{{0, 0, 0}, Normalized(target)};
-            Hit hit{};
-            hits += NearestOfAll(records, ray, 1e10, nullptr, hit);
-            if (!Agrees(tree, ray, 1e10, nullptr)) ++misses;
+    for (const std::vector<const Primitive*>& set : {alone, ListRecords(scene)}) {
+        SCOPED_TRACE(set.size());
+        records = set;
+        ShapeTree tree;
+        tree.Build(records);
+        int hits = 0, misses = 0;
+        for (int k = 0; k < 400; ++k) {
+            const double along = 0.6 + k * 0.006;
+            const double inside = 3 * (1 - 1e-12);
+            for (const Vector3& target :
+                 {Vector3{inside, along, 1.25}, Vector3{along, inside, 1.25}}) {
+                const Ray ray{{0, 0, 0}, Normalized(target)};
+                Hit hit{};
+                hits += NearestOfAll(records, ray, 1e10, nullptr, hit);
+                if (!Agrees(tree, ray, 1e10, nullptr)) ++misses;
+            }
         }
+        EXPECT_GT(hits, 700);
+        EXPECT_EQ(misses, 0);
     }
-    EXPECT_GT(hits, 700);
-    EXPECT_EQ(misses, 0);
 }
 
 // Rays the floats cannot take (coordinates that are not numbers, points and
