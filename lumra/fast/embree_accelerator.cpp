@@ -89,6 +89,10 @@ class EmbreeAccelerator final : public Accelerator {
     // or the primitives outside it.
     void AddOther(const Primitive* record);
     void StartEmbree(const Scene& scene);
+    // The queries where there is more than Embree's faces.
+    [[gnu::noinline]] int NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
+                                       const Primitive* skip) const;
+    [[gnu::noinline]] int AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const;
     // The faces' part of the queries, through Embree, after the tree's.
     [[gnu::noinline]] int NearestFace(const Ray& ray, double best, FaceHit& hit,
                                       const Primitive* skip, int found) const;
@@ -107,6 +111,9 @@ class EmbreeAccelerator final : public Accelerator {
     const Primitive* lone_ = nullptr;
     // This build's mark on the recent occluder.
     std::uint64_t build_ = 0;
+    // Whether Embree's faces are all there is (a mesh alone): its rays go
+    // straight to Embree.
+    bool facesOnly_ = false;
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
@@ -120,6 +127,7 @@ void EmbreeAccelerator::Build(const Scene& scene) {
         EngineOutOfMemory();
     }
     if (faces_.Count() > 0) StartEmbree(scene);
+    facesOnly_ = scene_ != nullptr && lone_ == nullptr && outside_.empty() && tree_.Empty();
 }
 
 void EmbreeAccelerator::Sort(const Scene& scene) {
@@ -219,6 +227,14 @@ inline bool EmbreeTakes(const Ray& ray, double limit) {
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
                                const Primitive* skip) const {
     CountRay();
+    // Each way on is a call of its own, so that neither sets up what the
+    // other needs.
+    if (facesOnly_) return NearestFace(ray, limit, hit, skip, 0);
+    return NearestOfAll(ray, limit, hit, skip);
+}
+
+int EmbreeAccelerator::NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
+                                    const Primitive* skip) const {
     // The hierarchy lets the only primitive of a scene answer alone, past
     // the limit and the primitive to skip; the pictures stay the same.
     if (lone_ != nullptr) return Intersect(lone_, ray, hit);
@@ -254,6 +270,11 @@ int EmbreeAccelerator::NearestFace(const Ray& ray, double best, FaceHit& hit, co
 
 int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) const {
     CountRay();
+    if (facesOnly_) return AnyFace(ray, limit, skip);
+    return AnyOfAll(ray, limit, skip);
+}
+
+int EmbreeAccelerator::AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const {
     Hit local;
     if (lone_ != nullptr) return Intersect(lone_, ray, local);
     for (const Primitive* record : outside_)
