@@ -176,8 +176,12 @@ constexpr int kLaneCount = 4;
 
 #if defined(LUMRA_TREE_EIGHTS)
 // Compiled for AVX2, not FMA: every product stays rounded on its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace eights {
 using Lanes = __m256;
 inline Lanes Splat(float value) { return _mm256_set1_ps(value); }
@@ -193,7 +197,11 @@ inline void Store(float* to, Lanes v) { _mm256_store_ps(to, v); }
 constexpr int kLaneCount = 8;
 #include "lumra/fast/shape_walk.inc"
 }  // namespace eights
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // ---- Building ---------------------------------------------------------------
