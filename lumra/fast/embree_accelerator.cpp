@@ -184,36 +184,40 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
     query.best = limit;
     query.found = 0;
     query.roomTaken = false;
-}
-
-// Fills Embree's single-precision ray from ours, up to `limit`.
-void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
-    out.org_x = static_cast<float>(ray.origin.x);
-    out.org_y = static_cast<float>(ray.origin.y);
-    out.org_z = static_cast<float>(ray.origin.z);
-    out.dir_x = static_cast<float>(ray.direction.x);
-    out.dir_y = static_cast<float>(ray.direction.y);
-    out.dir_z = static_cast<float>(ray.direction.z);
-    out.tnear = 0;
-    out.tfar = FloatAbove(limit);
-    out.time = 0;
-    out.mask = 0xFFFFFFFFu;
-    out.id = 0;
-    out.flags = 0;
+    query.back = 0;
 }
 
 // Embree takes only rays whose coordinates lie within about 1.8e18 and
 // whose distances are numbers; any other ray (a direction gone to NaN, a
-// point far out) is answered by testing every face in turn.
-inline bool EmbreeTakes(const Ray& ray, double limit) {
+// point far out) is answered by testing every face in turn. Sets `back`
+// for EmbreeRay: the slack of the origin's coordinates.
+inline bool EmbreeTakes(const Ray& ray, double limit, double& back) {
     constexpr double kLarge = 1.8e18;
     const Vector3& o = ray.origin;
     const Vector3& d = ray.direction;
     // Bounding the sum bounds each coordinate, in one comparison; a NaN or
     // an infinity anywhere fails it.
-    const double sum = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) + std::fabs(d.x) +
-                       std::fabs(d.y) + std::fabs(d.z);
+    const double origin = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z);
+    const double sum = origin + std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
+    back = origin * kSegmentSlack;
     return sum <= kLarge && limit == limit;
+}
+
+// Fills Embree's single-precision ray from ours, from `back` before our
+// origin to past `limit` (SegmentEnd).
+void EmbreeRay(const Ray& ray, double limit, double back, RTCRay& out) {
+    out.org_x = static_cast<float>(ray.origin.x - back * ray.direction.x);
+    out.org_y = static_cast<float>(ray.origin.y - back * ray.direction.y);
+    out.org_z = static_cast<float>(ray.origin.z - back * ray.direction.z);
+    out.dir_x = static_cast<float>(ray.direction.x);
+    out.dir_y = static_cast<float>(ray.direction.y);
+    out.dir_z = static_cast<float>(ray.direction.z);
+    out.tnear = 0;
+    out.tfar = SegmentEnd(limit, back);
+    out.time = 0;
+    out.mask = 0xFFFFFFFFu;
+    out.id = 0;
+    out.flags = 0;
 }
 
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
@@ -244,9 +248,9 @@ int EmbreeAccelerator::NearestFace(const Ray& ray, double best, FaceHit& hit, co
     // A hit found so far is on a record of its own: the room is free.
     query.hit = &hit;
     query.found = found;
-    if (!EmbreeTakes(ray, best)) return faces_.AcceptEach(query, false);
+    if (!EmbreeTakes(ray, best, query.back)) return faces_.AcceptEach(query, false);
     RTCRayHit rayHit;
-    EmbreeRay(ray, best, rayHit.ray);
+    EmbreeRay(ray, best, query.back, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene_, &query.embree, &rayHit);
     return query.found;
@@ -276,9 +280,9 @@ int EmbreeAccelerator::AnyFace(const Ray& ray, double limit, const Primitive* sk
     Query query;
     Begin(query, ray, limit, skip);
     query.hit = nullptr;
-    if (!EmbreeTakes(ray, limit)) return faces_.AcceptEach(query, true);
+    if (!EmbreeTakes(ray, limit, query.back)) return faces_.AcceptEach(query, true);
     RTCRay shadow;
-    EmbreeRay(ray, limit, shadow);
+    EmbreeRay(ray, limit, query.back, shadow);
     rtcOccluded1(scene_, &query.embree, &shadow);
     return query.found;
 }

@@ -506,6 +506,67 @@ TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
     }
 }
 
+// Faces far from the origin, whose corners and rays lose more to floats
+// than the faces' fixed margins, and hits at either end of a ray's segment:
+// one just short of the limit, one just beyond the surface tolerance from
+// the origin. Kernel and brute force meet the same face at the same distance,
+// for faces kept compact and for records, except where a ray grazes a face
+// (there the floats' strays outgrow every margin).
+TEST_F(CompactFacesTest, FacesFarOutAndHitsAtTheEndsOfTheSegmentAreMet) {
+    const Surface surface{};
+    for (double offset : {0.0, 1e3, 1e4, 1e5}) {
+        SCOPED_TRACE(offset);
+        records = Scene();
+        compact = Scene();
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> place(-8, 8), size(0.3, 2.5), turn(-1, 1);
+        for (int i = 0; i < 200; ++i) {
+            const Vector3 a{offset + place(random), place(random), place(random)};
+            const Vector3 v[3] = {a,
+                                  {a.x + size(random), a.y, a.z + turn(random)},
+                                  {a.x + turn(random), a.y + size(random), a.z - size(random)}};
+            const Vector3 normals[3] = {{0, 0.2, 1}, {0.1, 0, 1}, {0, 0, 1}};
+            AddFace(v, i % 2 == 0 ? nullptr : normals, nullptr, surface);
+        }
+        brute_.Build(records);
+        std::unique_ptr<Accelerator> kernels[] = {MakeEmbreeAccelerator(), MakeEmbreeAccelerator()};
+        kernels[0]->Build(compact);
+        kernels[1]->Build(records);
+        std::normal_distribution<double> direction(0, 1);
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const Ray ray{
+                {offset + place(random), place(random), place(random)},
+                Normalized(Vector3{direction(random), direction(random), direction(random)})};
+            FaceHit want{};
+            if (brute_.Nearest(ray, 1e10, want, nullptr) == 0) continue;
+            Vector3 c[3];
+            ASSERT_TRUE(FaceCorners(want.primitive, c));
+            const Vector3 n = Normalized(Cross(Sub(c[1], c[0]), Sub(c[2], c[0])));
+            if (std::fabs(Dot(n, ray.direction)) < 0.05) continue;
+            ++hits;
+            const double limit = std::nextafter(want.distance, 1e300);
+            const double back = 0.0012;
+            const Ray close{AddScaled(ray.origin, want.distance - back, ray.direction),
+                            ray.direction};
+            FaceHit wantClose{};
+            ASSERT_EQ(brute_.Nearest(close, 1e10, wantClose, nullptr), 1);
+            for (const auto& kernel : kernels) {
+                FaceHit got{}, gotTight{}, gotClose{};
+                if (kernel->Nearest(ray, 1e10, got, nullptr) != 1 ||
+                    got.distance != want.distance ||
+                    kernel->Nearest(ray, limit, gotTight, nullptr) != 1 ||
+                    gotTight.distance != want.distance || kernel->Any(ray, limit, nullptr) != 1 ||
+                    kernel->Nearest(close, 1e10, gotClose, nullptr) != 1 ||
+                    gotClose.distance != wantClose.distance)
+                    ++misses;
+            }
+        }
+        EXPECT_GT(hits, 500);
+        EXPECT_EQ(misses, 0) << misses << " of " << 2 * hits;
+    }
+}
+
 // The corners worked back from the records are the corners they were built
 // from.
 TEST_F(AcceleratorTest, FaceCornersComeBackFromTheRecords) {
