@@ -133,8 +133,13 @@ void EmbreeAccelerator::Sort(const Scene& scene) {
     if (scene.primitives == nullptr && scene.faces.Count() == 1) lone_ = faces_.LoneRecord();
     // Faces that are no more than the other shapes go into the shapes' tree
     // as records, decided by their own test: one walk instead of two. A mesh
-    // keeps Embree's triangle test.
-    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) faces_.Release(shapes_);
+    // keeps Embree's triangle test. A face beyond the tree's floats (within
+    // Embree's, farther out) goes outside it.
+    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) {
+        std::vector<const Primitive*> released;
+        faces_.Release(released);
+        for (const Primitive* p : released) AddOther(p);
+    }
 }
 
 void EmbreeAccelerator::AddOther(const Primitive* record) {

@@ -159,7 +159,7 @@ bool FloatCorners(const Vector3 corners[3]) {
     for (int k = 0; k < 3; ++k) {
         const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
         for (double value : c)
-            if (!(std::fabs(value) < 1e30)) return false;
+            if (!(std::fabs(value) < 1e18)) return false;
     }
     return true;
 }

@@ -450,7 +450,8 @@ TEST_F(CompactFacesTest, EveryRayMeetsAndShadesTheFaceItsRecordWould) {
 // Where compact faces need records of the kernel's own: among more shapes
 // than faces (decided with the shapes), a face alone (which answers past the
 // limit and the face to skip, as the hierarchy's lone primitive does), a
-// sliver Embree cannot grow and corners beyond floats.
+// sliver Embree cannot grow and corners beyond floats or beyond what
+// Embree's test can multiply; the same faces as records answer alike.
 TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
     const Surface surface{};
     struct Case {
@@ -472,6 +473,14 @@ TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
         {"beyond floats",
          0,
          {{{{-1e31, 0, 0}, {1e31, 0, 1}, {0, 1e31, 2}}}, {{{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}}}},
+        // Within floats, but their products in Embree's test are not.
+        {"beyond the products of floats",
+         0,
+         {{{{-1e20, -1e20, 3}, {1e20, -1e20, 3}, {0, 1e20, 3.5}}},
+          {{{0, 0, 4}, {1, 0, 4}, {0, 1, 4}}}}},
+        {"few faces, one beyond the tree's floats",
+         40,
+         {{{{-1e20, -1e20, 3}, {1e20, -1e20, 3}, {0, 1e20, 3.5}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,17 +498,23 @@ TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
         }
         int differing = 0;
         Compare(7, differing);
+        // The kernel over the same faces as records.
+        std::unique_ptr<Accelerator> overRecords = MakeEmbreeAccelerator();
+        overRecords->Build(records);
         // Straight down through the faces, and along them.
         for (int i = -40; i <= 40; ++i) {
             const Ray rays[] = {{{i * 0.1, 3.2, 10}, {0, 0, -1}},
                                 {{-16.0 + i * 0.001, -11.6, 10}, {0, 0, -1}},
                                 {{i * 0.1, -10, 1}, {0, 1, 0}}};
             for (const Ray& ray : rays) {
-                FaceHit want{}, got{};
+                FaceHit want{};
                 const int expected = brute_.Nearest(ray, 1e10, want, nullptr);
-                if (fast_->Nearest(ray, 1e10, got, nullptr) != expected ||
-                    (expected != 0 && !SameBits(got.distance, want.distance)))
-                    ++differing;
+                for (const Accelerator* kernel : {fast_.get(), overRecords.get()}) {
+                    FaceHit got{};
+                    if (kernel->Nearest(ray, 1e10, got, nullptr) != expected ||
+                        (expected != 0 && !SameBits(got.distance, want.distance)))
+                        ++differing;
+                }
             }
         }
         EXPECT_EQ(differing, 0);
