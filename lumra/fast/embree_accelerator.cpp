@@ -71,10 +71,7 @@ std::atomic<std::uint64_t> buildCount{0};
 
 class EmbreeAccelerator final : public Accelerator {
   public:
-    ~EmbreeAccelerator() override {
-        if (scene_ != nullptr) rtcReleaseScene(scene_);
-        if (device_ != nullptr) rtcReleaseDevice(device_);
-    }
+    ~EmbreeAccelerator() override { ReleaseEmbree(); }
 
     void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
@@ -89,6 +86,7 @@ class EmbreeAccelerator final : public Accelerator {
     // or the primitives outside it.
     void AddOther(const Primitive* record);
     void StartEmbree(const Scene& scene);
+    void ReleaseEmbree();
     // The faces' part of the queries, through Embree, after the tree's.
     [[gnu::noinline]] int NearestFace(const Ray& ray, double best, FaceHit& hit,
                                       const Primitive* skip, int found) const;
@@ -110,6 +108,12 @@ class EmbreeAccelerator final : public Accelerator {
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
+    // Each build replaces the last, as the hierarchy's does.
+    ReleaseEmbree();
+    faces_ = EmbreeFaces();
+    shapes_.clear();
+    outside_.clear();
+    lone_ = nullptr;
     build_ = ++buildCount;
     // The lists, the kernel's own face records and the tree are the build's
     // own allocations.
@@ -178,6 +182,13 @@ void EmbreeAccelerator::StartEmbree(const Scene& scene) {
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
     faces_.Attach(device_, scene_);
     rtcCommitScene(scene_);
+}
+
+void EmbreeAccelerator::ReleaseEmbree() {
+    if (scene_ != nullptr) rtcReleaseScene(scene_);
+    if (device_ != nullptr) rtcReleaseDevice(device_);
+    scene_ = nullptr;
+    device_ = nullptr;
 }
 
 void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,

@@ -26,6 +26,8 @@ class EmbreeFaces {
     EmbreeFaces() = default;
     EmbreeFaces(const EmbreeFaces&) = delete;
     EmbreeFaces& operator=(const EmbreeFaces&) = delete;
+    // Replaced whole by a new build.
+    EmbreeFaces& operator=(EmbreeFaces&&) = default;
 
     // Takes `record` when it is a face Embree can hold; false leaves it to
     // the caller's other shapes.

@@ -630,6 +630,37 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
     }
 }
 
+// A second build replaces the first, as the hierarchy's does: nothing of a
+// scene built before (its lone primitive, its shapes and faces, Embree's
+// scene) answers for the next, even once that scene is gone.
+TEST_F(AcceleratorTest, EachBuildReplacesTheLast) {
+    fast_ = MakeEmbreeAccelerator();
+    {
+        Scene lone;
+        CopySurface(lone, NewSphere(lone, {0, 0, 0}, 30), *BlankSurface());
+        fast_->Build(lone);
+    }
+    AddRandomShapes(9, 120);
+    fast_->Build(scene);
+    scene = Scene();
+    AddRandomShapes(10, 120);
+    brute_.Build(scene);
+    fast_->Build(scene);
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> place(-14, 14);
+    std::normal_distribution<double> turn(0, 1);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Ray ray{{place(random), place(random), place(random)},
+                      Normalized(Vector3{turn(random), turn(random), turn(random)})};
+        FaceHit hit{};
+        hits += brute_.Nearest(ray, 1e10, hit, nullptr);
+        if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_EQ(misses, 0);
+}
+
 // What a structure that can be walked must show: boxes that hold their
 // children's and every primitive of the list reached exactly once. Returns
 // false for a structure that cannot be walked (the kernel's tree stays inside
