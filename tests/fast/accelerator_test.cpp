@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "accel/structure_checks.h"
@@ -293,6 +294,38 @@ TEST_F(AcceleratorTest, ShadowRaysAnswerAloneWhateverStoppedTheRaysBefore) {
     CopySurface(scene, NewSphere(scene, {-20, 20, 20}, 1), *BlankSurface());
     BuildAll();
     EXPECT_EQ(fast_->Any(up, 12, nullptr), 0);
+}
+
+// The shape remembered for shadow rays is the calling thread's and the
+// build's own: two kernels over different scenes, asked in turn from two
+// threads at once about the same rays, each answer as their brute forces.
+TEST_F(AcceleratorTest, ShadowRaysOfTwoKernelsOnTwoThreadsKeepApart) {
+    Scene scenes[2];
+    BruteForce brutes[2];
+    std::unique_ptr<Accelerator> kernels[2];
+    for (int s = 0; s < 2; ++s) {
+        // Rows of spheres, the other scene's between them.
+        for (int i = -6; i <= 6; ++i)
+            CopySurface(scenes[s], NewSphere(scenes[s], {i * 2.0 + s, 0, 5}, 0.6), *BlankSurface());
+        brutes[s].Build(scenes[s]);
+        kernels[s] = MakeEmbreeAccelerator();
+        kernels[s]->Build(scenes[s]);
+    }
+    int misses[2] = {0, 0};
+    auto shoot = [&](int t) {
+        for (int i = 0; i < 4000; ++i) {
+            const Vector3 from{-14 + 0.007 * i, t * 0.1, 0};
+            const Ray ray{from, Normalized(Sub(Vector3{from.x, 0, 12}, from))};
+            for (int s : {i % 2, 1 - i % 2})
+                if (kernels[s]->Any(ray, 12, nullptr) != brutes[s].Any(ray, 12, nullptr))
+                    ++misses[t];
+        }
+    };
+    std::thread other(shoot, 1);
+    shoot(0);
+    other.join();
+    EXPECT_EQ(misses[0], 0);
+    EXPECT_EQ(misses[1], 0);
 }
 
 // The faces of a scene loaded for the fast engine, kept compact, against the
