@@ -380,9 +380,12 @@ class BinaryBuilder {
         return at;
     }
 
+    // Clamped before the conversion: centres spread over a subnormal width
+    // have an infinite scale, and the product may be infinite or NaN.
     static int BinOf(double centre, double low, double scale) {
-        const int bin = static_cast<int>((centre - low) * scale);
-        return bin < 0 ? 0 : (bin >= kBins ? kBins - 1 : bin);
+        const double at = (centre - low) * scale;
+        if (!(at > 0)) return 0;
+        return at < kBins - 1 ? static_cast<int>(at) : kBins - 1;
     }
 
     int Halve(int first, int end, int axis) {
