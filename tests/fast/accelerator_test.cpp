@@ -480,6 +480,35 @@ TEST_F(CompactFacesTest, EveryRayMeetsAndShadesTheFaceItsRecordWould) {
     }
 }
 
+// A scene whose faces read before the settings named the fast engine stay
+// records beside the compact ones: both kinds in Embree, and both in the
+// shapes' tree once spheres outnumber them, each skipped as the face a ray
+// leaves.
+TEST_F(CompactFacesTest, RecordAndCompactFacesTogether) {
+    for (int spheres : {0, 260}) {
+        SCOPED_TRACE(spheres);
+        records = Scene();
+        compact = Scene();
+        AddRandomFaces(21, 100);
+        std::mt19937 random(22);
+        std::uniform_real_distribution<double> place(-8, 8), size(0.3, 2);
+        for (int i = 0; i < 60 + spheres; ++i) {
+            const Vector3 a{place(random), place(random), place(random)};
+            const Vector3 b{a.x + size(random), a.y, a.z + size(random)};
+            const Vector3 c{a.x, a.y + size(random), a.z - size(random)};
+            const double radius = size(random) / 4;
+            for (Scene* scene : {&records, &compact}) {
+                Primitive* p =
+                    i < 60 ? NewTriangle(*scene, Corners(a, b, c)) : NewSphere(*scene, a, radius);
+                ASSERT_TRUE(p != nullptr && CopySurface(*scene, p, *BlankSurface()));
+            }
+        }
+        int differing = 0;
+        EXPECT_GT(Compare(23, differing), 300);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // Where compact faces need records of the kernel's own: among more shapes
 // than faces (decided with the shapes), a face alone (which answers past the
 // limit and the face to skip, as the hierarchy's lone primitive does), a
