@@ -23,7 +23,8 @@ export UBSAN_OPTIONS ?= print_stacktrace=1
 export ASAN_OPTIONS ?= allocator_may_return_null=1
 endif
 ifeq ($(SANITIZE),thread)
-export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
+# A failed allocation returns null here too.
+export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/sanitizers/tsan.supp:allocator_may_return_null=1
 endif
 JOBS ?= $(shell nproc)
 TESTS ?=

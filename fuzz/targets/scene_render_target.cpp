@@ -47,27 +47,51 @@ void RenderSamples(const Tracer& tracer) {
     }
 }
 
+// The scene loaded with `settings`, its work capped; false when the load
+// ends the run.
+bool Load(const Settings& settings, const FuzzFile& input, Scene& scene) {
+    try {
+        scene = LoadScene("scene.lms", settings, FuzzMessages(), FuzzInputFiles(input));
+    } catch (const ProgramExit&) {
+        return false;
+    }
+    CapWork(scene);
+    return true;
+}
+
+// Builds the engine's structure over `scene` and samples it.
+void Render(const Scene& scene, Engine engine) {
+    HierarchyAccelerator hierarchy;
+    std::unique_ptr<Accelerator> fast;
+    Accelerator* accelerator = &hierarchy;
+    if (engine == Engine::Fast) {
+        fast = MakeEmbreeAccelerator();
+        accelerator = fast.get();
+    }
+    accelerator->Build(scene);
+    RenderSamples(Tracer(scene, *accelerator));
+}
+
 }  // namespace
 
 int FuzzSceneRender(const std::uint8_t* data, std::size_t size) {
     static FuzzFile input;
     input.Write(data, size);
+    // As the program runs it: the engine the scene names renders the scene
+    // as loaded (faces read before a settings block names the fast engine
+    // stay records). Then the other engine renders the scene loaded for it
+    // from the start, as its command-line option would have it.
+    Engine named;
+    {
+        Scene scene;
+        if (!Load(InitialSettings(), input, scene)) return 0;
+        named = scene.settings.engine;
+        Render(scene, named);
+    }
+    Settings other = InitialSettings();
+    other.engine = named == Engine::Fast ? Engine::Exact : Engine::Fast;
+    other.engine_named = 1;
     Scene scene;
-    bool loaded = false;
-    try {
-        scene = LoadScene("scene.lms", InitialSettings(), FuzzMessages(), FuzzInputFiles(input));
-        loaded = true;
-    } catch (const ProgramExit&) {
-    }
-    if (loaded) {
-        CapWork(scene);
-        // Both engines are built beside the list and render the same scene.
-        std::unique_ptr<Accelerator> fast = MakeEmbreeAccelerator();
-        fast->Build(scene);
-        HierarchyAccelerator hierarchy;
-        hierarchy.Build(scene);
-        for (const Accelerator* accelerator : {fast.get(), static_cast<Accelerator*>(&hierarchy)})
-            RenderSamples(Tracer(scene, *accelerator));
-    }
+    if (Load(other, input, scene)) Render(scene, other.engine);
     return 0;
 }

@@ -71,10 +71,7 @@ std::atomic<std::uint64_t> buildCount{0};
 
 class EmbreeAccelerator final : public Accelerator {
   public:
-    ~EmbreeAccelerator() override {
-        if (scene_ != nullptr) rtcReleaseScene(scene_);
-        if (device_ != nullptr) rtcReleaseDevice(device_);
-    }
+    ~EmbreeAccelerator() override { ReleaseEmbree(); }
 
     void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
@@ -93,6 +90,7 @@ class EmbreeAccelerator final : public Accelerator {
     [[gnu::noinline]] int NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
                                        const Primitive* skip) const;
     [[gnu::noinline]] int AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const;
+    void ReleaseEmbree();
     // The faces' part of the queries, through Embree, after the tree's.
     [[gnu::noinline]] int NearestFace(const Ray& ray, double best, FaceHit& hit,
                                       const Primitive* skip, int found) const;
@@ -117,6 +115,12 @@ class EmbreeAccelerator final : public Accelerator {
 };
 
 void EmbreeAccelerator::Build(const Scene& scene) {
+    // Each build replaces the last, as the hierarchy's does.
+    ReleaseEmbree();
+    faces_ = EmbreeFaces();
+    shapes_.clear();
+    outside_.clear();
+    lone_ = nullptr;
     build_ = ++buildCount;
     // The lists, the kernel's own face records and the tree are the build's
     // own allocations.
@@ -141,8 +145,13 @@ void EmbreeAccelerator::Sort(const Scene& scene) {
     if (scene.primitives == nullptr && scene.faces.Count() == 1) lone_ = faces_.LoneRecord();
     // Faces that are no more than the other shapes go into the shapes' tree
     // as records, decided by their own test: one walk instead of two. A mesh
-    // keeps Embree's triangle test.
-    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) faces_.Release(shapes_);
+    // keeps Embree's triangle test. A face beyond the tree's floats (within
+    // Embree's, farther out) goes outside it.
+    if (!shapes_.empty() && faces_.Count() <= shapes_.size()) {
+        std::vector<const Primitive*> released;
+        faces_.Release(released);
+        for (const Primitive* p : released) AddOther(p);
+    }
 }
 
 void EmbreeAccelerator::AddOther(const Primitive* record) {
@@ -183,6 +192,13 @@ void EmbreeAccelerator::StartEmbree(const Scene& scene) {
     rtcCommitScene(scene_);
 }
 
+void EmbreeAccelerator::ReleaseEmbree() {
+    if (scene_ != nullptr) rtcReleaseScene(scene_);
+    if (device_ != nullptr) rtcReleaseDevice(device_);
+    scene_ = nullptr;
+    device_ = nullptr;
+}
+
 void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
                               const Primitive* skip) const {
     rtcInitIntersectContext(&query.embree);
@@ -192,36 +208,40 @@ void EmbreeAccelerator::Begin(Query& query, const Ray& ray, double limit,
     query.best = limit;
     query.found = 0;
     query.roomTaken = false;
-}
-
-// Fills Embree's single-precision ray from ours, up to `limit`.
-void EmbreeRay(const Ray& ray, double limit, RTCRay& out) {
-    out.org_x = static_cast<float>(ray.origin.x);
-    out.org_y = static_cast<float>(ray.origin.y);
-    out.org_z = static_cast<float>(ray.origin.z);
-    out.dir_x = static_cast<float>(ray.direction.x);
-    out.dir_y = static_cast<float>(ray.direction.y);
-    out.dir_z = static_cast<float>(ray.direction.z);
-    out.tnear = 0;
-    out.tfar = FloatAbove(limit);
-    out.time = 0;
-    out.mask = 0xFFFFFFFFu;
-    out.id = 0;
-    out.flags = 0;
+    query.back = 0;
 }
 
 // Embree takes only rays whose coordinates lie within about 1.8e18 and
 // whose distances are numbers; any other ray (a direction gone to NaN, a
-// point far out) is answered by testing every face in turn.
-inline bool EmbreeTakes(const Ray& ray, double limit) {
+// point far out) is answered by testing every face in turn. Sets `back`
+// for EmbreeRay: the slack of the origin's coordinates.
+inline bool EmbreeTakes(const Ray& ray, double limit, double& back) {
     constexpr double kLarge = 1.8e18;
     const Vector3& o = ray.origin;
     const Vector3& d = ray.direction;
     // Bounding the sum bounds each coordinate, in one comparison; a NaN or
     // an infinity anywhere fails it.
-    const double sum = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) + std::fabs(d.x) +
-                       std::fabs(d.y) + std::fabs(d.z);
+    const double origin = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z);
+    const double sum = origin + std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
+    back = origin * kSegmentSlack;
     return sum <= kLarge && limit == limit;
+}
+
+// Fills Embree's single-precision ray from ours, from `back` before our
+// origin to past `limit` (SegmentEnd).
+void EmbreeRay(const Ray& ray, double limit, double back, RTCRay& out) {
+    out.org_x = static_cast<float>(ray.origin.x - back * ray.direction.x);
+    out.org_y = static_cast<float>(ray.origin.y - back * ray.direction.y);
+    out.org_z = static_cast<float>(ray.origin.z - back * ray.direction.z);
+    out.dir_x = static_cast<float>(ray.direction.x);
+    out.dir_y = static_cast<float>(ray.direction.y);
+    out.dir_z = static_cast<float>(ray.direction.z);
+    out.tnear = 0;
+    out.tfar = SegmentEnd(limit, back);
+    out.time = 0;
+    out.mask = 0xFFFFFFFFu;
+    out.id = 0;
+    out.flags = 0;
 }
 
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
@@ -260,9 +280,9 @@ int EmbreeAccelerator::NearestFace(const Ray& ray, double best, FaceHit& hit, co
     // A hit found so far is on a record of its own: the room is free.
     query.hit = &hit;
     query.found = found;
-    if (!EmbreeTakes(ray, best)) return faces_.AcceptEach(query, false);
+    if (!EmbreeTakes(ray, best, query.back)) return faces_.AcceptEach(query, false);
     RTCRayHit rayHit;
-    EmbreeRay(ray, best, rayHit.ray);
+    EmbreeRay(ray, best, query.back, rayHit.ray);
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene_, &query.embree, &rayHit);
     return query.found;
@@ -297,9 +317,9 @@ int EmbreeAccelerator::AnyFace(const Ray& ray, double limit, const Primitive* sk
     Query query;
     Begin(query, ray, limit, skip);
     query.hit = nullptr;
-    if (!EmbreeTakes(ray, limit)) return faces_.AcceptEach(query, true);
+    if (!EmbreeTakes(ray, limit, query.back)) return faces_.AcceptEach(query, true);
     RTCRay shadow;
-    EmbreeRay(ray, limit, shadow);
+    EmbreeRay(ray, limit, query.back, shadow);
     rtcOccluded1(scene_, &query.embree, &shadow);
     return query.found;
 }

@@ -16,7 +16,8 @@ inline const Primitive* RecordOf(void* records, unsigned int primID) {
 // Embree's triangle test finds the candidates; ours decides them. Queries go
 // one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
 // hit of a nearest-hit query sets the ray's end from our distance, not
-// Embree's: no nearer candidate is culled by a float that rounded below it.
+// Embree's, with the slack of SegmentEnd: no nearer candidate is culled by
+// a float that rounded below it.
 void FilterFace(const RTCFilterFunctionNArguments* args) {
     if (args->valid[0] == 0) return;
     const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
@@ -25,7 +26,8 @@ void FilterFace(const RTCFilterFunctionNArguments* args) {
         args->valid[0] = 0;
         return;
     }
-    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
+    if (query.hit != nullptr)
+        RTCRayN_tfar(args->ray, args->N, 0) = SegmentEnd(query.best, query.back);
 }
 
 // Decides compact face `face` of `Group` with its record built for the
@@ -63,7 +65,8 @@ void FilterCompactFace(const RTCFilterFunctionNArguments* args) {
         args->valid[0] = 0;
         return;
     }
-    if (query.hit != nullptr) RTCRayN_tfar(args->ray, args->N, 0) = FloatAbove(query.best);
+    if (query.hit != nullptr)
+        RTCRayN_tfar(args->ray, args->N, 0) = SegmentEnd(query.best, query.back);
 }
 
 constexpr RTCFilterFunctionN kCompactFilters[kFaceGroupCount] = {
@@ -78,9 +81,14 @@ constexpr CompactAccept kCompactAccepts[kFaceGroupCount] = {AcceptCompact<0>, Ac
 // by two faces to either face by rules of their own; they round differently
 // along it; and the crossing test of flat faces counts a crossing up to
 // kSurfaceTolerance beyond an edge (measured across the projection, which
-// shortens in-plane distances by at most sqrt(3)).
+// shortens in-plane distances by at most sqrt(3)). And a fourth: rounded to
+// floats, the corners and a ray from near them stray by float steps of their
+// coordinates, which far from the origin outgrow the other margins (at 1e5,
+// one step is 0.008).
 constexpr double kFaceGrowth = 1e-4;       // of the longest edge
 constexpr double kFlatFaceMargin = 0.002;  // > sqrt(3) * kSurfaceTolerance
+// Of the largest sum of a corner's coordinates: 16 float steps or more.
+constexpr double kFloatStrayGrowth = 0x1p-19;
 
 inline float Outward(double value, double centre) {
     float f = static_cast<float>(value);
@@ -115,18 +123,21 @@ void AttachTriangles(RTCDevice device, RTCScene scene, const std::vector<float>&
 bool GrowFace(const Vector3 corners[3], bool flat, float grown[9]) {
     const Vector3 normal =
         Normalized(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
-    double longest = 0;
-    Vector3 outward[3];  // of edge k, from corner k to corner k + 1
+    double longest = 0, largest = 0;  // the longest edge, the largest corner
+    Vector3 outward[3];               // of edge k, from corner k to corner k + 1
     for (int k = 0; k < 3; ++k) {
         const Vector3& p = corners[k];
         const Vector3& q = corners[(k + 1) % 3];
         const Vector3& r = corners[(k + 2) % 3];
         longest = std::fmax(longest, Length(Sub(q, p)));
+        const double size = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
+        largest = size > largest ? size : largest;
         Vector3 m = Normalized(Cross(Sub(q, p), normal));
         if (Dot(m, Sub(r, p)) > 0) m = Negate(m);
         outward[k] = m;
     }
-    const double margin = (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest;
+    const double margin =
+        (flat ? kFlatFaceMargin : 0) + kFaceGrowth * longest + kFloatStrayGrowth * largest;
     const Vector3 centre =
         Scale(1.0 / 3, AddScaled(AddScaled(corners[0], 1, corners[1]), 1, corners[2]));
     for (int k = 0; k < 3; ++k) {
@@ -148,7 +159,7 @@ bool FloatCorners(const Vector3 corners[3]) {
     for (int k = 0; k < 3; ++k) {
         const double c[3] = {corners[k].x, corners[k].y, corners[k].z};
         for (double value : c)
-            if (!(std::fabs(value) < 1e30)) return false;
+            if (!(std::fabs(value) < 1e18)) return false;
     }
     return true;
 }

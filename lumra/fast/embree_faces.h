@@ -26,6 +26,8 @@ class EmbreeFaces {
     EmbreeFaces() = default;
     EmbreeFaces(const EmbreeFaces&) = delete;
     EmbreeFaces& operator=(const EmbreeFaces&) = delete;
+    // Replaced whole by a new build.
+    EmbreeFaces& operator=(EmbreeFaces&&) = default;
 
     // Takes `record` when it is a face Embree can hold; false leaves it to
     // the caller's other shapes.
@@ -76,7 +78,10 @@ class EmbreeFaces {
     std::size_t roomsUsed_ = kRoomsPerChunk;
 };
 
-// Face corners Embree can take: every coordinate within floats, by far.
+// Face corners Embree can take: every coordinate within 1e18. Its triangle
+// test multiplies coordinates by coordinates (an edge by an edge), which
+// overflow floats from about 1.8e19; within 1e18, and for the rays it takes
+// (within 1.8e18), every product stays finite.
 bool FloatCorners(const Vector3 corners[3]);
 // Moves every edge of the face outward within its plane, into `grown` (9
 // floats); false for a sliver, which is left to the shapes' tree.

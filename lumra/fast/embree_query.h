@@ -31,7 +31,24 @@ struct Query {
     // Whether the hit's room holds the record of the compact face accepted
     // last, which a later candidate must not be built over.
     bool roomTaken;
+    // How far back along the direction Embree's ray starts (EmbreeSegment).
+    double back;
 };
+
+// Embree's distances, from corners and a ray rounded to floats, stray from
+// ours by a few float steps of the coordinates over the cosine of the
+// angle the ray meets a face at: beyond one unit from the origin a hit
+// 0.001 away can come out behind Embree's origin, and one at the limit
+// beyond the end of its segment. Embree's segment starts `back` before our
+// origin and reaches past the limit by as much again and a share of the
+// distance: 2^-14 of the coordinates holds strays of some 500 float steps.
+// The faces' own tests then decide every candidate as before.
+constexpr double kSegmentSlack = 0x1p-14;
+
+// Where Embree's segment ends for a hit at `distance` from our origin.
+inline float SegmentEnd(double distance, double back) {
+    return FloatAbove(distance + back + (back + distance * kSegmentSlack));
+}
 
 inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
 

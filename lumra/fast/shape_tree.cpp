@@ -202,8 +202,12 @@ constexpr int kLaneCount = 4;
 
 #if defined(LUMRA_TREE_EIGHTS)
 // Compiled for AVX2, not FMA: every product stays rounded on its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace eights {
 using Lanes = __m256;
 inline Lanes Splat(float value) { return _mm256_set1_ps(value); }
@@ -219,7 +223,11 @@ inline void Store(float* to, Lanes v) { _mm256_store_ps(to, v); }
 constexpr int kLaneCount = 8;
 #include "lumra/fast/shape_walk.inc"
 }  // namespace eights
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // ---- Building ---------------------------------------------------------------
@@ -398,9 +406,12 @@ class BinaryBuilder {
         return at;
     }
 
+    // Clamped before the conversion: centres spread over a subnormal width
+    // have an infinite scale, and the product may be infinite or NaN.
     static int BinOf(double centre, double low, double scale) {
-        const int bin = static_cast<int>((centre - low) * scale);
-        return bin < 0 ? 0 : (bin >= kBins ? kBins - 1 : bin);
+        const double at = (centre - low) * scale;
+        if (!(at > 0)) return 0;
+        return at < kBins - 1 ? static_cast<int>(at) : kBins - 1;
     }
 
     int Halve(int first, int end, int axis) {

@@ -8,6 +8,7 @@
 
 #include "accel_fixture.h"
 #include "structure_checks.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -276,6 +277,7 @@ void ExhaustMemory() {
 }
 
 TEST_F(HierarchyDeathTest, NoMemoryForTheBuildEndsTheRunBeforeAnythingIsBuilt) {
+    if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int i = 0; i < 10; ++i) AddBall("b", i);
     EXPECT_EXIT(

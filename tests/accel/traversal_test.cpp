@@ -378,7 +378,7 @@ TEST_F(TraversalDeathTest, FullQueueEndsTheWholeRunFromARenderThread) {
     Build();
     EXPECT_EXIT(
         {
-            Hit hit;
+            Hit hit{};
             Nearest(AlongZ(), 1e10, hit, nullptr);
         },
         testing::ExitedWithCode(1), std::string("^") + kOutOfSpace + "$");
@@ -389,7 +389,7 @@ TEST_F(TraversalDeathTest, FullQueueEndsTheWholeRunFromARenderThread) {
             dup2(2, 1);
             std::printf("row 12 done");
             std::thread render([this] {
-                Hit hit;
+                Hit hit{};
                 Nearest(AlongZ(), 1e10, hit, nullptr);
             });
             render.join();

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "accel/structure_checks.h"
@@ -295,6 +296,38 @@ TEST_F(AcceleratorTest, ShadowRaysAnswerAloneWhateverStoppedTheRaysBefore) {
     EXPECT_EQ(fast_->Any(up, 12, nullptr), 0);
 }
 
+// The shape remembered for shadow rays is the calling thread's and the
+// build's own: two kernels over different scenes, asked in turn from two
+// threads at once about the same rays, each answer as their brute forces.
+TEST_F(AcceleratorTest, ShadowRaysOfTwoKernelsOnTwoThreadsKeepApart) {
+    Scene scenes[2];
+    BruteForce brutes[2];
+    std::unique_ptr<Accelerator> kernels[2];
+    for (int s = 0; s < 2; ++s) {
+        // Rows of spheres, the other scene's between them.
+        for (int i = -6; i <= 6; ++i)
+            CopySurface(scenes[s], NewSphere(scenes[s], {i * 2.0 + s, 0, 5}, 0.6), *BlankSurface());
+        brutes[s].Build(scenes[s]);
+        kernels[s] = MakeEmbreeAccelerator();
+        kernels[s]->Build(scenes[s]);
+    }
+    int misses[2] = {0, 0};
+    auto shoot = [&](int t) {
+        for (int i = 0; i < 4000; ++i) {
+            const Vector3 from{-14 + 0.007 * i, t * 0.1, 0};
+            const Ray ray{from, Normalized(Sub(Vector3{from.x, 0, 12}, from))};
+            for (int s : {i % 2, 1 - i % 2})
+                if (kernels[s]->Any(ray, 12, nullptr) != brutes[s].Any(ray, 12, nullptr))
+                    ++misses[t];
+        }
+    };
+    std::thread other(shoot, 1);
+    shoot(0);
+    other.join();
+    EXPECT_EQ(misses[0], 0);
+    EXPECT_EQ(misses[1], 0);
+}
+
 // The faces of a scene loaded for the fast engine, kept compact, against the
 // same faces as records: every ray meets the same face at the same distance,
 // and shading reads the same point, normal and texture coordinates, bit for
@@ -447,10 +480,40 @@ TEST_F(CompactFacesTest, EveryRayMeetsAndShadesTheFaceItsRecordWould) {
     }
 }
 
+// A scene whose faces read before the settings named the fast engine stay
+// records beside the compact ones: both kinds in Embree, and both in the
+// shapes' tree once spheres outnumber them, each skipped as the face a ray
+// leaves.
+TEST_F(CompactFacesTest, RecordAndCompactFacesTogether) {
+    for (int spheres : {0, 260}) {
+        SCOPED_TRACE(spheres);
+        records = Scene();
+        compact = Scene();
+        AddRandomFaces(21, 100);
+        std::mt19937 random(22);
+        std::uniform_real_distribution<double> place(-8, 8), size(0.3, 2);
+        for (int i = 0; i < 60 + spheres; ++i) {
+            const Vector3 a{place(random), place(random), place(random)};
+            const Vector3 b{a.x + size(random), a.y, a.z + size(random)};
+            const Vector3 c{a.x, a.y + size(random), a.z - size(random)};
+            const double radius = size(random) / 4;
+            for (Scene* scene : {&records, &compact}) {
+                Primitive* p =
+                    i < 60 ? NewTriangle(*scene, Corners(a, b, c)) : NewSphere(*scene, a, radius);
+                ASSERT_TRUE(p != nullptr && CopySurface(*scene, p, *BlankSurface()));
+            }
+        }
+        int differing = 0;
+        EXPECT_GT(Compare(23, differing), 300);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // Where compact faces need records of the kernel's own: among more shapes
 // than faces (decided with the shapes), a face alone (which answers past the
 // limit and the face to skip, as the hierarchy's lone primitive does), a
-// sliver Embree cannot grow and corners beyond floats.
+// sliver Embree cannot grow and corners beyond floats or beyond what
+// Embree's test can multiply; the same faces as records answer alike.
 TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
     const Surface surface{};
     struct Case {
@@ -472,6 +535,14 @@ TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
         {"beyond floats",
          0,
          {{{{-1e31, 0, 0}, {1e31, 0, 1}, {0, 1e31, 2}}}, {{{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}}}},
+        // Within floats, but their products in Embree's test are not.
+        {"beyond the products of floats",
+         0,
+         {{{{-1e20, -1e20, 3}, {1e20, -1e20, 3}, {0, 1e20, 3.5}}},
+          {{{0, 0, 4}, {1, 0, 4}, {0, 1, 4}}}}},
+        {"few faces, one beyond the tree's floats",
+         40,
+         {{{{-1e20, -1e20, 3}, {1e20, -1e20, 3}, {0, 1e20, 3.5}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,20 +560,87 @@ TEST_F(CompactFacesTest, FacesTheKernelTestsAloneAnswerAsTheirRecords) {
         }
         int differing = 0;
         Compare(7, differing);
+        // The kernel over the same faces as records.
+        std::unique_ptr<Accelerator> overRecords = MakeEmbreeAccelerator();
+        overRecords->Build(records);
         // Straight down through the faces, and along them.
         for (int i = -40; i <= 40; ++i) {
             const Ray rays[] = {{{i * 0.1, 3.2, 10}, {0, 0, -1}},
                                 {{-16.0 + i * 0.001, -11.6, 10}, {0, 0, -1}},
                                 {{i * 0.1, -10, 1}, {0, 1, 0}}};
             for (const Ray& ray : rays) {
-                FaceHit want{}, got{};
+                FaceHit want{};
                 const int expected = brute_.Nearest(ray, 1e10, want, nullptr);
-                if (fast_->Nearest(ray, 1e10, got, nullptr) != expected ||
-                    (expected != 0 && !SameBits(got.distance, want.distance)))
-                    ++differing;
+                for (const Accelerator* kernel : {fast_.get(), overRecords.get()}) {
+                    FaceHit got{};
+                    if (kernel->Nearest(ray, 1e10, got, nullptr) != expected ||
+                        (expected != 0 && !SameBits(got.distance, want.distance)))
+                        ++differing;
+                }
             }
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// Faces far from the origin, whose corners and rays lose more to floats
+// than the faces' fixed margins, and hits at either end of a ray's segment:
+// one just short of the limit, one just beyond the surface tolerance from
+// the origin. Kernel and brute force meet the same face at the same distance,
+// for faces kept compact and for records, except where a ray grazes a face
+// (there the floats' strays outgrow every margin).
+TEST_F(CompactFacesTest, FacesFarOutAndHitsAtTheEndsOfTheSegmentAreMet) {
+    const Surface surface{};
+    for (double offset : {0.0, 1e3, 1e4, 1e5}) {
+        SCOPED_TRACE(offset);
+        records = Scene();
+        compact = Scene();
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> place(-8, 8), size(0.3, 2.5), turn(-1, 1);
+        for (int i = 0; i < 200; ++i) {
+            const Vector3 a{offset + place(random), place(random), place(random)};
+            const Vector3 v[3] = {a,
+                                  {a.x + size(random), a.y, a.z + turn(random)},
+                                  {a.x + turn(random), a.y + size(random), a.z - size(random)}};
+            const Vector3 normals[3] = {{0, 0.2, 1}, {0.1, 0, 1}, {0, 0, 1}};
+            AddFace(v, i % 2 == 0 ? nullptr : normals, nullptr, surface);
+        }
+        brute_.Build(records);
+        std::unique_ptr<Accelerator> kernels[] = {MakeEmbreeAccelerator(), MakeEmbreeAccelerator()};
+        kernels[0]->Build(compact);
+        kernels[1]->Build(records);
+        std::normal_distribution<double> direction(0, 1);
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const Ray ray{
+                {offset + place(random), place(random), place(random)},
+                Normalized(Vector3{direction(random), direction(random), direction(random)})};
+            FaceHit want{};
+            if (brute_.Nearest(ray, 1e10, want, nullptr) == 0) continue;
+            Vector3 c[3];
+            ASSERT_TRUE(FaceCorners(want.primitive, c));
+            const Vector3 n = Normalized(Cross(Sub(c[1], c[0]), Sub(c[2], c[0])));
+            if (std::fabs(Dot(n, ray.direction)) < 0.05) continue;
+            ++hits;
+            const double limit = std::nextafter(want.distance, 1e300);
+            const double back = 0.0012;
+            const Ray close{AddScaled(ray.origin, want.distance - back, ray.direction),
+                            ray.direction};
+            FaceHit wantClose{};
+            ASSERT_EQ(brute_.Nearest(close, 1e10, wantClose, nullptr), 1);
+            for (const auto& kernel : kernels) {
+                FaceHit got{}, gotTight{}, gotClose{};
+                if (kernel->Nearest(ray, 1e10, got, nullptr) != 1 ||
+                    got.distance != want.distance ||
+                    kernel->Nearest(ray, limit, gotTight, nullptr) != 1 ||
+                    gotTight.distance != want.distance || kernel->Any(ray, limit, nullptr) != 1 ||
+                    kernel->Nearest(close, 1e10, gotClose, nullptr) != 1 ||
+                    gotClose.distance != wantClose.distance)
+                    ++misses;
+            }
+        }
+        EXPECT_GT(hits, 500);
+        EXPECT_EQ(misses, 0) << misses << " of " << 2 * hits;
     }
 }
 
@@ -552,6 +690,37 @@ TEST_F(AcceleratorTest, LonePrimitiveAnswersAloneInBothEngines) {
         EXPECT_DOUBLE_EQ(hit.distance, 4);
         EXPECT_EQ(a->Any(out, 1, sphere), 1);
     }
+}
+
+// A second build replaces the first, as the hierarchy's does: nothing of a
+// scene built before (its lone primitive, its shapes and faces, Embree's
+// scene) answers for the next, even once that scene is gone.
+TEST_F(AcceleratorTest, EachBuildReplacesTheLast) {
+    fast_ = MakeEmbreeAccelerator();
+    {
+        Scene lone;
+        CopySurface(lone, NewSphere(lone, {0, 0, 0}, 30), *BlankSurface());
+        fast_->Build(lone);
+    }
+    AddRandomShapes(9, 120);
+    fast_->Build(scene);
+    scene = Scene();
+    AddRandomShapes(10, 120);
+    brute_.Build(scene);
+    fast_->Build(scene);
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> place(-14, 14);
+    std::normal_distribution<double> turn(0, 1);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Ray ray{{place(random), place(random), place(random)},
+                      Normalized(Vector3{turn(random), turn(random), turn(random)})};
+        FaceHit hit{};
+        hits += brute_.Nearest(ray, 1e10, hit, nullptr);
+        if (!Agrees(brute_, *fast_, ray, 1e10, nullptr)) ++misses;
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_EQ(misses, 0);
 }
 
 // What a structure that can be walked must show: boxes that hold their
