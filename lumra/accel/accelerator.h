@@ -32,6 +32,15 @@ class Accelerator {
     // record built in the hit's room (a compact face of the fast engine).
     virtual int Nearest(const Ray& ray, double limit, FaceHit& hit,
                         const Primitive* skip) const = 0;
+    // Nearest for rays[0..count-1] (count at most kBatchRays), each with its
+    // own hit and found[i] its answer; the hits are the ones Nearest gives,
+    // ray by ray. A structure that traces rays aimed together in packets
+    // overrides it; by default it is Nearest on each ray in turn.
+    static constexpr int kBatchRays = 8;
+    virtual void NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits, int* found,
+                              const Primitive* skip) const {
+        for (int i = 0; i < count; ++i) found[i] = Nearest(rays[i], limit, hits[i], skip);
+    }
     // Returns 1 when any primitive other than `skip` is hit at a distance
     // strictly below `limit` (shadow rays).
     virtual int Any(const Ray& ray, double limit, const Primitive* skip) const = 0;

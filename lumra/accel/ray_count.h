@@ -20,7 +20,9 @@ void UseRayCounter(int index);
 std::uint64_t RaysCounted();
 void ResetRayCounters();
 
-inline void CountRay() {
+inline void CountRays(int count) {
     std::atomic<std::uint64_t>& rays = threadRayCounter->rays;
-    rays.store(rays.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    rays.store(rays.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
+
+inline void CountRay() { CountRays(1); }

@@ -75,6 +75,8 @@ class EmbreeAccelerator final : public Accelerator {
 
     void Build(const Scene& scene) override;
     int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override;
+    void NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits, int* found,
+                      const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
     bool Walk(BoxVisitor& visitor) const override;
 
@@ -89,6 +91,9 @@ class EmbreeAccelerator final : public Accelerator {
     // The queries where there is more than Embree's faces.
     [[gnu::noinline]] int NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
                                        const Primitive* skip) const;
+    // The part of NearestOfAll before Embree's faces: the primitives outside
+    // the tree and the tree, `best` brought down to their nearest hit.
+    int NearestOfShapes(const Ray& ray, double& best, FaceHit& hit, const Primitive* skip) const;
     [[gnu::noinline]] int AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const;
     void ReleaseEmbree();
     // The faces' part of the queries, through Embree, after the tree's.
@@ -244,6 +249,22 @@ void EmbreeRay(const Ray& ray, double limit, double back, RTCRay& out) {
     out.flags = 0;
 }
 
+// EmbreeRay into lane i of a packet.
+void EmbreeLane(const Ray& ray, double limit, double back, RTCRay8& out, int i) {
+    out.org_x[i] = static_cast<float>(ray.origin.x - back * ray.direction.x);
+    out.org_y[i] = static_cast<float>(ray.origin.y - back * ray.direction.y);
+    out.org_z[i] = static_cast<float>(ray.origin.z - back * ray.direction.z);
+    out.dir_x[i] = static_cast<float>(ray.direction.x);
+    out.dir_y[i] = static_cast<float>(ray.direction.y);
+    out.dir_z[i] = static_cast<float>(ray.direction.z);
+    out.tnear[i] = 0;
+    out.tfar[i] = SegmentEnd(limit, back);
+    out.time[i] = 0;
+    out.mask[i] = 0xFFFFFFFFu;
+    out.id[i] = 0;
+    out.flags[i] = 0;
+}
+
 int EmbreeAccelerator::Nearest(const Ray& ray, double limit, FaceHit& hit,
                                const Primitive* skip) const {
     CountRay();
@@ -259,6 +280,13 @@ int EmbreeAccelerator::NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
     // the limit and the primitive to skip; the pictures stay the same.
     if (lone_ != nullptr) return Intersect(lone_, ray, hit);
     double best = limit;
+    const int found = NearestOfShapes(ray, best, hit, skip);
+    if (scene_ == nullptr) return found;
+    return NearestFace(ray, best, hit, skip, found);
+}
+
+inline int EmbreeAccelerator::NearestOfShapes(const Ray& ray, double& best, FaceHit& hit,
+                                              const Primitive* skip) const {
     int found = 0;
     for (const Primitive* record : outside_) {
         Hit local;
@@ -268,9 +296,49 @@ int EmbreeAccelerator::NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
             found = 1;
         }
     }
-    found |= tree_.Nearest(ray, best, hit, skip);
-    if (scene_ == nullptr) return found;
-    return NearestFace(ray, best, hit, skip, found);
+    return found | tree_.Nearest(ray, best, hit, skip);
+}
+
+void EmbreeAccelerator::NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits,
+                                     int* found, const Primitive* skip) const {
+    if (scene_ == nullptr || lone_ != nullptr) {
+        for (int i = 0; i < count; ++i) found[i] = Nearest(rays[i], limit, hits[i], skip);
+        return;
+    }
+    // Each lane is the ray's NearestOfAll: the shapes first, then Embree's
+    // faces from the nearest distance they left, all the lanes in one
+    // packet. A ray Embree cannot take tests every face in turn instead.
+    CountRays(count);
+    QueryLanes lanes;
+    rtcInitIntersectContext(&lanes.embree);
+    RTCRayHit8 packet;
+    alignas(32) int valid[QueryLanes::kLanes] = {};
+    const std::uint64_t skipFace = skip != nullptr ? BuiltFaceKey(skip) : kNoFaceKey;
+    int traced = 0;
+    for (int i = 0; i < count; ++i) {
+        const Ray& ray = rays[i];
+        double best = limit;
+        Query& query = lanes.lane[i];
+        query.found = facesOnly_ ? 0 : NearestOfShapes(ray, best, hits[i], skip);
+        query.ray = &ray;
+        query.skip = skip;
+        query.skipFace = skipFace;
+        query.best = best;
+        query.hit = &hits[i];
+        query.roomTaken = false;
+        if (!EmbreeTakes(ray, best, query.back)) {
+            found[i] = faces_.AcceptEach(query, false);
+            continue;
+        }
+        valid[i] = -1;
+        ++traced;
+        EmbreeLane(ray, best, query.back, packet.ray, i);
+        packet.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
+    }
+    if (traced == 0) return;
+    rtcIntersect8(valid, scene_, &lanes.embree, &packet);
+    for (int i = 0; i < count; ++i)
+        if (valid[i] != 0) found[i] = lanes.lane[i].found;
 }
 
 int EmbreeAccelerator::NearestFace(const Ray& ray, double best, FaceHit& hit, const Primitive* skip,

@@ -1,6 +1,9 @@
 #include "lumra/fast/embree_faces.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -13,21 +16,50 @@ inline const Primitive* RecordOf(void* records, unsigned int primID) {
     return static_cast<const Primitive* const*>(records)[primID];
 }
 
-// Embree's triangle test finds the candidates; ours decides them. Queries go
-// one ray at a time (rtcIntersect1, rtcOccluded1), so N is 1. An accepted
-// hit of a nearest-hit query sets the ray's end from our distance, not
-// Embree's, with the slack of SegmentEnd: no nearer candidate is culled by
-// a float that rounded below it.
-void FilterFace(const RTCFilterFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    const unsigned primID = RTCHitN_primID(args->hit, args->N, 0);
-    Query& query = QueryOf(args->context);
-    if (Accept(query, RecordOf(args->geometryUserPtr, primID)) == 0) {
-        args->valid[0] = 0;
+// Embree's triangle test finds the candidates; ours decides them, each lane
+// with its own query: a single ray's (N = 1) or a packet's (QueryLanes). An
+// accepted hit of a nearest-hit query sets the lane's end from our
+// distance, not Embree's, with the slack of SegmentEnd: no nearer
+// candidate is culled by a float that rounded below it.
+template <class Decide>
+inline void FilterLanes(const RTCFilterFunctionNArguments* args, Decide decide) {
+    const unsigned n = args->N;
+    if (n == 1) {
+        if (args->valid[0] == 0) return;
+        Query& query = QueryOf(args->context);
+        if (decide(query, RTCHitN_primID(args->hit, 1, 0)) == 0) {
+            args->valid[0] = 0;
+            return;
+        }
+        if (query.hit != nullptr)
+            RTCRayN_tfar(args->ray, 1, 0) = SegmentEnd(query.best, query.back);
         return;
     }
-    if (query.hit != nullptr)
-        RTCRayN_tfar(args->ray, args->N, 0) = SegmentEnd(query.best, query.back);
+    QueryLanes& lanes = LanesOf(args->context);
+    // The packet's lanes are eight (rtcIntersect8): their mask in one step.
+    const __m128i zero = _mm_setzero_si128();
+    const auto* valid = reinterpret_cast<const __m128i*>(args->valid);
+    const int low =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(valid), zero)));
+    const int high =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(valid + 1), zero)));
+    for (unsigned left = ~(low | high << 4) & 0xFFu; left != 0; left &= left - 1) {
+        const unsigned i = static_cast<unsigned>(std::countr_zero(left));
+        Query& query = lanes.lane[i];
+        if (decide(query, RTCHitN_primID(args->hit, n, i)) == 0) {
+            args->valid[i] = 0;
+            continue;
+        }
+        if (query.hit != nullptr)
+            RTCRayN_tfar(args->ray, n, i) = SegmentEnd(query.best, query.back);
+    }
+}
+
+void FilterFace(const RTCFilterFunctionNArguments* args) {
+    void* records = args->geometryUserPtr;
+    FilterLanes(args, [records](Query& query, unsigned primID) {
+        return Accept(query, RecordOf(records, primID));
+    });
 }
 
 // Decides compact face `face` of `Group` with its record built for the
@@ -57,16 +89,10 @@ int AcceptCompact(Query& query, const CompactFaces& faces, std::uint32_t face) {
 
 template <int Group>
 void FilterCompactFace(const RTCFilterFunctionNArguments* args) {
-    if (args->valid[0] == 0) return;
-    const unsigned face = RTCHitN_primID(args->hit, args->N, 0);
-    Query& query = QueryOf(args->context);
     const auto& faces = *static_cast<const CompactFaces*>(args->geometryUserPtr);
-    if (AcceptCompact<Group>(query, faces, face) == 0) {
-        args->valid[0] = 0;
-        return;
-    }
-    if (query.hit != nullptr)
-        RTCRayN_tfar(args->ray, args->N, 0) = SegmentEnd(query.best, query.back);
+    FilterLanes(args, [&faces](Query& query, unsigned face) {
+        return AcceptCompact<Group>(query, faces, face);
+    });
 }
 
 constexpr RTCFilterFunctionN kCompactFilters[kFaceGroupCount] = {

@@ -52,6 +52,20 @@ inline float SegmentEnd(double distance, double back) {
 
 inline Query& QueryOf(RTCIntersectContext* context) { return *reinterpret_cast<Query*>(context); }
 
+// What a packet of rays (rtcIntersect8) carries through Embree: a query for
+// each lane. Embree hands its callbacks all the packet's lanes (N = 8) with
+// the valid mask, a single ray's (rtcIntersect1, rtcOccluded1) alone
+// (N = 1, a Query).
+struct QueryLanes {
+    static constexpr int kLanes = 8;
+    RTCIntersectContext embree;
+    Query lane[kLanes];
+};
+
+inline QueryLanes& LanesOf(RTCIntersectContext* context) {
+    return *reinterpret_cast<QueryLanes*>(context);
+}
+
 // Decides a candidate with the primitive's own test: a hit other than `skip`
 // strictly nearer than every hit accepted before. Returns 1 when accepted.
 inline int Accept(Query& query, const Primitive* record) {

@@ -133,11 +133,15 @@ namespace {
 
 }  // namespace
 
-void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+bool PinholeCamera(const Tracer& tracer) {
     const Camera& camera = tracer.scene.camera;
     // A lens with no samples (never accepted from a scene) behaves as a
     // pinhole rather than averaging over nothing.
-    if (!(camera.aperture > 0) || camera.camera_samples < 1) {
+    return !(camera.aperture > 0) || camera.camera_samples < 1;
+}
+
+void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth) {
+    if (PinholeCamera(tracer)) {
         TraceRay(tracer, ray, color, depth);
         return;
     }

@@ -31,6 +31,10 @@ void PrimaryRay(const Tracer& tracer, double x, double y, Ray& ray);
 // once.
 void PrimaryRow(const Tracer& tracer, double y, int count, Vector3* directions);
 
+// Whether the camera has no lens to sample: SampleCamera then traces the
+// primary ray alone.
+bool PinholeCamera(const Tracer& tracer);
+
 // Fills `color` with the light arriving along the primary ray (averaging lens
 // samples when the camera has an aperture).
 void SampleCamera(const Tracer& tracer, const Ray& ray, Color& color, int& depth);

@@ -8,6 +8,7 @@
 #include "lumra/scene/fatal.h"
 #include "lumra/scene/random.h"
 #include "lumra/shading/camera.h"
+#include "lumra/shading/trace.h"
 #include "lumra/shading/tracer.h"
 
 void CameraSampler::Sample(double x, double y, Ray& ray, Color& color, int& depth) const {
@@ -42,6 +43,28 @@ inline void StoreBytes(unsigned char* to, const Color& c) {
     to[2] = ColorByte(c.blue);
 }
 
+// The pixel centres of a pinhole camera's row, whose primary rays `aims`
+// holds: the accelerator traces them in groups (NearestBatch), which it may
+// walk together, and each is shaded as TraceRay shades it.
+void TraceRowAimed(unsigned char* bytes, int count, int y, const Tracer& tracer,
+                   const Vector3* aims, Ray& ray, Color& color, int& depth) {
+    constexpr int kGroup = Accelerator::kBatchRays;
+    Ray rays[kGroup];
+    FaceHit hits[kGroup];
+    int found[kGroup];
+    for (int first = 0; first < count && !StopRequested(); first += kGroup) {
+        const int n = count - first < kGroup ? count - first : kGroup;
+        for (int k = 0; k < n; ++k) rays[k] = {ray.origin, aims[first + k]};
+        tracer.accelerator.NearestBatch(rays, n, kMissDistance, hits, found, nullptr);
+        for (int k = 0; k < n && !StopRequested(); ++k) {
+            KeyRandom(first + k, y, 1);
+            ray.direction = aims[first + k];
+            ShadeTraced(tracer, ray, found[k], hits[k], color, depth);
+            StoreBytes(bytes + 3 * (first + k), color);
+        }
+    }
+}
+
 // One sample per pixel centre (or a jittered point of the pixel) for the
 // pixels 0..count-1 of row y, stored as bytes. Each sample is keyed by its
 // point, so a point sampled again (the row above a band or run) draws the
@@ -53,6 +76,10 @@ void SampleRow(unsigned char* bytes, int count, int y, const RowIo& io, Ray& ray
     if (aims != nullptr && !jitter && io.camera != nullptr) {
         const Tracer& tracer = *io.camera;
         PrimaryRow(tracer, y + 0.5, count, aims);
+        if (PinholeCamera(tracer) && depth <= kMaxTraceDepth) {
+            TraceRowAimed(bytes, count, y, tracer, aims, ray, color, depth);
+            return;
+        }
         for (int j = 0; j < count && !StopRequested(); ++j) {
             KeyRandom(j, y, 1);
             ray.direction = aims[j];

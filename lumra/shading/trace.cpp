@@ -78,6 +78,17 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) 
     return hit.distance;
 }
 
+void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit, Color& color,
+                 int& depth) {
+    color = {0, 0, 0};
+    if (found == 0) {
+        const Settings& s = tracer.scene.settings;
+        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        return;
+    }
+    ShadeHit(tracer, ray, hit, color, depth);
+}
+
 void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
                 int& depth, const Hit& hit) {
     const Primitive* primitive = hit.primitive;

@@ -10,6 +10,12 @@ struct Tracer;
 // returns the distance of the hit (1e10 on a miss, 0 when refused by depth).
 double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth);
 
+// What TraceRay gives for a ray whose nearest hit the caller found itself
+// (`found`, `hit`: Nearest(ray, kMissDistance, hit, nullptr)), at a depth
+// TraceRay traces at.
+void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit, Color& color,
+                 int& depth);
+
 // The color at a hit: `at` is what SurfaceAt filled for it, `hit` what
 // the accelerator reported.
 void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,

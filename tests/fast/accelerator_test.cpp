@@ -509,6 +509,97 @@ TEST_F(CompactFacesTest, RecordAndCompactFacesTogether) {
     }
 }
 
+// Sends batches of one to eight rays through NearestBatch, each lane checked
+// against Nearest on its ray alone: the same answer and, bit for bit, the
+// same distance, side, point, normal and texture coordinates (a compact
+// face's record built in its own lane's room). Half the batches are narrow
+// fans, as a camera row aims its rays, whose lanes meet the same faces in
+// one callback; some hold a ray the kernel cannot take, a finite limit or a
+// primitive to skip. Returns the lanes that differ; `hits` counts the lanes
+// that hit.
+int CompareBatches(const Accelerator& structure, const Scene& shaded, unsigned seed, int& hits) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> place(-12, 12), spread(-0.03, 0.03);
+    std::normal_distribution<double> turn(0, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kLanes = Accelerator::kBatchRays;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int differing = 0;
+    FaceHit prior{};
+    for (int b = 0; b < 800; ++b) {
+        const int count = 1 + b % kLanes;
+        const Vector3 origin{place(random), place(random), place(random)};
+        const Vector3 aim = Normalized(
+            Sub(Scale(0.3, Vector3{place(random), place(random), place(random)}), origin));
+        Ray rays[kLanes];
+        for (int k = 0; k < count; ++k) {
+            const Vector3 d = b % 2 == 0 ? AddScaled(aim, 1, {spread(random), spread(random), 0})
+                                         : Vector3{turn(random), turn(random), turn(random)};
+            rays[k] = {origin, Normalized(d)};
+        }
+        if (b % 7 == 3) rays[b % count].direction = {nan, nan, nan};
+        const double limit = b % 3 == 0 ? 1e10 : 5 + std::fabs(place(random));
+        const Primitive* skip = nullptr;
+        if (b % 4 == 1 && structure.Nearest(rays[0], 1e10, prior, nullptr) != 0)
+            skip = prior.primitive;
+        FaceHit batch[kLanes];
+        int found[kLanes];
+        for (int k = 0; k < kLanes; ++k) {
+            std::memset(static_cast<void*>(&batch[k]), 0xA5, sizeof batch[k]);
+            found[k] = -1;
+        }
+        structure.NearestBatch(rays, count, limit, batch, found, skip);
+        for (int k = 0; k < count; ++k) {
+            FaceHit alone{};
+            const int want = structure.Nearest(rays[k], limit, alone, skip);
+            if (found[k] != want) {
+                ++differing;
+                continue;
+            }
+            if (want == 0) continue;
+            ++hits;
+            SurfacePoint a{}, g{};
+            SurfaceAt(rays[k], alone, a, shaded);
+            SurfaceAt(rays[k], batch[k], g, shaded);
+            if (!same(batch[k].distance, alone.distance) || batch[k].entering != alone.entering ||
+                !same(g.point, a.point) || !same(g.normal, a.normal) || !same(g.u, a.u) ||
+                !same(g.v, a.v))
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+TEST_F(CompactFacesTest, BatchesOfRaysAnswerAsEachRayAlone) {
+    struct Case {
+        const char* name;
+        bool compactFaces;
+        bool fewFaces;
+    };
+    // A mesh alone, Embree's faces beside the shapes' tree and a plane, and
+    // faces few enough to join the shapes' tree (no Embree at all).
+    const Case cases[] = {{"compact faces alone", true, false},
+                          {"faces beside shapes and a plane", false, false},
+                          {"few faces among shapes", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = Scene();
+        compact = Scene();
+        const Scene* shaded = &scene;
+        if (c.compactFaces) {
+            AddRandomFaces(21, 150);
+            shaded = &compact;
+        } else {
+            AddRandomShapes(c.fewFaces ? 4 : 1, 200, c.fewFaces);
+        }
+        fast_ = MakeEmbreeAccelerator();
+        fast_->Build(*shaded);
+        int hits = 0;
+        EXPECT_EQ(CompareBatches(*fast_, *shaded, 31, hits), 0);
+        EXPECT_GT(hits, 600);
+    }
+}
+
 // Where compact faces need records of the kernel's own: among more shapes
 // than faces (decided with the shapes), a face alone (which answers past the
 // limit and the face to skip, as the hierarchy's lone primitive does), a
