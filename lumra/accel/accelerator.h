@@ -44,6 +44,16 @@ class Accelerator {
     // Returns 1 when any primitive other than `skip` is hit at a distance
     // strictly below `limit` (shadow rays).
     virtual int Any(const Ray& ray, double limit, const Primitive* skip) const = 0;
+    // Any for rays[0..count-1] (count at most kBatchRays), each with its own
+    // limit and primitive to skip, answers[i] its answer; by default Any on
+    // each ray in turn.
+    virtual void AnyBatch(const Ray* rays, const double* limits, const Primitive* const* skips,
+                          int count, int* answers) const {
+        for (int i = 0; i < count; ++i) answers[i] = Any(rays[i], limits[i], skips[i]);
+    }
+    // Whether AnyBatch traces its rays together, so that gathering them
+    // pays.
+    virtual bool BatchesAny() const { return false; }
     // Shows the built structure's boxes to `visitor`, for checks and tools;
     // returns false, showing nothing, when the structure keeps none it can
     // show.

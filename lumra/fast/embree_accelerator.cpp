@@ -78,6 +78,9 @@ class EmbreeAccelerator final : public Accelerator {
     void NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits, int* found,
                       const Primitive* skip) const override;
     int Any(const Ray& ray, double limit, const Primitive* skip) const override;
+    void AnyBatch(const Ray* rays, const double* limits, const Primitive* const* skips, int count,
+                  int* answers) const override;
+    bool BatchesAny() const override { return facesOnly_; }
     bool Walk(BoxVisitor& visitor) const override;
 
   private:
@@ -390,6 +393,39 @@ int EmbreeAccelerator::AnyFace(const Ray& ray, double limit, const Primitive* sk
     EmbreeRay(ray, limit, query.back, shadow);
     rtcOccluded1(scene_, &query.embree, &shadow);
     return query.found;
+}
+
+void EmbreeAccelerator::AnyBatch(const Ray* rays, const double* limits,
+                                 const Primitive* const* skips, int count, int* answers) const {
+    // Only a mesh alone goes in packets: elsewhere each ray's shapes and
+    // recent occluder come first, ray by ray.
+    if (!facesOnly_) {
+        for (int i = 0; i < count; ++i) answers[i] = Any(rays[i], limits[i], skips[i]);
+        return;
+    }
+    CountRays(count);
+    QueryLanes lanes;
+    rtcInitIntersectContext(&lanes.embree);
+    RTCRay8 packet;
+    alignas(32) int valid[QueryLanes::kLanes] = {};
+    int traced = 0;
+    for (int i = 0; i < count; ++i) {
+        const Ray& ray = rays[i];
+        Query& query = lanes.lane[i];
+        Begin(query, ray, limits[i], skips[i]);
+        query.hit = nullptr;
+        if (!EmbreeTakes(ray, limits[i], query.back)) {
+            answers[i] = faces_.AcceptEach(query, true);
+            continue;
+        }
+        valid[i] = -1;
+        ++traced;
+        EmbreeLane(ray, limits[i], query.back, packet, i);
+    }
+    if (traced == 0) return;
+    rtcOccluded8(valid, scene_, &lanes.embree, &packet);
+    for (int i = 0; i < count; ++i)
+        if (valid[i] != 0) answers[i] = lanes.lane[i].found;
 }
 
 bool EmbreeAccelerator::Walk(BoxVisitor& visitor) const {

@@ -52,14 +52,23 @@ void TraceRowAimed(unsigned char* bytes, int count, int y, const Tracer& tracer,
     Ray rays[kGroup];
     FaceHit hits[kGroup];
     int found[kGroup];
+    HitBatch batch;
+    // The hits' shadow rays are gathered where the accelerator traces them
+    // together.
+    const bool shadows = tracer.accelerator.BatchesAny();
     for (int first = 0; first < count && !StopRequested(); first += kGroup) {
         const int n = count - first < kGroup ? count - first : kGroup;
         for (int k = 0; k < n; ++k) rays[k] = {ray.origin, aims[first + k]};
         tracer.accelerator.NearestBatch(rays, n, kMissDistance, hits, found, nullptr);
+        if (shadows) PrepareBatch(tracer, rays, n, found, hits, batch);
         for (int k = 0; k < n && !StopRequested(); ++k) {
             KeyRandom(first + k, y, 1);
             ray.direction = aims[first + k];
-            ShadeTraced(tracer, ray, found[k], hits[k], color, depth);
+            if (shadows) {
+                ShadeBatched(tracer, ray, found[k], hits[k], batch, k, color, depth);
+            } else {
+                ShadeTraced(tracer, ray, found[k], hits[k], color, depth);
+            }
             StoreBytes(bytes + 3 * (first + k), color);
         }
     }

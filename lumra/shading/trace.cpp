@@ -8,6 +8,7 @@
 #include "lumra/shading/trace.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "lumra/accel/accelerator.h"
 #include "lumra/scene/fatal.h"
@@ -36,7 +37,7 @@ Vector3 RandomUnitOffset() {
 // normalize(D / |N.D| + 2N). A ray that grazes the surface (N.D = 0, or so
 // close that D / |N.D| overflows) has no such direction; its limit is D
 // itself, which is what the ray then continues along.
-Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
+[[gnu::always_inline]] inline Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
     double c = std::fabs(Dot(N, D));
     Vector3 R = {D.x / c + 2 * N.x, D.y / c + 2 * N.y, D.z / c + 2 * N.z};
     Normalize(R);
@@ -48,18 +49,73 @@ Vector3 MirrorDirection(const Vector3& D, const Vector3& N) {
 
 namespace {
 
+// ShadePoint; with kAnswered the shadow ray `answered` holds, when not
+// nullptr, is answered already (PrepareBatch).
+template <bool kAnswered>
+void ShadeAt(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color, int& depth,
+             const Hit& hit, const ShadowAnswer* answered);
+
+// The color at the hit of a traced ray at its surface point `at`.
+template <bool kAnswered>
+void ShadeHitAt(const Tracer& tracer, const Ray& ray, const Hit& hit, const SurfacePoint& at,
+                Color& color, int& depth, const ShadowAnswer* answered) {
+    ShadeAt<kAnswered>(tracer, ray, at, color, depth, hit, answered);
+
+    // The only clamp: nothing above 1, no lower bound.
+    if (color.red > 1) color.red = 1;
+    if (color.green > 1) color.green = 1;
+    if (color.blue > 1) color.blue = 1;
+}
+
 // The color at the hit of a traced ray. Kept apart from TraceRay, whose rays
 // that hit nothing then save and set up less.
 [[gnu::noinline]] void ShadeHit(const Tracer& tracer, const Ray& ray, const Hit& hit, Color& color,
                                 int& depth) {
     SurfacePoint at;
     SurfaceAt(ray, hit, at, tracer.scene);
-    ShadePoint(tracer, ray, at, color, depth, hit);
+    ShadeHitAt<false>(tracer, ray, hit, at, color, depth, nullptr);
+}
 
-    // The only clamp: nothing above 1, no lower bound.
-    if (color.red > 1) color.red = 1;
-    if (color.green > 1) color.green = 1;
-    if (color.blue > 1) color.blue = 1;
+// Whether ShadePoint traces light L's shadow ray along `Ld` from a point of
+// surface S with normal N (R: the mirror direction where S has a
+// highlight). The fast engine traces no sharp shadow ray whose answer
+// neither the diffuse term nor the highlight uses (a light behind the
+// surface, seen without a highlight); a soft one still draws its numbers,
+// which the draws after it need.
+inline bool ShadowTraced(const Settings& settings, const Light* L, const Surface& S,
+                         const Vector3& N, const Vector3& Ld, const Vector3& R) {
+    return !(settings.engine == Engine::Fast && L->shadow_type == ShadowType::Sharp &&
+             !(Dot(N, Ld) > kCosineThreshold && S.diffuse > 0) &&
+             !(S.specular > 0 && Dot(Ld, R) > kCosineThreshold));
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether `answered` is the answer of this shadow ray.
+[[gnu::noinline]] bool Answers(const ShadowAnswer& answered, const Primitive* primitive,
+                               const Ray& lightRay, double distance) {
+    return answered.skip == primitive && SameBits(answered.ray, lightRay) &&
+           SameBits(answered.distance, distance);
+}
+
+// ShadowSharp, inlined into the shading of each light; with kAnswered it
+// takes the answer `answered` holds for exactly its ray, once.
+template <bool kAnswered>
+[[gnu::always_inline]] inline Color SharpShadow(const Tracer& tracer, const Light* light,
+                                                const Primitive* primitive, const Ray& lightRay,
+                                                double distance, const ShadowAnswer*& answered) {
+    int blocked;
+    if (kAnswered && answered != nullptr && Answers(*answered, primitive, lightRay, distance)) {
+        blocked = answered->blocked;
+        answered = nullptr;
+    } else {
+        blocked = tracer.accelerator.Any(lightRay, distance, primitive);
+    }
+    if (blocked != 0) return {0, 0, 0};
+    return light->color();
 }
 
 }  // namespace
@@ -78,6 +134,46 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) 
     return hit.distance;
 }
 
+void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* found,
+                  const FaceHit* hits, HitBatch& batch) {
+    constexpr int kLanes = Accelerator::kBatchRays;
+    const auto* L = static_cast<const Light*>(tracer.scene.lights);
+    const bool sharpPoint =
+        L != nullptr && L->light_type == LightType::Point && L->shadow_type == ShadowType::Sharp;
+    Ray shadows[kLanes];
+    double limits[kLanes];
+    const Primitive* skips[kLanes];
+    int lanes[kLanes];
+    int traced = 0;
+    for (int k = 0; k < count; ++k) {
+        batch.answered[k] = false;
+        if (found[k] == 0) continue;
+        SurfacePoint& at = batch.at[k];
+        SurfaceAt(rays[k], hits[k], at, tracer.scene);
+        if (!sharpPoint) continue;
+        // As ShadePoint starts on its first light.
+        const Surface& S = *hits[k].primitive->surface;
+        const Vector3& D = rays[k].direction;
+        const Vector3 R = S.specular > 0 ? MirrorDirection(D, at.normal) : D;
+        ShadowAnswer& shadow = batch.shadow[k];
+        shadow.distance = LightDirection(L, at.point, shadow.ray);
+        if (!ShadowTraced(tracer.scene.settings, L, S, at.normal, shadow.ray.direction, R))
+            continue;
+        shadow.skip = hits[k].primitive;
+        shadows[traced] = shadow.ray;
+        limits[traced] = shadow.distance;
+        skips[traced] = shadow.skip;
+        lanes[traced++] = k;
+    }
+    if (traced == 0) return;
+    int blocked[kLanes];
+    tracer.accelerator.AnyBatch(shadows, limits, skips, traced, blocked);
+    for (int i = 0; i < traced; ++i) {
+        batch.shadow[lanes[i]].blocked = blocked[i];
+        batch.answered[lanes[i]] = true;
+    }
+}
+
 void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit, Color& color,
                  int& depth) {
     color = {0, 0, 0};
@@ -89,15 +185,35 @@ void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit
     ShadeHit(tracer, ray, hit, color, depth);
 }
 
+void ShadeBatched(const Tracer& tracer, const Ray& ray, int found, const Hit& hit,
+                  const HitBatch& batch, int k, Color& color, int& depth) {
+    color = {0, 0, 0};
+    if (found == 0) {
+        const Settings& s = tracer.scene.settings;
+        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        return;
+    }
+    ShadeHitAt<true>(tracer, ray, hit, batch.at[k], color, depth,
+                     batch.answered[k] ? &batch.shadow[k] : nullptr);
+}
+
 void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
                 int& depth, const Hit& hit) {
+    ShadeAt<false>(tracer, ray, at, color, depth, hit, nullptr);
+}
+
+namespace {
+
+template <bool kAnswered>
+[[gnu::always_inline]] inline void ShadeAt(const Tracer& tracer, const Ray& ray,
+                                           const SurfacePoint& at, Color& color, int& depth,
+                                           const Hit& hit, const ShadowAnswer* answered) {
     const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
     const Vector3& N = at.normal;
     const Vector3& P = at.point;
     const Vector3& D = ray.direction;
     const Settings& settings = tracer.scene.settings;
-    const bool skipUnusedShadows = settings.engine == Engine::Fast;
 
     Ray reflected;
     reflected.origin = P;
@@ -132,17 +248,10 @@ void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Co
             if (!(c >= L->cos_min)) f = (c - L->cos_max) / (L->cos_min - L->cos_max);
         }
 
-        // The fast engine traces no sharp shadow ray whose answer neither
-        // term below uses (a light behind the surface, seen without a
-        // highlight); a soft one still draws its numbers, which the draws
-        // after it need.
-        if (skipUnusedShadows && L->shadow_type == ShadowType::Sharp &&
-            !(Dot(N, Ld) > kCosineThreshold && S.diffuse > 0) &&
-            !(S.specular > 0 && Dot(Ld, R) > kCosineThreshold))
-            continue;
+        if (!ShadowTraced(settings, L, S, N, Ld, R)) continue;
         Color Lc = L->shadow_type == ShadowType::Smooth
                        ? ShadowSmooth(tracer, L, primitive, lightRay, dist)
-                       : ShadowSharp(tracer, L, primitive, lightRay, dist);
+                       : SharpShadow<kAnswered>(tracer, L, primitive, lightRay, dist, answered);
 
         double n = Dot(N, Ld);
         if (n > kCosineThreshold && S.diffuse > 0) {
@@ -235,6 +344,8 @@ void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Co
     }
 }
 
+}  // namespace
+
 double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
     Vector3 v = Sub(light->position, point);
     lightRay.origin = point;
@@ -244,8 +355,8 @@ double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
 
 Color ShadowSharp(const Tracer& tracer, const Light* light, const Primitive* primitive,
                   const Ray& lightRay, double distance) {
-    if (tracer.accelerator.Any(lightRay, distance, primitive)) return {0, 0, 0};
-    return light->color();
+    const ShadowAnswer* none = nullptr;
+    return SharpShadow<false>(tracer, light, primitive, lightRay, distance, none);
 }
 
 Color ShadowSmooth(const Tracer& tracer, const Light* light, const Primitive* primitive,

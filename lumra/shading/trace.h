@@ -1,6 +1,7 @@
 // Tracing a ray and shading what it hits.
 #pragma once
 
+#include "lumra/accel/accelerator.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/scene.h"
 
@@ -15,6 +16,29 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth);
 // TraceRay traces at.
 void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit, Color& color,
                  int& depth);
+
+// A batch of primary rays whose nearest hits the caller found itself
+// (Nearest(ray, kMissDistance, hit, nullptr) for each), made ready to
+// shade: each hit's surface point, and the sharp shadow ray towards the
+// scene's first light (a point light) that its shading traces, all of them
+// answered together (AnyBatch).
+struct ShadowAnswer {
+    Ray ray;
+    double distance;
+    const Primitive* skip;
+    int blocked;
+};
+struct HitBatch {
+    SurfacePoint at[Accelerator::kBatchRays];
+    ShadowAnswer shadow[Accelerator::kBatchRays];
+    bool answered[Accelerator::kBatchRays];
+};
+void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* found,
+                  const FaceHit* hits, HitBatch& batch);
+// What TraceRay gives for ray k of a prepared batch, at a depth TraceRay
+// traces at.
+void ShadeBatched(const Tracer& tracer, const Ray& ray, int found, const Hit& hit,
+                  const HitBatch& batch, int k, Color& color, int& depth);
 
 // The color at a hit: `at` is what SurfaceAt filled for it, `hit` what
 // the accelerator reported.

@@ -389,6 +389,25 @@ class CompactFacesTest : public AcceleratorTest {
         }
     }
 
+    // A wavy heightfield of n x n squares over [-8, 8]^2 at height `z`, two
+    // faces a square, smooth ones in the odd rows: a mesh Embree holds
+    // every face of.
+    void AddGrid(int n, double z) {
+        const Surface surface{};
+        auto at = [&](int i, int j) {
+            const double x = -8 + 16.0 * i / n, y = -8 + 16.0 * j / n;
+            return Vector3{x, y, z + std::sin(x) * std::cos(y)};
+        };
+        const Vector3 normals[3] = {{0, 0.2, 1}, {0.1, 0, 1}, {0, 0, 1}};
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const Vector3 lower[3] = {at(i, j), at(i + 1, j), at(i, j + 1)};
+                const Vector3 upper[3] = {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                AddFace(lower, j % 2 == 1 ? normals : nullptr, nullptr, surface);
+                AddFace(upper, j % 2 == 1 ? normals : nullptr, nullptr, surface);
+            }
+    }
+
     // Sends random rays, each with a shadow ray from its hit skipping the
     // face it leaves; returns how many hit, counting disagreements. The
     // hierarchy is the reference for a lone face, which both answer alone.
@@ -515,7 +534,9 @@ TEST_F(CompactFacesTest, RecordAndCompactFacesTogether) {
 // face's record built in its own lane's room). Half the batches are narrow
 // fans, as a camera row aims its rays, whose lanes meet the same faces in
 // one callback; some hold a ray the kernel cannot take, a finite limit or a
-// primitive to skip. Returns the lanes that differ; `hits` counts the lanes
+// primitive to skip. From the lanes' hits, shadow rays towards one light
+// (each skipping the face it leaves, up to the light) go through AnyBatch,
+// each against Any. Returns the lanes that differ; `hits` counts the lanes
 // that hit.
 int CompareBatches(const Accelerator& structure, const Scene& shaded, unsigned seed, int& hits) {
     std::mt19937 random(seed);
@@ -549,6 +570,11 @@ int CompareBatches(const Accelerator& structure, const Scene& shaded, unsigned s
             found[k] = -1;
         }
         structure.NearestBatch(rays, count, limit, batch, found, skip);
+        const Vector3 light{place(random), place(random), 20};
+        Ray shadows[kLanes];
+        double limits[kLanes];
+        const Primitive* skips[kLanes];
+        int lit = 0;
         for (int k = 0; k < count; ++k) {
             FaceHit alone{};
             const int want = structure.Nearest(rays[k], limit, alone, skip);
@@ -565,7 +591,17 @@ int CompareBatches(const Accelerator& structure, const Scene& shaded, unsigned s
                 !same(g.point, a.point) || !same(g.normal, a.normal) || !same(g.u, a.u) ||
                 !same(g.v, a.v))
                 ++differing;
+            const Vector3 toLight = Sub(light, g.point);
+            shadows[lit] = {g.point, Normalized(toLight)};
+            limits[lit] = b % 5 == 2 ? 1e10 : Length(toLight);
+            skips[lit++] = batch[k].primitive;
         }
+        if (b % 7 == 3 && lit > 0) shadows[b % lit].direction = {nan, nan, nan};
+        int blocked[kLanes];
+        std::fill(blocked, blocked + kLanes, -1);
+        structure.AnyBatch(shadows, limits, skips, lit, blocked);
+        for (int k = 0; k < lit; ++k)
+            if (blocked[k] != structure.Any(shadows[k], limits[k], skips[k])) ++differing;
     }
     return differing;
 }
@@ -576,8 +612,9 @@ TEST_F(CompactFacesTest, BatchesOfRaysAnswerAsEachRayAlone) {
         bool compactFaces;
         bool fewFaces;
     };
-    // A mesh alone, Embree's faces beside the shapes' tree and a plane, and
-    // faces few enough to join the shapes' tree (no Embree at all).
+    // A mesh alone (two heightfields, the upper one shadowing the lower),
+    // Embree's faces beside the shapes' tree and a plane, and faces few
+    // enough to join the shapes' tree (no Embree at all).
     const Case cases[] = {{"compact faces alone", true, false},
                           {"faces beside shapes and a plane", false, false},
                           {"few faces among shapes", false, true}};
@@ -587,7 +624,8 @@ TEST_F(CompactFacesTest, BatchesOfRaysAnswerAsEachRayAlone) {
         compact = Scene();
         const Scene* shaded = &scene;
         if (c.compactFaces) {
-            AddRandomFaces(21, 150);
+            AddGrid(24, -2);
+            AddGrid(5, 5);
             shaded = &compact;
         } else {
             AddRandomShapes(c.fewFaces ? 4 : 1, 200, c.fewFaces);

@@ -189,38 +189,82 @@ class RowKeeper final : public RowSink {
     int width_;
 };
 
+// Another accelerator's answers, counting the rays asked; it may say that it
+// traces shadow rays together (BatchesAny), so that rows gather them.
+class CountingAccelerator final : public Accelerator {
+  public:
+    CountingAccelerator(const Accelerator& inner, bool batchesAny)
+        : inner_(inner), batchesAny_(batchesAny) {}
+    void Build(const Scene&) override {}
+    int Nearest(const Ray& ray, double limit, FaceHit& hit, const Primitive* skip) const override {
+        ++rays;
+        return inner_.Nearest(ray, limit, hit, skip);
+    }
+    int Any(const Ray& ray, double limit, const Primitive* skip) const override {
+        ++rays;
+        return inner_.Any(ray, limit, skip);
+    }
+    bool BatchesAny() const override { return batchesAny_; }
+
+    mutable int rays = 0;
+
+  private:
+    const Accelerator& inner_;
+    bool batchesAny_;
+};
+
 // A camera render's rows without jitter aim all their primary rays first
-// (RowIo::camera); they come out as the rows sampled one point at a time,
-// for the plain and the quick renderer, both projections, and with a lens
-// the camera's draws stay in their order.
+// (RowIo::camera) and a pinhole's go to the accelerator in batches, with the
+// shadow rays towards the first light gathered where it traces them
+// together; they come out as the rows sampled one point at a time, asking
+// the same number of rays, for the plain and the quick renderer, both
+// projections and engines (the fast one skips the shadow rays a surface
+// facing away from the light does not use, some of which its highlight
+// does), and with a lens the camera's draws stay in their order.
 TEST_F(CameraTest, RowsAimedAheadAreTheRowsSampledPointByPoint) {
     AddPlane(lumra::Normalized({0.2, -0.3, -1}), -8, MatteSurface({0.9, 0.6, 0.3}, 0.2, 0.8));
-    AddPlane({0, -1, 0}, 2.5, MatteSurface({0.3, 0.7, 0.9}, 0.3, 0.7));
+    Surface shiny = MatteSurface({0.3, 0.7, 0.9}, 0.3, 0.7);
+    shiny.specular = 0.6;
+    shiny.roughness = 4;
+    AddPlane({0, -1, 0}, 2.5, shiny);
+    // Seen on the right, the light behind it; it shadows the first plane.
+    AddPlane({-1, 0, 0}, -2, shiny);
     AddPointLight({4, 6, -2}, {1, 1, 1});
     scene.settings.width = 37;
-    for (double aperture : {0.0, 0.3, -1.0}) {
-        SCOPED_TRACE(aperture);
-        // -1: the fisheye, through a pinhole.
-        scene.camera.projection_type = aperture < 0 ? 1 : 0;
-        scene.camera.aperture = aperture < 0 ? 0 : aperture;
-        scene.camera.camera_samples = 3;
-        scene.camera.focal_length = 9;
-        const Tracer tracer = MakeTracer();
-        const CameraSampler sampler(tracer);
-        for (auto render : {RenderRowsPlain, RenderRowsQuick}) {
-            RowKeeper aimed(37), pointwise(37);
-            RowIo io = CameraRowIo(tracer, sampler, aimed, stdout);
-            ASSERT_EQ(io.camera, &tracer);
-            ResetRandom();
-            render(100, 112, io);
-            io.camera = nullptr;
-            io.sink = &pointwise;
-            ResetRandom();
-            render(100, 112, io);
-            ASSERT_EQ(aimed.rows.size(), 12u);
-            EXPECT_TRUE(aimed.rows == pointwise.rows);
-        }
-    }
+    for (double aperture : {0.0, 0.3, -1.0})
+        for (Engine engine : {Engine::Exact, Engine::Fast})
+            for (bool batchesAny : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << aperture << " " << static_cast<int>(engine) << " " << batchesAny);
+                // -1: the fisheye, through a pinhole.
+                scene.camera.projection_type = aperture < 0 ? 1 : 0;
+                scene.camera.aperture = aperture < 0 ? 0 : aperture;
+                scene.camera.camera_samples = 3;
+                scene.camera.focal_length = 9;
+                scene.settings.engine = engine;
+                MakeTracer();
+                const CountingAccelerator counting(hierarchy_, batchesAny);
+                const Tracer tracer(scene, counting);
+                const CameraSampler sampler(tracer);
+                for (auto render : {RenderRowsPlain, RenderRowsQuick}) {
+                    RowKeeper aimed(37), pointwise(37);
+                    RowIo io = CameraRowIo(tracer, sampler, aimed, stdout);
+                    ASSERT_EQ(io.camera, &tracer);
+                    ResetRandom();
+                    counting.rays = 0;
+                    render(100, 112, io);
+                    const int raysAimed = counting.rays;
+                    io.camera = nullptr;
+                    io.sink = &pointwise;
+                    ResetRandom();
+                    counting.rays = 0;
+                    render(100, 112, io);
+                    ASSERT_EQ(aimed.rows.size(), 12u);
+                    EXPECT_TRUE(aimed.rows == pointwise.rows);
+                    EXPECT_EQ(raysAimed, counting.rays);
+                    EXPECT_GT(raysAimed, 37 * 12);
+                }
+            }
 }
 
 }  // namespace
