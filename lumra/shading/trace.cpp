@@ -53,13 +53,13 @@ namespace {
 // nullptr, is answered already (PrepareBatch).
 template <bool kAnswered>
 void ShadeAt(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color, int& depth,
-             const Hit& hit, const ShadowAnswer* answered);
+             const Hit& hit, const Vector3* mirror, const ShadowAnswer* answered);
 
 // The color at the hit of a traced ray at its surface point `at`.
 template <bool kAnswered>
 void ShadeHitAt(const Tracer& tracer, const Ray& ray, const Hit& hit, const SurfacePoint& at,
-                Color& color, int& depth, const ShadowAnswer* answered) {
-    ShadeAt<kAnswered>(tracer, ray, at, color, depth, hit, answered);
+                Color& color, int& depth, const Vector3* mirror, const ShadowAnswer* answered) {
+    ShadeAt<kAnswered>(tracer, ray, at, color, depth, hit, mirror, answered);
 
     // The only clamp: nothing above 1, no lower bound.
     if (color.red > 1) color.red = 1;
@@ -73,7 +73,7 @@ void ShadeHitAt(const Tracer& tracer, const Ray& ray, const Hit& hit, const Surf
                                 int& depth) {
     SurfacePoint at;
     SurfaceAt(ray, hit, at, tracer.scene);
-    ShadeHitAt<false>(tracer, ray, hit, at, color, depth, nullptr);
+    ShadeHitAt<false>(tracer, ray, hit, at, color, depth, nullptr, nullptr);
 }
 
 // Whether ShadePoint traces light L's shadow ray along `Ld` from a point of
@@ -150,11 +150,12 @@ void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* f
         if (found[k] == 0) continue;
         SurfacePoint& at = batch.at[k];
         SurfaceAt(rays[k], hits[k], at, tracer.scene);
-        if (!sharpPoint) continue;
-        // As ShadePoint starts on its first light.
+        // As ShadePoint starts: its mirror direction, then its first light.
         const Surface& S = *hits[k].primitive->surface;
         const Vector3& D = rays[k].direction;
-        const Vector3 R = S.specular > 0 ? MirrorDirection(D, at.normal) : D;
+        Vector3& R = batch.mirror[k];
+        R = S.specular > 0 || S.reflection > 0 ? MirrorDirection(D, at.normal) : D;
+        if (!sharpPoint) continue;
         ShadowAnswer& shadow = batch.shadow[k];
         shadow.distance = LightDirection(L, at.point, shadow.ray);
         if (!ShadowTraced(tracer.scene.settings, L, S, at.normal, shadow.ray.direction, R))
@@ -193,13 +194,13 @@ void ShadeBatched(const Tracer& tracer, const Ray& ray, int found, const Hit& hi
         color = s.haze_factor > 0 ? s.haze_color : s.background;
         return;
     }
-    ShadeHitAt<true>(tracer, ray, hit, batch.at[k], color, depth,
+    ShadeHitAt<true>(tracer, ray, hit, batch.at[k], color, depth, &batch.mirror[k],
                      batch.answered[k] ? &batch.shadow[k] : nullptr);
 }
 
 void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
                 int& depth, const Hit& hit) {
-    ShadeAt<false>(tracer, ray, at, color, depth, hit, nullptr);
+    ShadeAt<false>(tracer, ray, at, color, depth, hit, nullptr, nullptr);
 }
 
 namespace {
@@ -207,7 +208,8 @@ namespace {
 template <bool kAnswered>
 [[gnu::always_inline]] inline void ShadeAt(const Tracer& tracer, const Ray& ray,
                                            const SurfacePoint& at, Color& color, int& depth,
-                                           const Hit& hit, const ShadowAnswer* answered) {
+                                           const Hit& hit, const Vector3* mirror,
+                                           const ShadowAnswer* answered) {
     const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
     const Vector3& N = at.normal;
@@ -218,7 +220,11 @@ template <bool kAnswered>
     Ray reflected;
     reflected.origin = P;
     reflected.direction = D;
-    if (S.specular > 0 || S.reflection > 0) reflected.direction = MirrorDirection(D, N);
+    if (kAnswered) {
+        reflected.direction = *mirror;
+    } else if (S.specular > 0 || S.reflection > 0) {
+        reflected.direction = MirrorDirection(D, N);
+    }
     const Vector3& R = reflected.direction;
 
     // The colour of the ambient and diffuse terms: the surface's, times its

@@ -19,9 +19,9 @@ void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit
 
 // A batch of primary rays whose nearest hits the caller found itself
 // (Nearest(ray, kMissDistance, hit, nullptr) for each), made ready to
-// shade: each hit's surface point, and the sharp shadow ray towards the
-// scene's first light (a point light) that its shading traces, all of them
-// answered together (AnyBatch).
+// shade: each hit's surface point and mirror direction, and the sharp
+// shadow ray towards the scene's first light (a point light) that its
+// shading traces, all of them answered together (AnyBatch).
 struct ShadowAnswer {
     Ray ray;
     double distance;
@@ -30,6 +30,7 @@ struct ShadowAnswer {
 };
 struct HitBatch {
     SurfacePoint at[Accelerator::kBatchRays];
+    Vector3 mirror[Accelerator::kBatchRays];
     ShadowAnswer shadow[Accelerator::kBatchRays];
     bool answered[Accelerator::kBatchRays];
 };
