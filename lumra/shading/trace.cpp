@@ -8,7 +8,6 @@
 #include "lumra/shading/trace.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "lumra/accel/accelerator.h"
 #include "lumra/scene/fatal.h"
@@ -49,17 +48,18 @@ Vector3 RandomUnitOffset() {
 
 namespace {
 
-// ShadePoint; with kAnswered the shadow ray `answered` holds, when not
-// nullptr, is answered already (PrepareBatch).
+// ShadePoint; with kAnswered the hit's mirror direction and first light's
+// ray (and maybe answer) come prepared (PrepareBatch) in `mirror` and
+// `first`.
 template <bool kAnswered>
 void ShadeAt(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color, int& depth,
-             const Hit& hit, const Vector3* mirror, const ShadowAnswer* answered);
+             const Hit& hit, const Vector3* mirror, const ShadowAnswer* first);
 
 // The color at the hit of a traced ray at its surface point `at`.
 template <bool kAnswered>
 void ShadeHitAt(const Tracer& tracer, const Ray& ray, const Hit& hit, const SurfacePoint& at,
-                Color& color, int& depth, const Vector3* mirror, const ShadowAnswer* answered) {
-    ShadeAt<kAnswered>(tracer, ray, at, color, depth, hit, mirror, answered);
+                Color& color, int& depth, const Vector3* mirror, const ShadowAnswer* first) {
+    ShadeAt<kAnswered>(tracer, ray, at, color, depth, hit, mirror, first);
 
     // The only clamp: nothing above 1, no lower bound.
     if (color.red > 1) color.red = 1;
@@ -89,28 +89,15 @@ inline bool ShadowTraced(const Settings& settings, const Light* L, const Surface
              !(S.specular > 0 && Dot(Ld, R) > kCosineThreshold));
 }
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Whether `answered` is the answer of this shadow ray.
-[[gnu::noinline]] bool Answers(const ShadowAnswer& answered, const Primitive* primitive,
-                               const Ray& lightRay, double distance) {
-    return answered.skip == primitive && SameBits(answered.ray, lightRay) &&
-           SameBits(answered.distance, distance);
-}
-
-// ShadowSharp, inlined into the shading of each light; with kAnswered it
-// takes the answer `answered` holds for exactly its ray, once.
+// ShadowSharp, inlined into the shading of each light; with kAnswered and
+// `first` (the first light's, traced ahead) it takes that answer.
 template <bool kAnswered>
 [[gnu::always_inline]] inline Color SharpShadow(const Tracer& tracer, const Light* light,
                                                 const Primitive* primitive, const Ray& lightRay,
-                                                double distance, const ShadowAnswer*& answered) {
+                                                double distance, const ShadowAnswer* first) {
     int blocked;
-    if (kAnswered && answered != nullptr && Answers(*answered, primitive, lightRay, distance)) {
-        blocked = answered->blocked;
-        answered = nullptr;
+    if (kAnswered && first != nullptr && first->blocked >= 0) {
+        blocked = first->blocked;
     } else {
         blocked = tracer.accelerator.Any(lightRay, distance, primitive);
     }
@@ -146,7 +133,6 @@ void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* f
     int lanes[kLanes];
     int traced = 0;
     for (int k = 0; k < count; ++k) {
-        batch.answered[k] = false;
         if (found[k] == 0) continue;
         SurfacePoint& at = batch.at[k];
         SurfaceAt(rays[k], hits[k], at, tracer.scene);
@@ -155,24 +141,22 @@ void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* f
         const Vector3& D = rays[k].direction;
         Vector3& R = batch.mirror[k];
         R = S.specular > 0 || S.reflection > 0 ? MirrorDirection(D, at.normal) : D;
-        if (!sharpPoint) continue;
-        ShadowAnswer& shadow = batch.shadow[k];
+        if (L == nullptr) continue;
+        ShadowAnswer& shadow = batch.first[k];
         shadow.distance = LightDirection(L, at.point, shadow.ray);
-        if (!ShadowTraced(tracer.scene.settings, L, S, at.normal, shadow.ray.direction, R))
+        shadow.blocked = -1;
+        if (!sharpPoint ||
+            !ShadowTraced(tracer.scene.settings, L, S, at.normal, shadow.ray.direction, R))
             continue;
-        shadow.skip = hits[k].primitive;
         shadows[traced] = shadow.ray;
         limits[traced] = shadow.distance;
-        skips[traced] = shadow.skip;
+        skips[traced] = hits[k].primitive;
         lanes[traced++] = k;
     }
     if (traced == 0) return;
     int blocked[kLanes];
     tracer.accelerator.AnyBatch(shadows, limits, skips, traced, blocked);
-    for (int i = 0; i < traced; ++i) {
-        batch.shadow[lanes[i]].blocked = blocked[i];
-        batch.answered[lanes[i]] = true;
-    }
+    for (int i = 0; i < traced; ++i) batch.first[lanes[i]].blocked = blocked[i];
 }
 
 void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit, Color& color,
@@ -195,7 +179,7 @@ void ShadeBatched(const Tracer& tracer, const Ray& ray, int found, const Hit& hi
         return;
     }
     ShadeHitAt<true>(tracer, ray, hit, batch.at[k], color, depth, &batch.mirror[k],
-                     batch.answered[k] ? &batch.shadow[k] : nullptr);
+                     &batch.first[k]);
 }
 
 void ShadePoint(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color,
@@ -209,7 +193,7 @@ template <bool kAnswered>
 [[gnu::always_inline]] inline void ShadeAt(const Tracer& tracer, const Ray& ray,
                                            const SurfacePoint& at, Color& color, int& depth,
                                            const Hit& hit, const Vector3* mirror,
-                                           const ShadowAnswer* answered) {
+                                           const ShadowAnswer* first) {
     const Primitive* primitive = hit.primitive;
     const Surface& S = *primitive->surface;
     const Vector3& N = at.normal;
@@ -242,7 +226,15 @@ template <bool kAnswered>
     Ray lightRay;
     for (const Primitive* record = tracer.scene.lights; record != nullptr; record = record->next) {
         const Light* L = static_cast<const Light*>(record);
-        const double dist = LightDirection(L, P, lightRay);
+        // A prepared batch has the first light's ray, and maybe its answer.
+        const ShadowAnswer* prepared = kAnswered && record == tracer.scene.lights ? first : nullptr;
+        double dist;
+        if (prepared != nullptr) {
+            lightRay = prepared->ray;
+            dist = prepared->distance;
+        } else {
+            dist = LightDirection(L, P, lightRay);
+        }
         lightDistance = dist;
         anyLight = true;
         const Vector3& Ld = lightRay.direction;
@@ -257,7 +249,7 @@ template <bool kAnswered>
         if (!ShadowTraced(settings, L, S, N, Ld, R)) continue;
         Color Lc = L->shadow_type == ShadowType::Smooth
                        ? ShadowSmooth(tracer, L, primitive, lightRay, dist)
-                       : SharpShadow<kAnswered>(tracer, L, primitive, lightRay, dist, answered);
+                       : SharpShadow<kAnswered>(tracer, L, primitive, lightRay, dist, prepared);
 
         double n = Dot(N, Ld);
         if (n > kCosineThreshold && S.diffuse > 0) {
@@ -361,8 +353,7 @@ double LightDirection(const Light* light, const Vector3& point, Ray& lightRay) {
 
 Color ShadowSharp(const Tracer& tracer, const Light* light, const Primitive* primitive,
                   const Ray& lightRay, double distance) {
-    const ShadowAnswer* none = nullptr;
-    return SharpShadow<false>(tracer, light, primitive, lightRay, distance, none);
+    return SharpShadow<false>(tracer, light, primitive, lightRay, distance, nullptr);
 }
 
 Color ShadowSmooth(const Tracer& tracer, const Light* light, const Primitive* primitive,

@@ -19,20 +19,18 @@ void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit
 
 // A batch of primary rays whose nearest hits the caller found itself
 // (Nearest(ray, kMissDistance, hit, nullptr) for each), made ready to
-// shade: each hit's surface point and mirror direction, and the sharp
-// shadow ray towards the scene's first light (a point light) that its
-// shading traces, all of them answered together (AnyBatch).
+// shade: each hit's surface point, mirror direction and ray towards the
+// scene's first light; the sharp shadow rays of a first point light that
+// their shading traces are answered together (AnyBatch).
 struct ShadowAnswer {
     Ray ray;
     double distance;
-    const Primitive* skip;
-    int blocked;
+    int blocked;  // Any's answer, -1 when not traced ahead
 };
 struct HitBatch {
     SurfacePoint at[Accelerator::kBatchRays];
     Vector3 mirror[Accelerator::kBatchRays];
-    ShadowAnswer shadow[Accelerator::kBatchRays];
-    bool answered[Accelerator::kBatchRays];
+    ShadowAnswer first[Accelerator::kBatchRays];
 };
 void PrepareBatch(const Tracer& tracer, const Ray* rays, int count, const int* found,
                   const FaceHit* hits, HitBatch& batch);
