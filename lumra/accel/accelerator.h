@@ -34,8 +34,9 @@ class Accelerator {
                         const Primitive* skip) const = 0;
     // Nearest for rays[0..count-1] (count at most kBatchRays), each with its
     // own hit and found[i] its answer; the hits are the ones Nearest gives,
-    // ray by ray. A structure that traces rays aimed together in packets
-    // overrides it; by default it is Nearest on each ray in turn.
+    // ray by ray. Meant for rays aimed together (a camera row's), which a
+    // structure may trace as a packet; by default it is Nearest on each ray
+    // in turn.
     static constexpr int kBatchRays = 8;
     virtual void NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits, int* found,
                               const Primitive* skip) const {
