@@ -253,7 +253,8 @@ void EmbreeRay(const Ray& ray, double limit, double back, RTCRay& out) {
 }
 
 // EmbreeRay into lane i of a packet.
-void EmbreeLane(const Ray& ray, double limit, double back, RTCRay8& out, int i) {
+[[gnu::always_inline]] inline void EmbreeLane(const Ray& ray, double limit, double back,
+                                              RTCRay8& out, int i) {
     out.org_x[i] = static_cast<float>(ray.origin.x - back * ray.direction.x);
     out.org_y[i] = static_cast<float>(ray.origin.y - back * ray.direction.y);
     out.org_z[i] = static_cast<float>(ray.origin.z - back * ray.direction.z);
