@@ -97,6 +97,8 @@ class EmbreeAccelerator final : public Accelerator {
     // The part of NearestOfAll before Embree's faces: the primitives outside
     // the tree and the tree, `best` brought down to their nearest hit.
     int NearestOfShapes(const Ray& ray, double& best, FaceHit& hit, const Primitive* skip) const;
+    // Its first part: the primitives outside the tree.
+    int NearestOutside(const Ray& ray, double& best, FaceHit& hit, const Primitive* skip) const;
     [[gnu::noinline]] int AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const;
     void ReleaseEmbree();
     // The faces' part of the queries, through Embree, after the tree's.
@@ -289,8 +291,8 @@ int EmbreeAccelerator::NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
     return NearestFace(ray, best, hit, skip, found);
 }
 
-inline int EmbreeAccelerator::NearestOfShapes(const Ray& ray, double& best, FaceHit& hit,
-                                              const Primitive* skip) const {
+inline int EmbreeAccelerator::NearestOutside(const Ray& ray, double& best, FaceHit& hit,
+                                             const Primitive* skip) const {
     int found = 0;
     for (const Primitive* record : outside_) {
         Hit local;
@@ -300,13 +302,36 @@ inline int EmbreeAccelerator::NearestOfShapes(const Ray& ray, double& best, Face
             found = 1;
         }
     }
+    return found;
+}
+
+inline int EmbreeAccelerator::NearestOfShapes(const Ray& ray, double& best, FaceHit& hit,
+                                              const Primitive* skip) const {
+    const int found = NearestOutside(ray, best, hit, skip);
     return found | tree_.Nearest(ray, best, hit, skip);
 }
 
 void EmbreeAccelerator::NearestBatch(const Ray* rays, int count, double limit, FaceHit* hits,
                                      int* found, const Primitive* skip) const {
-    if (scene_ == nullptr || lone_ != nullptr) {
+    if (lone_ != nullptr) {
         for (int i = 0; i < count; ++i) found[i] = Nearest(rays[i], limit, hits[i], skip);
+        return;
+    }
+    if (scene_ == nullptr) {
+        // Shapes alone: the primitives outside the tree lane by lane, then
+        // the root's test for all the lanes at once; only the lanes it lets
+        // through walk the tree, each as Nearest would.
+        CountRays(count);
+        double best[kBatchRays];
+        for (int i = 0; i < count; ++i) {
+            best[i] = limit;
+            found[i] = NearestOutside(rays[i], best[i], hits[i], skip);
+        }
+        for (int crossing = tree_.MayCross(rays, best, count); crossing != 0;
+             crossing &= crossing - 1) {
+            const int i = __builtin_ctz(crossing);
+            found[i] |= tree_.Nearest(rays[i], best[i], hits[i], skip);
+        }
         return;
     }
     // Each lane is the ray's NearestOfAll: the shapes first, then Embree's

@@ -222,6 +222,93 @@ inline int Crossed(Lanes tNear, Lanes tFar) {
 inline void Store(float* to, Lanes v) { _mm256_store_ps(to, v); }
 constexpr int kLaneCount = 8;
 #include "lumra/fast/shape_walk.inc"
+
+// CrossRoot for up to eight rays, one a lane: MakeTreeRay's values and the
+// root's slab test with the same operations in the same order, the four
+// lanes' reductions in pairs as CrossRoot takes them (its fourth axis
+// enters at -infinity and leaves at +infinity), so that a ray refused here
+// is refused there. A ray MakeTreeRay might refuse is kept, and so is one
+// whose comparison is unordered.
+int CrossRootBatch(const ShapeTree& tree, const Ray* rays, const double* bounds, int count) {
+    // Each ray as two rows of four floats, (ox, oy, oz, dx) and (oz, dx, dy,
+    // dz), read within its own six doubles; the rows of four rays at a time
+    // turned into columns. A lane past `count` takes the first ray.
+    __m128 first[kTreeLanes];
+    __m128 second[kTreeLanes];
+#pragma GCC unroll 8
+    for (int i = 0; i < kTreeLanes; ++i) {
+        const Ray& ray = rays[i < count ? i : 0];
+        first[i] = _mm256_cvtpd_ps(_mm256_loadu_pd(&ray.origin.x));
+        second[i] = _mm256_cvtpd_ps(_mm256_loadu_pd(&ray.origin.z));
+    }
+#pragma GCC unroll 2
+    for (int h = 0; h < kTreeLanes; h += 4) {
+        _MM_TRANSPOSE4_PS(first[h], first[h + 1], first[h + 2], first[h + 3]);
+        _MM_TRANSPOSE4_PS(second[h], second[h + 1], second[h + 2], second[h + 3]);
+    }
+    const __m256 origin[3] = {_mm256_set_m128(first[4], first[0]),
+                              _mm256_set_m128(first[5], first[1]),
+                              _mm256_set_m128(first[6], first[2])};
+    const __m256 direction[3] = {_mm256_set_m128(first[7], first[3]),
+                                 _mm256_set_m128(second[6], second[2]),
+                                 _mm256_set_m128(second[7], second[3])};
+    // A float coordinate within 1e29 keeps MakeTreeRay's sums of the doubles
+    // within kWalkable; a ray it might refuse (beyond, or not a number) is
+    // kept.
+    static_assert(kWalkable >= 5e29);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 walkableBound = _mm256_set1_ps(1e29f);
+    __m256 walkable = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+#pragma GCC unroll 3
+    for (int a = 0; a < 3; ++a) {
+        walkable = _mm256_and_ps(
+            walkable, _mm256_cmp_ps(_mm256_andnot_ps(sign, origin[a]), walkableBound, _CMP_LE_OQ));
+        walkable = _mm256_and_ps(walkable, _mm256_cmp_ps(_mm256_andnot_ps(sign, direction[a]),
+                                                         walkableBound, _CMP_LE_OQ));
+    }
+    const int kept = ~_mm256_movemask_ps(walkable);
+    alignas(32) double boundValues[kTreeLanes];
+#pragma GCC unroll 8
+    for (int i = 0; i < kTreeLanes; ++i) boundValues[i] = bounds[i < count ? i : 0];
+    // WalkBound, lane by lane.
+    const __m256 bound =
+        _mm256_mul_ps(_mm256_set_m128(_mm256_cvtpd_ps(_mm256_load_pd(boundValues + 4)),
+                                      _mm256_cvtpd_ps(_mm256_load_pd(boundValues))),
+                      _mm256_set1_ps(1 + 0x1p-19f));
+    __m256 enter[3];
+    __m256 leave[3];
+#pragma GCC unroll 3
+    for (int a = 0; a < 3; ++a) {
+        const __m256 o = origin[a];
+        const __m256 d = direction[a];
+        const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1), d);
+        const __m256 margin =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_andnot_ps(sign, o), _mm256_set1_ps(0x1p-22f)),
+                          _mm256_set1_ps(0x1p-100f));
+        const __m256 low = _mm256_sub_ps(o, margin);
+        const __m256 high = _mm256_add_ps(o, margin);
+        // Blends by the direction's sign bit, as MakeTreeRay's mask.
+        const __m256 nearOrigin = _mm256_blendv_ps(high, low, d);
+        const __m256 farOrigin = _mm256_blendv_ps(low, high, d);
+        const __m256 farInverse = _mm256_mul_ps(inverse, _mm256_set1_ps(kWiden));
+        const __m256 rootLow = _mm256_set1_ps(tree.RootLow()[a]);
+        const __m256 rootHigh = _mm256_set1_ps(tree.RootHigh()[a]);
+        const __m256 nearPlane = _mm256_blendv_ps(rootLow, rootHigh, d);
+        const __m256 farPlane = _mm256_blendv_ps(rootHigh, rootLow, d);
+        enter[a] = _mm256_mul_ps(_mm256_sub_ps(nearPlane, nearOrigin), inverse);
+        leave[a] = _mm256_mul_ps(_mm256_sub_ps(farPlane, farOrigin), farInverse);
+    }
+    const __m256 nearBound =
+        _mm256_max_ps(_mm256_max_ps(_mm256_max_ps(enter[0], enter[1]),
+                                    _mm256_max_ps(enter[2], _mm256_set1_ps(-kFloatInfinity))),
+                      _mm256_set1_ps(kTreeTolerance));
+    const __m256 farBound =
+        _mm256_min_ps(_mm256_min_ps(_mm256_min_ps(leave[0], leave[1]),
+                                    _mm256_min_ps(leave[2], _mm256_set1_ps(kFloatInfinity))),
+                      bound);
+    const int crossed = _mm256_movemask_ps(_mm256_cmp_ps(nearBound, farBound, _CMP_NGT_UQ));
+    return (crossed | kept) & ((1 << count) - 1);
+}
 }  // namespace eights
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -563,16 +650,19 @@ namespace {
 
 int NoNearest(const ShapeTree&, const Ray&, double&, Hit&, const Primitive*) { return 0; }
 const Primitive* NoAny(const ShapeTree&, const Ray&, double, const Primitive*) { return nullptr; }
+int NoRays(const ShapeTree&, const Ray*, const double*, int) { return 0; }
+int EveryRay(const ShapeTree&, const Ray*, const double*, int count) { return (1 << count) - 1; }
 
 }  // namespace
 
-ShapeTree::ShapeTree() : nearest_(NoNearest), any_(NoAny) {}
+ShapeTree::ShapeTree() : nearest_(NoNearest), any_(NoAny), gate_(NoRays) {}
 
 void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     nodes_.clear();
     records_ = records;
     nearest_ = NoNearest;
     any_ = NoAny;
+    gate_ = NoRays;
     if (records.empty()) return;
     std::vector<BinaryNode> binary;
     {
@@ -609,6 +699,7 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     if (QuadSlabTestAvailable()) {
         nearest_ = eights::Nearest;
         any_ = eights::Any;
+        gate_ = eights::CrossRootBatch;
     }
 #endif
 }
@@ -617,6 +708,7 @@ void ShapeTree::KeepToFours() {
     if (nodes_.empty()) return;
     nearest_ = fours::Nearest;
     any_ = fours::Any;
+    gate_ = EveryRay;
 }
 
 namespace {

@@ -33,6 +33,7 @@ using NearestWalkFn = int (*)(const ShapeTree& tree, const Ray& ray, double& bes
                               const Primitive* skip);
 using AnyWalkFn = const Primitive* (*)(const ShapeTree& tree, const Ray& ray, double limit,
                                        const Primitive* skip);
+using RootGateFn = int (*)(const ShapeTree& tree, const Ray* rays, const double* bounds, int count);
 
 class ShapeTree {
   public:
@@ -59,6 +60,14 @@ class ShapeTree {
         return any_(*this, ray, limit, skip);
     }
 
+    // Bit i set for each of rays[0..count-1] (count at most kTreeLanes)
+    // whose walk below bounds[i] may go past the root's test: the rays left
+    // out would find nothing. The root's test for all of them at once, a ray
+    // a lane, with each lane's arithmetic the walk's own.
+    int MayCross(const Ray* rays, const double* bounds, int count) const {
+        return gate_(*this, rays, bounds, count);
+    }
+
     // Shows the tree depth first, as Accelerator::Walk does.
     void Walk(BoxVisitor& visitor) const;
 
@@ -83,4 +92,5 @@ class ShapeTree {
     alignas(16) float rootHigh_[4] = {0, 0, 0, 0};
     NearestWalkFn nearest_ = nullptr;
     AnyWalkFn any_ = nullptr;
+    RootGateFn gate_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -230,6 +231,73 @@ TEST_F(ShapeTreeTest, RaysBeyondFloatsHaveEveryRecordTested) {
     double best = nan;
     Hit hit{};
     EXPECT_EQ(tree.Nearest({{0, 0, -20}, {0, 0, 1}}, best, hit, nullptr), 0);
+}
+
+// The root's test of a batch (one ray a lane) keeps every ray the walks
+// answer with a record, and every ray beyond floats, in batches of one to
+// eight; lanes past the batch stay clear. The rays run close by the root's
+// box: through the edges of a flat box that is the root's, and along its
+// faces, besides random rays and ones that are not numbers.
+TEST_F(ShapeTreeTest, BatchedRootTestKeepsEveryRayTheWalkAnswers) {
+    NewPolygon(scene, Points({{0.5, 0.5, 1.25}, {3, 0.5, 1.25}, {3, 3, 1.25}, {0.5, 3, 1.25}}), 4);
+    records = ListRecords(scene);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Ray> rays;
+    for (int k = 0; k < 400; ++k) {
+        const double along = 0.4 + k * 0.007;
+        for (const double edge : {3 * (1 - 1e-12), 3 * (1 + 1e-12), 0.5 * (1 - 1e-12)}) {
+            rays.push_back({{0, 0, 0}, Normalized(Vector3{edge, along, 1.25})});
+            rays.push_back({{0, 0, 0}, Normalized(Vector3{along, edge, 1.25})});
+        }
+        rays.push_back({{along, 1, 1.25}, {0, -0.0, k % 2 == 0 ? 1.0 : -1.0}});
+    }
+    std::mt19937 random(9);
+    std::normal_distribution<double> turn(0, 1);
+    for (int k = 0; k < 400; ++k)
+        rays.push_back({{turn(random), turn(random), 4 * turn(random)},
+                        Normalized(Vector3{turn(random), turn(random), turn(random)})});
+    rays.push_back({{0, 0, 0}, {nan, nan, nan}});
+    rays.push_back({{1e31, 1, 1.25}, {-1, 0, 0}});
+    rays.push_back({{1, 1, 5}, {0, 0, -1e300}});
+    for (bool fours : {false, true}) {
+        SCOPED_TRACE(fours);
+        ShapeTree tree;
+        tree.Build(records);
+        if (fours) tree.KeepToFours();
+        int refused = 0, dropped = 0, answered = 0;
+        for (std::size_t first = 0; first < rays.size();) {
+            const int count = 1 + static_cast<int>(first % kTreeLanes);
+            const int n = std::min<int>(count, static_cast<int>(rays.size() - first));
+            double bounds[kTreeLanes];
+            for (int i = 0; i < n; ++i) bounds[i] = (first + i) % 3 == 0 ? 2.0 : 1e10;
+            const int kept = tree.MayCross(&rays[first], bounds, n);
+            EXPECT_EQ(kept >> n, 0);
+            for (int i = 0; i < n; ++i) {
+                const Ray& ray = rays[first + i];
+                double best = bounds[i];
+                Hit hit{};
+                const bool walked = tree.Nearest(ray, best, hit, nullptr) != 0 ||
+                                    tree.Any(ray, bounds[i], nullptr) != nullptr;
+                const bool floats = std::fabs(ray.origin.x) < 1e30 &&
+                                    ray.direction.x == ray.direction.x &&
+                                    std::fabs(ray.direction.z) < 1e30;
+                answered += walked ? 1 : 0;
+                if (((kept >> i) & 1) == 0) {
+                    ++refused;
+                    if (walked || !floats) ++dropped;
+                }
+            }
+            first += n;
+        }
+        EXPECT_EQ(dropped, 0);
+        EXPECT_GT(answered, 400);
+        // Eight lanes test the root; four keep every ray.
+        if (fours || !QuadSlabTestAvailable()) {
+            EXPECT_EQ(refused, 0);
+        } else {
+            EXPECT_GT(refused, 1000);
+        }
+    }
 }
 
 // A walk shows each node's box holding its children's (rounded outward from
