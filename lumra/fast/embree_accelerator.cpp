@@ -327,11 +327,12 @@ void EmbreeAccelerator::NearestBatch(const Ray* rays, int count, double limit, F
             best[i] = limit;
             found[i] = NearestOutside(rays[i], best[i], hits[i], skip);
         }
-        for (int crossing = tree_.MayCross(rays, best, count); crossing != 0;
-             crossing &= crossing - 1) {
-            const int i = __builtin_ctz(crossing);
-            found[i] |= tree_.Nearest(rays[i], best[i], hits[i], skip);
-        }
+        const int crossing = tree_.MayCross(rays, best, count);
+        if (crossing == 0) return;
+        Hit* lanes[kBatchRays];
+        for (int i = 0; i < count; ++i) lanes[i] = &hits[i];
+        const int hit = tree_.NearestBatch(rays, crossing, best, lanes, skip);
+        for (int i = 0; i < count; ++i) found[i] |= (hit >> i) & 1;
         return;
     }
     // Each lane is the ray's NearestOfAll: the shapes first, then Embree's

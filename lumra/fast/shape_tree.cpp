@@ -309,6 +309,136 @@ int CrossRootBatch(const ShapeTree& tree, const Ray* rays, const double* bounds,
     const int crossed = _mm256_movemask_ps(_mm256_cmp_ps(nearBound, farBound, _CMP_NGT_UQ));
     return (crossed | kept) & ((1 << count) - 1);
 }
+
+// Nearest for a batch, the rays walking together: a node's boxes are tested
+// for each ray that reached it, a child is opened for the rays that cross
+// it, and a record is tested for each of them. The order of the records is
+// not each ray's own, so that of two records hit at the same nearest
+// distance it may keep another: such a ray walks again alone.
+int NearestPacket(const ShapeTree& tree, const Ray* rays, int lanes, double* bestOut,
+                  Hit* const* hits, const Primitive* skip) {
+    // A kept node, the rays that cross it and where each enters it.
+    struct Entry {
+        alignas(32) float tNear[kTreeLanes];
+        const ShapeNode* node;
+        int lanes;
+    };
+    TreeRay slab[kTreeLanes];
+    double best[kTreeLanes];
+    alignas(32) float bound[kTreeLanes];
+    const Primitive* nearest[kTreeLanes];
+    int walked = 0;
+    int found = 0;
+    for (int m = lanes; m != 0; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        if (MakeTreeRay(rays[i], slab[i])) {
+            walked |= 1 << i;
+            best[i] = bestOut[i];
+            bound[i] = WalkBound(best[i]);
+        } else {
+            found |= Nearest(tree, rays[i], bestOut[i], *hits[i], skip) << i;
+        }
+    }
+    if (walked == 0) return found;
+    int ties = 0;
+    int hit = 0;
+    Entry stack[kStackSize];
+    int top = 0;
+    const ShapeNode* node = tree.Root();
+    int active = walked;
+    for (;;) {
+        int childLanes[kTreeLanes] = {};
+        alignas(32) float tNear[kTreeLanes][kTreeLanes];
+        int any = 0;
+        for (int m = active; m != 0; m &= m - 1) {
+            const int i = __builtin_ctz(m);
+            const int crossed = CrossNode(node, slab[i], bound[i], tNear[i]);
+            any |= crossed;
+            for (int c = crossed; c != 0; c &= c - 1) childLanes[__builtin_ctz(c)] |= 1 << i;
+        }
+        // The child the first of its rays enters first is opened next.
+        int next = -1;
+        float nextT = 0;
+        int records = 0;
+        for (int c = any; c != 0; c &= c - 1) {
+            const int k = __builtin_ctz(c);
+            const std::uintptr_t ref = node->refs[k];
+            if ((ref & 1) == 0) {
+                records |= 1 << k;
+                continue;
+            }
+            const float t = tNear[__builtin_ctz(childLanes[k])][k];
+            int keep = k;
+            if (next < 0 || t < nextT) {
+                keep = next;
+                next = k;
+                nextT = t;
+            }
+            if (keep < 0) continue;
+            Entry& entry = stack[top++];
+            entry.node = reinterpret_cast<const ShapeNode*>(node->refs[keep] - 1);
+            entry.lanes = childLanes[keep];
+            for (int m = childLanes[keep]; m != 0; m &= m - 1) {
+                const int i = __builtin_ctz(m);
+                entry.tNear[i] = tNear[i][keep];
+            }
+        }
+        alignas(32) float nextNear[kTreeLanes];
+        if (next >= 0)
+            for (int m = childLanes[next]; m != 0; m &= m - 1) {
+                const int i = __builtin_ctz(m);
+                nextNear[i] = tNear[i][next];
+            }
+        for (; records != 0; records &= records - 1) {
+            const int k = __builtin_ctz(records);
+            const auto* record = reinterpret_cast<const Primitive*>(node->refs[k]);
+            if (record == nullptr || record == skip) continue;
+            for (int m = childLanes[k]; m != 0; m &= m - 1) {
+                const int i = __builtin_ctz(m);
+                Hit local;
+                if (Intersect(record, rays[i], local) == 0) continue;
+                if (local.distance < best[i]) {
+                    *hits[i] = local;
+                    best[i] = local.distance;
+                    bound[i] = WalkBound(best[i]);
+                    nearest[i] = record;
+                    hit |= 1 << i;
+                    ties &= ~(1 << i);
+                } else if (local.distance == best[i] && ((hit >> i) & 1) != 0 &&
+                           record != nearest[i]) {
+                    ties |= 1 << i;
+                }
+            }
+        }
+        // A ray whose best hit lies before a kept node's entry leaves it.
+        const __m256 bounds = _mm256_load_ps(bound);
+        if (next >= 0) {
+            active = childLanes[next] & _mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(nextNear),
+                                                                         bounds, _CMP_LE_OQ));
+            if (active != 0) {
+                node = reinterpret_cast<const ShapeNode*>(node->refs[next] - 1);
+                continue;
+            }
+        }
+        active = 0;
+        while (active == 0 && top > 0) {
+            const Entry& entry = stack[--top];
+            active = entry.lanes & _mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(entry.tNear),
+                                                                    bounds, _CMP_LE_OQ));
+            node = entry.node;
+        }
+        if (active == 0) break;
+    }
+    for (int m = walked & ~ties; m != 0; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        bestOut[i] = best[i];
+    }
+    for (int m = ties; m != 0; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        Nearest(tree, rays[i], bestOut[i], *hits[i], skip);
+    }
+    return found | hit;
+}
 }  // namespace eights
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -652,10 +782,21 @@ int NoNearest(const ShapeTree&, const Ray&, double&, Hit&, const Primitive*) { r
 const Primitive* NoAny(const ShapeTree&, const Ray&, double, const Primitive*) { return nullptr; }
 int NoRays(const ShapeTree&, const Ray*, const double*, int) { return 0; }
 int EveryRay(const ShapeTree&, const Ray*, const double*, int count) { return (1 << count) - 1; }
+int NoBatch(const ShapeTree&, const Ray*, int, double*, Hit* const*, const Primitive*) { return 0; }
+// The rays of a batch one after the other.
+int EachRay(const ShapeTree& tree, const Ray* rays, int lanes, double* best, Hit* const* hits,
+            const Primitive* skip) {
+    int found = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int i = __builtin_ctz(lanes);
+        found |= tree.Nearest(rays[i], best[i], *hits[i], skip) << i;
+    }
+    return found;
+}
 
 }  // namespace
 
-ShapeTree::ShapeTree() : nearest_(NoNearest), any_(NoAny), gate_(NoRays) {}
+ShapeTree::ShapeTree() : nearest_(NoNearest), any_(NoAny), gate_(NoRays), batch_(NoBatch) {}
 
 void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     nodes_.clear();
@@ -663,6 +804,7 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
     nearest_ = NoNearest;
     any_ = NoAny;
     gate_ = NoRays;
+    batch_ = NoBatch;
     if (records.empty()) return;
     std::vector<BinaryNode> binary;
     {
@@ -700,6 +842,7 @@ void ShapeTree::Build(const std::vector<const Primitive*>& records) {
         nearest_ = eights::Nearest;
         any_ = eights::Any;
         gate_ = eights::CrossRootBatch;
+        batch_ = eights::NearestPacket;
     }
 #endif
 }
@@ -709,6 +852,7 @@ void ShapeTree::KeepToFours() {
     nearest_ = fours::Nearest;
     any_ = fours::Any;
     gate_ = EveryRay;
+    batch_ = EachRay;
 }
 
 namespace {

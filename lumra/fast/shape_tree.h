@@ -33,6 +33,8 @@ using NearestWalkFn = int (*)(const ShapeTree& tree, const Ray& ray, double& bes
                               const Primitive* skip);
 using AnyWalkFn = const Primitive* (*)(const ShapeTree& tree, const Ray& ray, double limit,
                                        const Primitive* skip);
+using NearestBatchFn = int (*)(const ShapeTree& tree, const Ray* rays, int lanes, double* best,
+                               Hit* const* hits, const Primitive* skip);
 using RootGateFn = int (*)(const ShapeTree& tree, const Ray* rays, const double* bounds, int count);
 
 class ShapeTree {
@@ -68,6 +70,14 @@ class ShapeTree {
         return gate_(*this, rays, bounds, count);
     }
 
+    // Nearest for each ray i whose bit `lanes` holds, with best[i] and
+    // *hits[i]; returns the bits of the rays that found a hit. The rays walk
+    // the tree together; each answer is its ray's alone.
+    int NearestBatch(const Ray* rays, int lanes, double* best, Hit* const* hits,
+                     const Primitive* skip) const {
+        return batch_(*this, rays, lanes, best, hits, skip);
+    }
+
     // Shows the tree depth first, as Accelerator::Walk does.
     void Walk(BoxVisitor& visitor) const;
 
@@ -93,4 +103,5 @@ class ShapeTree {
     NearestWalkFn nearest_ = nullptr;
     AnyWalkFn any_ = nullptr;
     RootGateFn gate_ = nullptr;
+    NearestBatchFn batch_ = nullptr;
 };

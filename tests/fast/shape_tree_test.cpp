@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -296,6 +297,74 @@ TEST_F(ShapeTreeTest, BatchedRootTestKeepsEveryRayTheWalkAnswers) {
             EXPECT_EQ(refused, 0);
         } else {
             EXPECT_GT(refused, 1000);
+        }
+    }
+}
+
+// A batch's walk together answers each ray as its walk alone, bit for bit,
+// in fans of rays (as a camera row aims them) and scattered ones, with
+// limits, a record to skip and rays beyond floats; among records hit at
+// the same distance (each shape twice over) it keeps the one the ray's own
+// walk keeps.
+TEST_F(ShapeTreeTest, BatchesWalkedTogetherAnswerAsEachRayAlone) {
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice);
+        scene = Scene();
+        AddShapes(6, 150);
+        if (twice) AddShapes(6, 150);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> place(-14, 14), spread(-0.05, 0.05);
+        std::normal_distribution<double> turn(0, 1);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (bool fours : {false, true}) {
+            SCOPED_TRACE(fours);
+            ShapeTree tree;
+            tree.Build(records);
+            if (fours) tree.KeepToFours();
+            int differing = 0, hits = 0;
+            for (int b = 0; b < 600; ++b) {
+                const int count = 1 + b % kTreeLanes;
+                const Vector3 origin{place(random), place(random), place(random)};
+                const Vector3 aim = Normalized(Sub(Vector3{0, 0, 0}, origin));
+                Ray rays[kTreeLanes];
+                for (int i = 0; i < count; ++i) {
+                    const Vector3 d = b % 2 == 0
+                                          ? AddScaled(aim, 1, {spread(random), spread(random), 0})
+                                          : Vector3{turn(random), turn(random), turn(random)};
+                    rays[i] = {origin, Normalized(d)};
+                }
+                if (b % 9 == 4) rays[b % count].direction = {nan, nan, nan};
+                const Primitive* skip = b % 5 == 1 ? records[b % records.size()] : nullptr;
+                double best[kTreeLanes];
+                Hit got[kTreeLanes];
+                Hit* lanes[kTreeLanes];
+                for (int i = 0; i < count; ++i) {
+                    best[i] = b % 3 == 0 ? 1e10 : 4 + std::fabs(place(random));
+                    got[i] = {-1, -1, nullptr};
+                    lanes[i] = &got[i];
+                }
+                // Every other lane in every fourth batch left out.
+                const int chosen = ((1 << count) - 1) & (b % 4 == 3 ? 0x55 : 0xFF);
+                double limits[kTreeLanes];
+                std::copy(best, best + count, limits);
+                const int found = tree.NearestBatch(rays, chosen, best, lanes, skip);
+                for (int i = 0; i < count; ++i) {
+                    Hit want{};
+                    double alone = limits[i];
+                    const int expected =
+                        ((chosen >> i) & 1) != 0 ? tree.Nearest(rays[i], alone, want, skip) : 0;
+                    hits += expected;
+                    if (((found >> i) & 1) != expected ||
+                        std::memcmp(&alone, &best[i], sizeof alone) != 0 ||
+                        (expected != 0 &&
+                         (std::memcmp(&want.distance, &got[i].distance, sizeof want.distance) !=
+                              0 ||
+                          want.entering != got[i].entering || want.primitive != got[i].primitive)))
+                        ++differing;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(hits, 600);
         }
     }
 }
