@@ -50,10 +50,13 @@ namespace {
 
 // ShadePoint; with kAnswered the hit's mirror direction and first light's
 // ray (and maybe answer) come prepared (PrepareBatch) in `mirror` and
-// `first`.
+// `first`. Declared always_inline here too: the body calls itself through
+// TraceRay, and without it stayed a call of its own under ShadeHit.
 template <bool kAnswered>
-void ShadeAt(const Tracer& tracer, const Ray& ray, const SurfacePoint& at, Color& color, int& depth,
-             const Hit& hit, const Vector3* mirror, const ShadowAnswer* first);
+[[gnu::always_inline]] inline void ShadeAt(const Tracer& tracer, const Ray& ray,
+                                           const SurfacePoint& at, Color& color, int& depth,
+                                           const Hit& hit, const Vector3* mirror,
+                                           const ShadowAnswer* first);
 
 // The color at the hit of a traced ray at its surface point `at`.
 template <bool kAnswered>
@@ -254,8 +257,10 @@ template <bool kAnswered>
         double n = Dot(N, Ld);
         if (n > kCosineThreshold && S.diffuse > 0) {
             // Only bright lights are attenuated; the test weighs red and green
-            // in full and blue by a third.
-            if (Lc.red + Lc.green + Lc.blue / 3 > 1) {
+            // in full and blue by a third (not weighed for a light that
+            // is never attenuated).
+            if (L->attenuation_type != AttenuationType::None &&
+                Lc.red + Lc.green + Lc.blue / 3 > 1) {
                 if (L->attenuation_type == AttenuationType::Distance) {
                     Lc = Lc / dist;
                 } else if (L->attenuation_type == AttenuationType::DistanceSquared) {
