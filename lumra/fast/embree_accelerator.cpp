@@ -12,6 +12,7 @@
 #include "lumra/accel/ray_count.h"
 #include "lumra/fast/embree_faces.h"
 #include "lumra/fast/embree_query.h"
+#include "lumra/fast/record_lists.h"
 #include "lumra/fast/shape_tree.h"
 #include "lumra/scene/constants.h"
 #include "lumra/scene/fatal.h"
@@ -293,16 +294,7 @@ int EmbreeAccelerator::NearestOfAll(const Ray& ray, double limit, FaceHit& hit,
 
 inline int EmbreeAccelerator::NearestOutside(const Ray& ray, double& best, FaceHit& hit,
                                              const Primitive* skip) const {
-    int found = 0;
-    for (const Primitive* record : outside_) {
-        Hit local;
-        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < best) {
-            hit = local;
-            best = local.distance;
-            found = 1;
-        }
-    }
-    return found;
+    return NearestAmong(outside_, ray, best, hit, skip);
 }
 
 inline int EmbreeAccelerator::NearestOfShapes(const Ray& ray, double& best, FaceHit& hit,
@@ -399,9 +391,7 @@ int EmbreeAccelerator::Any(const Ray& ray, double limit, const Primitive* skip) 
 int EmbreeAccelerator::AnyOfAll(const Ray& ray, double limit, const Primitive* skip) const {
     Hit local;
     if (lone_ != nullptr) return Intersect(lone_, ray, local);
-    for (const Primitive* record : outside_)
-        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
-            return 1;
+    if (AnyAmong(outside_, ray, limit, skip) != nullptr) return 1;
     RecentOccluder& recent = recentOccluder;
     if (recent.build == build_ && recent.record != skip &&
         Intersect(recent.record, ray, local) != 0 && local.distance < limit)

@@ -16,6 +16,7 @@
 
 #include "lumra/accel/traversal.h"
 #include "lumra/fast/float_bounds.h"
+#include "lumra/fast/record_lists.h"
 #include "lumra/scene/constants.h"
 
 namespace {
@@ -154,26 +155,12 @@ inline bool CrossRoot(const ShapeTree& tree, const TreeRay& slab, float bound) {
 // The answers for the rays MakeTreeRay refuses: every record tested.
 [[gnu::noinline]] int NearestOfEach(const ShapeTree& tree, const Ray& ray, double& best, Hit& hit,
                                     const Primitive* skip) {
-    int found = 0;
-    for (const Primitive* record : tree.Records()) {
-        Hit local;
-        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < best) {
-            hit = local;
-            best = local.distance;
-            found = 1;
-        }
-    }
-    return found;
+    return NearestAmong(tree.Records(), ray, best, hit, skip);
 }
 
 [[gnu::noinline]] const Primitive* AnyOfEach(const ShapeTree& tree, const Ray& ray, double limit,
                                              const Primitive* skip) {
-    for (const Primitive* record : tree.Records()) {
-        Hit local;
-        if (record != skip && Intersect(record, ray, local) != 0 && local.distance < limit)
-            return record;
-    }
-    return nullptr;
+    return AnyAmong(tree.Records(), ray, limit, skip);
 }
 
 // What the nearest-hit walk keeps of a crossed node to open later.
