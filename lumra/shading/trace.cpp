@@ -79,6 +79,11 @@ void ShadeHitAt(const Tracer& tracer, const Ray& ray, const Hit& hit, const Surf
     ShadeHitAt<false>(tracer, ray, hit, at, color, depth, nullptr, nullptr);
 }
 
+// The color of a ray that hits nothing: the haze's where there is haze.
+inline Color MissColor(const Settings& s) {
+    return s.haze_factor > 0 ? s.haze_color : s.background;
+}
+
 // Whether ShadePoint traces light L's shadow ray along `Ld` from a point of
 // surface S with normal N (R: the mirror direction where S has a
 // highlight). The fast engine traces no sharp shadow ray whose answer
@@ -116,8 +121,7 @@ double TraceRay(const Tracer& tracer, const Ray& ray, Color& color, int& depth) 
 
     FaceHit hit;
     if (!tracer.accelerator.Nearest(ray, kMissDistance, hit, nullptr)) {
-        const Settings& s = tracer.scene.settings;
-        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        color = MissColor(tracer.scene.settings);
         return kMissDistance;
     }
     ShadeHit(tracer, ray, hit, color, depth);
@@ -166,8 +170,7 @@ void ShadeTraced(const Tracer& tracer, const Ray& ray, int found, const Hit& hit
                  int& depth) {
     color = {0, 0, 0};
     if (found == 0) {
-        const Settings& s = tracer.scene.settings;
-        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        color = MissColor(tracer.scene.settings);
         return;
     }
     ShadeHit(tracer, ray, hit, color, depth);
@@ -177,8 +180,7 @@ void ShadeBatched(const Tracer& tracer, const Ray& ray, int found, const Hit& hi
                   const HitBatch& batch, int k, Color& color, int& depth) {
     color = {0, 0, 0};
     if (found == 0) {
-        const Settings& s = tracer.scene.settings;
-        color = s.haze_factor > 0 ? s.haze_color : s.background;
+        color = MissColor(tracer.scene.settings);
         return;
     }
     ShadeHitAt<true>(tracer, ray, hit, batch.at[k], color, depth, &batch.mirror[k],
